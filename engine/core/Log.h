@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The app's log: one plain line per call, no levels. Every line goes to stderr, to the log
+// file (once one is set) and into an in-memory history that tests and scripts read back.
+// Main-thread use is the norm; the calls are still safe from another thread.
+class Log {
+public:
+    using Sink = std::function<void(std::string_view line)>;
+
+    static void line(std::string_view text);
+
+    // Appends to this file from now on (created with its folder, readable by the user alone).
+    static void setFile(const std::filesystem::path& path);
+    static void closeFile();
+
+    // Mirrors to stderr; tests switch it off to keep their output readable.
+    static void setEcho(bool echo);
+
+    static int addSink(Sink sink);
+    static void removeSink(int id);
+
+    // Lines logged so far (the oldest are dropped past a generous bound).
+    static std::vector<std::string> history();
+    static std::size_t historySize();
+    static bool contains(std::string_view fragment);
+    static void clearHistory();
+};
+
+}  // namespace engine
