@@ -1,0 +1,57 @@
+#include "engine/platform/FloatSettings.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
+
+namespace engine {
+
+FloatSettings::FloatSettings(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+bool FloatSettings::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+float FloatSettings::getFloat(std::string_view key, float fallback) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? fallback : it->second;
+}
+
+void FloatSettings::setFloat(std::string_view key, float value) {
+    values_[std::string(key)] = value;
+    save();
+}
+
+void FloatSettings::deleteKey(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    save();
+}
+
+void FloatSettings::load() {
+    std::ifstream in(file_);
+    if (!in) return;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (!doc.is_object()) {
+        Log::line("[Settings] Ignoring an unreadable settings file: " + file_.string());
+        return;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.value().is_number()) values_[it.key()] = it.value().get<float>();
+}
+
+void FloatSettings::save() const {
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [k, v] : values_) doc[k] = v;
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    std::string error;
+    if (!writeFileAtomically(file_, doc.dump(2) + "\n", &error)) Log::line("[Settings] " + error);
+}
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+#include "engine/platform/PlatformBase.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
+#include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
+
+namespace engine {
+namespace {
+
+std::string firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (in) std::getline(in, line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+std::string osReleaseName() {
+    std::ifstream in("/etc/os-release");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("PRETTY_NAME=", 0) == 0) {
+            std::string v = line.substr(12);
+            if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+            return v;
+        }
+    }
+    return "Linux";
+}
+
+}  // namespace
+
+std::filesystem::path PlatformBase::defaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "PartsView";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "PartsView";
+    return std::filesystem::temp_directory_path() / "PartsView";
+}
+
+PlatformBase::PlatformBase(const PlatformOptions& options) : options_(options) {
+    dataFolder_ = options.dataFolder.empty() ? defaultDataFolder() : options.dataFolder;
+    std::error_code ec;
+    std::filesystem::create_directories(dataFolder_, ec);
+    if (ec) Log::line("[Platform] Could not create the data folder " + dataFolder_.string() + ": " + ec.message());
+    ::chmod(dataFolder_.c_str(), S_IRWXU);  // private to the user
+    secrets_ = std::make_unique<SecretStore>(dataFolder_ / ".credential-key", options.useSystemKeyStore);
+    settings_ = std::make_unique<FloatSettings>(dataFolder_ / "settings.json");
+}
+
+bool PlatformBase::networkReachable() const {
+    if (options_.offline) return false;
+    // Reachable when some interface other than loopback is up, running and has an address.
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool reachable = false;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || (a->ifa_flags & IFF_LOOPBACK) || !(a->ifa_flags & IFF_UP) || !(a->ifa_flags & IFF_RUNNING))
+            continue;
+        if (a->ifa_addr->sa_family == AF_INET || a->ifa_addr->sa_family == AF_INET6) {
+            reachable = true;
+            break;
+        }
+    }
+    ::freeifaddrs(list);
+    return reachable;
+}
+
+DeviceFacts PlatformBase::deviceFacts() const {
+    DeviceFacts facts;
+    utsname u{};
+    ::uname(&u);
+    facts.operatingSystem = osReleaseName() + " (Linux " + u.release + ")";
+    std::string vendor = firstLine("/sys/class/dmi/id/sys_vendor");
+    std::string product = firstLine("/sys/class/dmi/id/product_name");
+    facts.model = product.empty() ? std::string("Linux ") + u.machine : (vendor.empty() ? product : vendor + " " + product);
+
+    // App-scoped: a keyed hash of the machine's id, so the raw id never leaves the device and
+    // other apps see other values. Without a machine id, a random one kept in the data folder.
+    std::string machineId = firstLine("/etc/machine-id");
+    if (machineId.empty()) {
+        auto file = dataFolder_ / ".device-id";
+        machineId = firstLine(file);
+        if (machineId.empty()) {
+            unsigned char r[16];
+            randombytes_buf(r, sizeof r);
+            char hex[33];
+            sodium_bin2hex(hex, sizeof hex, r, sizeof r);
+            machineId = hex;
+            writeFileAtomically(file, machineId + "\n");
+        }
+    }
+    static const unsigned char key[] = "PartsView app-scoped device id";
+    unsigned char hash[16];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(machineId.data()), machineId.size(), key,
+                       sizeof key - 1);
+    char hex[33];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    facts.appDeviceId = hex;
+    return facts;
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/platform/FloatSettings.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/SecretStore.h"
+
+namespace engine {
+
+struct PlatformOptions {
+    std::filesystem::path dataFolder;  // empty: the per-user default (see defaultDataFolder)
+    bool offline = false;              // report the network as unreachable whatever it is
+    bool useSystemKeyStore = true;     // false: keep the credential key in a user-only file
+    PlatformFamily family = PlatformFamily::Desktop;
+};
+
+// The services both backends share: data folder, settings store, secrets, device facts,
+// reachability, the quit request and the orientation state.
+class PlatformBase : public Platform {
+public:
+    explicit PlatformBase(const PlatformOptions& options);
+
+    // $XDG_DATA_HOME/PartsView, else ~/.local/share/PartsView.
+    static std::filesystem::path defaultDataFolder();
+
+    void requestQuit() override { quit_ = true; }
+    bool quitRequested() const override { return quit_; }
+    PlatformFamily family() const override { return options_.family; }
+    bool networkReachable() const override;
+    DeviceFacts deviceFacts() const override;
+    const std::filesystem::path& dataFolder() const override { return dataFolder_; }
+    SecretStore& secrets() override { return *secrets_; }
+    FloatSettings& settings() override { return *settings_; }
+    Orientation orientation() const override { return orientation_; }
+
+protected:
+    PlatformOptions options_;
+    std::filesystem::path dataFolder_;
+    std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<FloatSettings> settings_;
+    Orientation orientation_ = Orientation::Portrait;
+    bool quit_ = false;
+};
+
+}  // namespace engine

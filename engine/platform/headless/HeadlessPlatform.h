@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/platform/PlatformBase.h"
+
+namespace engine {
+
+// No window and no GL: a fixed screen (1080 x 1920 in portrait, 1920 x 1080 in landscape) and
+// only the input that scripts and tests inject. Chosen by tests and --headless, never by surprise.
+class HeadlessPlatform : public PlatformBase {
+public:
+    explicit HeadlessPlatform(const PlatformOptions& options);
+
+    std::string backendName() const override { return "headless"; }
+    bool renders() const override { return false; }
+    void pollEvents(InputState& input) override;
+    double clockSeconds() const override { return clock_; }
+    void advanceClock(double seconds) { clock_ += seconds; }
+
+    glm::ivec2 screenSize() const override;
+    void setScreenSize(glm::ivec2 portraitSize) { portraitSize_ = portraitSize; }
+    void setOrientation(Orientation orientation) override { orientation_ = orientation; }
+    void setTextInputActive(bool active) override { textInputActive_ = active; }
+    bool textInputActive() const { return textInputActive_; }
+
+    // Logged as "[Platform] Open address: " followed by the address.
+    void openAddress(const std::string& address) override;
+
+private:
+    glm::ivec2 portraitSize_{1080, 1920};
+    double clock_ = 0.0;
+    bool textInputActive_ = false;
+};
+
+}  // namespace engine
