@@ -50,7 +50,7 @@ const Case kCases[] = {
 
 }  // namespace
 
-TEST(RegexValidator, ChecksEachKindAsSpecified) {
+TEST(RegexValidator, AcceptsAndRejectsEachKindsTable) {
     for (const auto& c : kCases) {
         EXPECT_EQ(RegexValidator::IsValidRegex(c.kind, c.input), c.valid)
             << "kind " << static_cast<int>(c.kind) << " \"" << c.input << "\": " << c.why;
