@@ -221,6 +221,18 @@ TEST(HttpClient, BackgroundExchangeMovesOnlyInPollAndCallsBackOnThePollingThread
     ASSERT_TRUE(pollUntil([&] { client.poll(); }, [&] { return chainedDone; }));
     EXPECT_FALSE(cancelledCalled);
     EXPECT_EQ(client.activeCount(), 0u);
+
+    // A client closed mid-exchange ends it as a transport error and calls nobody back.
+    bool orphanCalled = false;
+    engine::HttpTransfer orphan;
+    {
+        HttpClient shortLived(trustedSettings());
+        orphan = shortLived.start(HttpRequest::get(s.tlsUrl("/slow")), [&](const HttpResponse&) { orphanCalled = true; });
+        shortLived.poll();
+    }
+    EXPECT_TRUE(orphan.done());
+    EXPECT_TRUE(orphan.response().transportError);
+    EXPECT_FALSE(orphanCalled);
 }
 
 TEST(HttpClient, LogsMethodPathAndStatusButNoSecret) {
