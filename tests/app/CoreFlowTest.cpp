@@ -109,7 +109,6 @@ TEST_F(CoreFlow, SingletonsSurviveSceneChangesAndLaterCopiesRemoveThemselves) {
     EXPECT_EQ(SaveData::SD, sd);
     EXPECT_EQ(GlobalControl::GC, gc);
     EXPECT_EQ(ScenesManager::SM, sm);
-X
     EXPECT_EQ(SaveData::SD->read("zoomSpeed.txt", false), "0.9");     // defaults only when missing
     // The first three singletons and the new scene's own three objects; its copies are gone.
     EXPECT_EQ(t.engine().scene().roots().size(), 6u);
