@@ -21,12 +21,16 @@ PartsViewServer::PartsViewServer(ServerOptions options)
     Secrets::initialise();
     const auto& data = options_.dataFolder;
     std::error_code ec;
-    std::filesystem::create_directories(data, ec);
+    bool made = std::filesystem::create_directories(data, ec);
     if (ec || !std::filesystem::is_directory(data)) {
         throw std::runtime_error("[PartsViewServer] cannot create the data folder " + data.string() +
                                  "; pass a writable one with --data DIR");
     }
-    std::filesystem::permissions(data, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    // Only a folder of our own making is narrowed; a folder handed to us keeps its rights.
+    if (made) {
+        std::filesystem::permissions(data, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                     ec);
+    }
 
     certificates_.ensure();
     db_ = std::make_unique<Database>(data / "partsview.sqlite");
