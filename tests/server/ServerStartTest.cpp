@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -66,7 +67,13 @@ TEST(ServerStartTest, CertificateVerifiesForTheAddressAndLocalhostAgainstCaPem) 
 }
 
 TEST(ServerStartTest, RefusesTls11AndSpeaksTls12) {
+    // Without the system's OpenSSL policy (Debian's already asks for TLS 1.2), so that the
+    // refusal shown is the server's own setting.
+    TempFolder conf;
+    std::ofstream(conf.path() / "openssl.cnf") << "# empty\n";
+    ::setenv("OPENSSL_CONF", (conf.path() / "openssl.cnf").c_str(), 1);
     ServerProcess server(std::vector<std::string>{});
+    ::unsetenv("OPENSSL_CONF");
     auto old = TlsProbe::handshake(server.port(), TLS1_1_VERSION);
     EXPECT_FALSE(old.connected);
     // The server's protocol-version alert, not a local refusal to offer TLS 1.1.
