@@ -1,0 +1,50 @@
+#pragma once
+
+#include "server/src/Account.h"
+#include "server/src/Database.h"
+#include "server/src/Registration.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// Accounts, their argon2id password hashes and their one-time activation tokens.
+class Accounts {
+public:
+    enum class SignInOutcome { Success, WrongCredentials, NotActivated };
+    struct SignInResult {
+        SignInOutcome outcome = SignInOutcome::WrongCredentials;
+        std::optional<Account> account;
+    };
+
+    explicit Accounts(Database& db);
+
+    // E-mail addresses are compared without letter case and surrounding blanks.
+    static std::string normaliseEmail(std::string_view email);
+
+    SignInResult signIn(std::string_view email, std::string_view password);
+
+    // Empty when the address is already taken.
+    std::optional<std::int64_t> create(const Registration& registration, bool activated);
+    // A new single-use activation token for the account (only its digest is kept).
+    std::string issueActivation(std::int64_t accountId, std::chrono::seconds lifetime);
+    // Activates the account of an unused, unexpired token and uses the token up.
+    std::optional<Account> activate(std::string_view token);
+
+    std::optional<Account> find(std::int64_t id);
+    std::optional<Account> findByEmail(std::string_view email);
+    bool passwordMatches(std::int64_t id, std::string_view password);
+    void setPassword(std::int64_t id, std::string_view password);
+    void setDealer(std::int64_t id, std::string_view name, std::string_view phoneNumber);
+
+private:
+    std::optional<Account> findWhere(const char* sql, const std::function<void(Statement&)>& bind);
+
+    Database& db_;
+};
+
+}  // namespace server

@@ -1,0 +1,49 @@
+#include "server/src/Outbox.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+namespace server {
+
+Outbox::Outbox(std::filesystem::path folder) : folder_(std::move(folder)) {
+    std::filesystem::create_directories(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+}
+
+std::filesystem::path Outbox::write(std::string_view kind, const std::string& mail) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "%06u", ++counter_);
+    std::string name = std::string(stamp) + "-" + std::to_string(::getpid()) + "-" + serial + "-" + std::string(kind);
+    auto finalPath = folder_ / (name + ".eml");
+    auto tempPath = folder_ / ("." + name + ".tmp");
+
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("[Outbox] cannot create " + tempPath.string() + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < mail.size()) {
+        ssize_t n = ::write(fd, mail.data() + done, mail.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(tempPath.c_str());
+            throw std::runtime_error("[Outbox] cannot write " + tempPath.string());
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    std::filesystem::rename(tempPath, finalPath);
+    return finalPath;
+}
+
+}  // namespace server

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// Mails the server would send, written as one .eml file each into a folder. A file appears
+// whole (written aside, then renamed) and is readable by the user alone: activation mails
+// hold a live link.
+class Outbox {
+public:
+    explicit Outbox(std::filesystem::path folder);
+
+    // `kind` is a short fixed word for the file name ("activation", "price-request").
+    std::filesystem::path write(std::string_view kind, const std::string& mail);
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    std::atomic<unsigned> counter_{0};
+};
+
+}  // namespace server

@@ -1,0 +1,127 @@
+#include "server/src/PartsViewServer.h"
+
+#include "server/src/RequestLog.h"
+#include "server/src/Secrets.h"
+
+#include "engine/core/Log.h"
+
+#include <openssl/ssl.h>
+
+#include <stdexcept>
+
+namespace server {
+namespace {
+
+constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+
+}  // namespace
+
+PartsViewServer::PartsViewServer(ServerOptions options)
+    : options_(std::move(options)), certificates_(options_.dataFolder) {
+    Secrets::initialise();
+    const auto& data = options_.dataFolder;
+    std::error_code ec;
+    bool made = std::filesystem::create_directories(data, ec);
+    if (ec || !std::filesystem::is_directory(data)) {
+        throw std::runtime_error("[PartsViewServer] cannot create the data folder " + data.string() +
+                                 "; pass a writable one with --data DIR");
+    }
+    // Only a folder of our own making is narrowed; a folder handed to us keeps its rights.
+    if (made) {
+        std::filesystem::permissions(data, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                     ec);
+    }
+
+    certificates_.ensure();
+    db_ = std::make_unique<Database>(data / "partsview.sqlite");
+    accounts_ = std::make_unique<Accounts>(*db_);
+    sessions_ = std::make_unique<Sessions>(*db_, options_.accessLifetime, options_.refreshLifetime);
+    machines_ = std::make_unique<Machines>(*db_);
+    personalInformation_ = std::make_unique<PersonalInformation>(*db_);
+    basketRequests_ = std::make_unique<BasketRequests>(*db_);
+    outbox_ = std::make_unique<Outbox>(data / "outbox");
+    mailLayout_ = std::make_unique<MailLayout>(data / "mail-layout.html");
+    bundles_ = std::make_unique<BundleFolder>(options_.bundlesFolder.empty() ? data / "bundles" : options_.bundlesFolder);
+    privacyDocument_ = std::make_unique<PrivacyDocument>(data / "SecurityAndPrivacy.pdf");
+    privacyDocument_->ensure();
+
+    context_ = std::unique_ptr<ServerContext>(new ServerContext{options_, *accounts_, *sessions_, *machines_,
+                                                                *personalInformation_, *basketRequests_, *outbox_,
+                                                                *mailLayout_, *bundles_, *privacyDocument_, {}});
+
+    if (options_.seed) {
+        seed_ = Seeder(*accounts_, *machines_, data).seed();
+        for (const char* name : {"General_cratewise.glb", "iOS_cratewise.glb"}) {
+            if (!std::filesystem::exists(bundles_->root() / "demo" / name)) {
+                engine::Log::line("[PartsViewServer] demo bundle missing: " + (bundles_->root() / "demo" / name).string() +
+                                  " (put a .glb model there)");
+            }
+        }
+    }
+
+    const std::string cert = certificates_.certificateFile().string();
+    const std::string key = certificates_.keyFile().string();
+    http_ = std::make_unique<httplib::SSLServer>([cert, key](SSL_CTX& ctx) {
+        // The app's back end speaks TLS 1.2 or newer only.
+        if (SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION) != 1) return false;
+        SSL_CTX_set_options(&ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION |
+                                      SSL_OP_NO_RENEGOTIATION);
+        if (SSL_CTX_use_certificate_chain_file(&ctx, cert.c_str()) != 1) return false;
+        if (SSL_CTX_use_PrivateKey_file(&ctx, key.c_str(), SSL_FILETYPE_PEM) != 1) return false;
+        return SSL_CTX_check_private_key(&ctx) == 1;
+    });
+    if (!http_->is_valid()) {
+        throw std::runtime_error("[PartsViewServer] TLS set-up failed; delete " + cert + " and " + key +
+                                 " to have them made again");
+    }
+    http_->set_payload_max_length(kMaxBody);
+    RequestLog::install(*http_);
+    http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+        std::string what = "unknown error";
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        engine::Log::line("[PartsViewServer] request failed: " + what);
+        res.status = 500;
+        res.set_content("Internal server error\n", "text/plain; charset=utf-8");
+    });
+
+    accountRoutes_ = std::make_unique<AccountRoutes>(*context_);
+    catalogueRoutes_ = std::make_unique<CatalogueRoutes>(*context_);
+    priceRequestRoutes_ = std::make_unique<PriceRequestRoutes>(*context_);
+    pageRoutes_ = std::make_unique<PageRoutes>(*context_);
+    accountRoutes_->install(*http_);
+    catalogueRoutes_->install(*http_);
+    priceRequestRoutes_->install(*http_);
+    pageRoutes_->install(*http_);
+}
+
+PartsViewServer::~PartsViewServer() {
+    if (http_) http_->stop();
+}
+
+int PartsViewServer::bind() {
+    int port = options_.port;
+    if (port == 0) {
+        port = http_->bind_to_any_port("127.0.0.1");
+        if (port <= 0) throw std::runtime_error("[PartsViewServer] no free port on 127.0.0.1");
+    } else if (!http_->bind_to_port("127.0.0.1", port)) {
+        throw std::runtime_error("[PartsViewServer] cannot listen on 127.0.0.1:" + std::to_string(port) +
+                                 "; pick another with --port N (0 for any free one)");
+    }
+    context_->origin = "https://127.0.0.1:" + std::to_string(port);
+    return port;
+}
+
+bool PartsViewServer::run() {
+    return http_->listen_after_bind();
+}
+
+void PartsViewServer::stop() {
+    http_->stop();
+}
+
+}  // namespace server

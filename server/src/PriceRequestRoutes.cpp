@@ -1,0 +1,149 @@
+#include "server/src/PriceRequestRoutes.h"
+
+#include "server/src/RequestCredentials.h"
+
+#include "engine/core/Log.h"
+
+#include <nlohmann/json.hpp>
+
+namespace server {
+namespace {
+
+constexpr const char* kText = "text/plain; charset=utf-8";
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+}  // namespace
+
+PriceRequestRoutes::PriceRequestRoutes(ServerContext& context) : context_(context) {}
+
+void PriceRequestRoutes::install(httplib::Server& server) {
+    server.Post("/requestPersonalInformation", [this](const httplib::Request& req, httplib::Response& res) {
+        requestPersonalInformation(req, res);
+    });
+    server.Post("/savePersonalInformation", [this](const httplib::Request& req, httplib::Response& res) {
+        savePersonalInformation(req, res);
+    });
+    server.Post(kMailLayoutPath, [this](const httplib::Request& req, httplib::Response& res) { mailLayout(req, res); });
+    server.Post("/requestPriceHandler",
+                [this](const httplib::Request& req, httplib::Response& res) { priceHandler(req, res); });
+    server.Post("/requestprice/", [this](const httplib::Request& req, httplib::Response& res) { basketRequest(req, res); });
+}
+
+std::optional<std::int64_t> PriceRequestRoutes::bearerAccount(const httplib::Request& req) const {
+    auto token = RequestCredentials::bearerToken(req);
+    return token ? context_.sessions.accountOfAccessToken(*token) : std::nullopt;
+}
+
+void PriceRequestRoutes::requestPersonalInformation(const httplib::Request& req, httplib::Response& res) {
+    // An empty reply on refusal: the app then leaves its fields as they are.
+    auto accountId = bearerAccount(req);
+    auto values = RequestCredentials::formValues(req);
+    auto email = values.find("email");
+    auto token = values.find("token");
+    if (!accountId || email == values.end() || token == values.end()) {
+        res.status = 401;
+        return;
+    }
+    // The e-mail and the refresh token sent in the form must both be this account's.
+    auto account = context_.accounts.find(*accountId);
+    auto tokenAccount = context_.sessions.accountOfRefreshToken(token->second);
+    if (!account || !tokenAccount || *tokenAccount != *accountId ||
+        Accounts::normaliseEmail(email->second) != account->email) {
+        res.status = 403;
+        return;
+    }
+    auto saved = context_.personalInformation.load(*accountId);
+    PersonalInformation::Values v;
+    if (saved) {
+        v = *saved;
+    } else {
+        v[4] = account->email;  // billing e-mail
+        v[9] = account->email;  // delivery e-mail
+    }
+    res.set_content(PersonalInformation::replyText(v), kText);
+}
+
+void PriceRequestRoutes::savePersonalInformation(const httplib::Request& req, httplib::Response& res) {
+    auto accountId = bearerAccount(req);
+    if (!accountId) {
+        res.status = 401;
+        return;
+    }
+    auto values = RequestCredentials::formValues(req);
+    PersonalInformation::Values v;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        auto it = values.find(PersonalInformation::keys()[i]);
+        if (it == values.end() || it->second.size() > 255) {
+            res.status = 400;
+            res.set_content(std::string("missing or too long: ") + PersonalInformation::keys()[i], kText);
+            return;
+        }
+        v[i] = it->second;
+    }
+    context_.personalInformation.save(*accountId, v);
+    res.set_content("1", kText);
+}
+
+void PriceRequestRoutes::mailLayout(const httplib::Request& req, httplib::Response& res) {
+    // Empty when refused: the app treats an empty layout as "cannot compose the mail".
+    if (!bearerAccount(req)) {
+        res.status = 401;
+        return;
+    }
+    res.set_content(context_.mailLayout.text(), "text/html; charset=utf-8");
+}
+
+void PriceRequestRoutes::priceHandler(const httplib::Request& req, httplib::Response& res) {
+    auto token = RequestCredentials::cookie(req, "refreshToken");
+    auto accountId = token ? context_.sessions.accountOfRefreshToken(*token) : std::nullopt;
+    auto account = accountId ? context_.accounts.find(*accountId) : std::nullopt;
+    if (!account) {
+        res.status = 401;
+        res.set_content("Unauthorized", kText);
+        return;
+    }
+    auto values = RequestCredentials::formValues(req);
+    std::map<std::string, std::string> fill;
+    for (const char* key : MailLayout::keys()) {
+        auto it = values.find(key);
+        if (it == values.end()) {
+            res.status = 400;
+            res.set_content(std::string("missing value: ") + key, kText);
+            return;
+        }
+        fill[key] = it->second;
+    }
+    // The orderer is who signed in, whatever the form claims.
+    fill["MAIL_ORDERER"] = account->email;
+    std::string mail = "From: PartsView <no-reply@partsview.test>\r\n"
+                       "To: " + context_.options.serviceDesk + "\r\n"
+                       "Reply-To: " + account->email + "\r\n"
+                       "Subject: Price request from " + account->email + "\r\n"
+                       "MIME-Version: 1.0\r\n"
+                       "Content-Type: text/html; charset=utf-8\r\n"
+                       "\r\n" +
+                       context_.mailLayout.fill(fill);
+    auto file = context_.outbox.write("price-request", mail);
+    engine::Log::line("[PriceRequestRoutes] price-request mail of account " + std::to_string(account->id) + ": " +
+                      file.filename().string());
+    res.set_content("Your price request has been sent to the service desk.", kText);
+}
+
+void PriceRequestRoutes::basketRequest(const httplib::Request& req, httplib::Response& res) {
+    auto accountId = bearerAccount(req);
+    if (!accountId) {
+        res.status = 401;
+        res.set_content(R"({"errors":"Unauthenticated."})", kJson);
+        return;
+    }
+    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("values") || !body["values"].is_array()) {
+        res.status = 400;
+        res.set_content(R"({"errors":"The body must be a JSON object with a \"values\" array."})", kJson);
+        return;
+    }
+    auto id = context_.basketRequests.store(*accountId, req.body);
+    res.set_content(nlohmann::json{{"stored", id}, {"lines", body["values"].size()}}.dump(), kJson);
+}
+
+}  // namespace server

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+
+namespace server {
+
+// One log line per request: method, path, status and time in milliseconds. Never the query,
+// headers, cookies or body, where tokens, passwords and form values travel.
+class RequestLog {
+public:
+    static void install(httplib::Server& server);
+    static std::string printablePath(const std::string& path);
+};
+
+}  // namespace server

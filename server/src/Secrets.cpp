@@ -1,0 +1,66 @@
+#include "server/src/Secrets.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace server {
+
+void Secrets::initialise() {
+    if (sodium_init() < 0) throw std::runtime_error("[Secrets] libsodium failed to start");
+}
+
+std::string Secrets::randomToken(std::size_t bytes) {
+    std::vector<unsigned char> raw(bytes);
+    randombytes_buf(raw.data(), raw.size());
+    const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+    std::string text(sodium_base64_encoded_len(raw.size(), variant), '\0');
+    sodium_bin2base64(text.data(), text.size(), raw.data(), raw.size(), variant);
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    sodium_memzero(raw.data(), raw.size());
+    return text;
+}
+
+std::string Secrets::tokenDigest(std::string_view token) {
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
+                       nullptr, 0);
+    char hex[sizeof digest * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
+std::string Secrets::passwordHash(std::string_view password) {
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        throw std::runtime_error("[Secrets] password hashing ran out of memory");
+    }
+    return hash;
+}
+
+bool Secrets::passwordMatches(const std::string& hash, std::string_view password) {
+    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::string Secrets::randomPassword() {
+    static constexpr char kLower[] = "abcdefghijkmnopqrstuvwxyz";
+    static constexpr char kUpper[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+    static constexpr char kDigit[] = "23456789";
+    static constexpr char kAll[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    auto pick = [](const char* set, std::size_t size) { return set[randombytes_uniform(static_cast<uint32_t>(size))]; };
+    std::string password;
+    password += pick(kUpper, sizeof kUpper - 1);
+    password += pick(kLower, sizeof kLower - 1);
+    password += pick(kDigit, sizeof kDigit - 1);
+    while (password.size() < 20) password += pick(kAll, sizeof kAll - 1);
+    // Shuffle so the fixed classes do not always lead.
+    for (std::size_t i = password.size() - 1; i > 0; --i) {
+        std::size_t j = randombytes_uniform(static_cast<uint32_t>(i + 1));
+        std::swap(password[i], password[j]);
+    }
+    return password;
+}
+
+}  // namespace server

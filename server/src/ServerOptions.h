@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace server {
+
+// The command line of partsview-server (see server/README.md).
+struct ServerOptions {
+    int port = 8443;
+    std::filesystem::path dataFolder = "partsview-server-data";
+    std::filesystem::path bundlesFolder;  // empty: "bundles" inside the data folder
+    bool seed = false;
+    bool help = false;
+    std::chrono::seconds accessLifetime = std::chrono::hours(24);
+    std::chrono::seconds refreshLifetime = std::chrono::hours(24 * 30);
+    std::chrono::seconds activationLifetime = std::chrono::hours(48);
+    std::string serviceDesk = "service-desk@partsview.test";
+
+    // Empty with `error` set when the command line cannot be read.
+    static std::optional<ServerOptions> parse(int argc, char** argv, std::string& error);
+    static std::string usage();
+};
+
+}  // namespace server

@@ -1,0 +1,66 @@
+// partsview-server: the reference back end for development, demos and the app's end-to-end tests.
+#include "server/src/PartsViewServer.h"
+#include "server/src/ServerOptions.h"
+
+#include "engine/core/Log.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = server::ServerOptions::parse(argc, argv, error);
+    if (!options) {
+        std::cerr << "partsview-server: " << error << "\n" << server::ServerOptions::usage();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << server::ServerOptions::usage();
+        return 0;
+    }
+
+    // Block the stop signals before any thread starts, so that only the waiter below takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        server::PartsViewServer server(*options);
+        int port = server.bind();
+        if (const auto& seed = server.seedResult()) {
+            std::cout << "partsview-server seed account " << seed->demo.email << ", account without machines "
+                      << seed->empty.email << "; passwords in " << seed->file.string() << "\n";
+        }
+        std::cout << "partsview-server listening on https://127.0.0.1:" << port << std::endl;
+
+        std::atomic<bool> stopping{false};
+        std::thread waiter([&] {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            stopping = true;
+            server.stop();
+        });
+        bool served = server.run();
+        if (!stopping) ::kill(::getpid(), SIGTERM);  // wakes the waiter
+        waiter.join();
+        if (!served && !stopping) {
+            engine::Log::line("[partsview-server] serving stopped unexpectedly");
+            return 1;
+        }
+        engine::Log::line("[partsview-server] stopped");
+    } catch (const std::exception& e) {
+        engine::Log::line(std::string("partsview-server: ") + e.what());
+        return 1;
+    }
+    return 0;
+}
