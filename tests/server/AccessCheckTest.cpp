@@ -1,11 +1,13 @@
 #include "tests/server/BackendCalls.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace servertest {
+using testing_support::ServerProcess;
+using testing_support::TempFolder;
 namespace {
 
 struct Credentials {

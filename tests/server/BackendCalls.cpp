@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 namespace servertest {
+using testing_support::ServerProcess;
+using testing_support::TempFolder;
 namespace {
 
 BackendCalls::SignIn readSignIn(const httplib::Result& res) {

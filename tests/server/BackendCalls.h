@@ -1,12 +1,14 @@
 #pragma once
 
-#include "tests/server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <httplib.h>
 
 #include <string>
 
 namespace servertest {
+using testing_support::ServerProcess;
+using testing_support::TempFolder;
 
 // The calls the app makes, as the app makes them (form posts, bearer header, refresh cookie).
 class BackendCalls {

@@ -1,5 +1,5 @@
 #include "tests/server/BackendCalls.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,6 +9,8 @@
 #include <sstream>
 
 namespace servertest {
+using testing_support::ServerProcess;
+using testing_support::TempFolder;
 namespace {
 
 std::string readAll(const std::filesystem::path& path) {

@@ -1,5 +1,5 @@
 #include "tests/server/BackendCalls.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/server/TlsProbe.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <sstream>
 
 namespace servertest {
+using testing_support::ServerProcess;
+using testing_support::TempFolder;
 namespace {
 
 std::string readAll(const std::filesystem::path& path) {

@@ -1,5 +1,5 @@
 #include "tests/server/BackendCalls.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,6 +7,8 @@
 #include <thread>
 
 namespace servertest {
+using testing_support::ServerProcess;
+using testing_support::TempFolder;
 namespace {
 
 constexpr const char* kWrongCredentials = "de email of het wachtwoord is niet correct";

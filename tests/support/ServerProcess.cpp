@@ -1,4 +1,4 @@
-#include "tests/server/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace servertest {
+namespace testing_support {
 namespace {
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -137,4 +137,4 @@ std::string ServerProcess::seedPassword(bool empty) const {
     return empty ? j["empty"]["password"].get<std::string>() : j["password"].get<std::string>();
 }
 
-}  // namespace servertest
+}  // namespace testing_support

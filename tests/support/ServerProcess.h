@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/server/TempFolder.h"
+#include "tests/support/TestEngine.h"
 
 #include <httplib.h>
 
@@ -11,7 +11,7 @@
 
 #include <sys/types.h>
 
-namespace servertest {
+namespace testing_support {
 
 // partsview-server run as a child process on a free port, with its own data and bundles folders.
 // Bundles named as the demo machine's are put in place first (a minimal valid .glb).
@@ -53,4 +53,4 @@ private:
     std::string startLine_;
 };
 
-}  // namespace servertest
+}  // namespace testing_support
