@@ -20,6 +20,12 @@ const std::string& GlobalControl::dashboardString() {
     return value;
 }
 
+bool GlobalControl::hideVersionCanvas() {
+    GameObject* canvas = GameObject::find("versionCanvas");
+    if (canvas) canvas->setActive(false);
+    return canvas != nullptr;
+}
+
 bool GlobalControl::hasInternetConnection() {
     try {
         return engine::Engine::current().platform().networkReachable();
@@ -35,10 +41,7 @@ void GlobalControl::OpenUpdatePage() { engine::Engine::current().platform().open
 
 void GlobalControl::TryCloseVersionCanvas() {
     Log::line("Attempting to find and close the version canvas.");
-    if (GameObject* canvas = GameObject::find("versionCanvas"))
-        canvas->setActive(false);
-    else
-        Log::line("Can't find the version canvas.");
+    if (!hideVersionCanvas()) Log::line("Can't find the version canvas.");
 }
 
 void GlobalControl::awake() {

@@ -29,6 +29,9 @@ public:
     static std::optional<std::string> getEmail();
     static std::optional<std::string> getToken();
 
+    // Switches the version panel ("versionCanvas") off; false when the scene has none.
+    static bool hideVersionCanvas();
+
     void OpenUpdatePage();
     void TryCloseVersionCanvas();
 

@@ -1,5 +1,6 @@
 #include "app/core/ScenesManager.h"
 
+#include "app/core/GlobalControl.h"
 #include "app/core/SaveData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -46,10 +47,7 @@ void ScenesManager::LogoutIfIncorrectLogin() {
 
 void ScenesManager::BlockIfOlderVersion() {
     Log::line("Running in Quickfix mode. ignoring version check");
-    if (GameObject* canvas = GameObject::find("versionCanvas"))
-        canvas->setActive(false);
-    else
-        Log::line("[ScenesManager:BlockIfOlderVersion] Could not find the versionCanvas.");
+    if (!GlobalControl::hideVersionCanvas()) Log::line("[ScenesManager:BlockIfOlderVersion] Could not find the versionCanvas.");
 }
 
 void ScenesManager::sceneInitialization() {

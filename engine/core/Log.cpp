@@ -11,7 +11,6 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t kHistoryLimit = 200000;
 
 struct LogState {
     std::mutex mutex;
@@ -20,6 +19,7 @@ struct LogState {
     int nextSink = 1;
     std::ofstream file;
     bool echo = true;
+    std::size_t historyLimit = 200000;
 };
 
 LogState& state() {
@@ -34,8 +34,8 @@ void Log::line(std::string_view text) {
     std::vector<Sink> sinks;
     {
         std::lock_guard lock(s.mutex);
-        s.history.emplace_back(text);
-        if (s.history.size() > kHistoryLimit) s.history.pop_front();
+        if (s.historyLimit > 0) s.history.emplace_back(text);
+        while (s.history.size() > s.historyLimit) s.history.pop_front();
         if (s.echo) {
             std::fwrite(text.data(), 1, text.size(), stderr);
             std::fputc('\n', stderr);
@@ -64,6 +64,13 @@ void Log::closeFile() {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     if (s.file.is_open()) s.file.close();
+}
+
+void Log::setHistoryLimit(std::size_t lines) {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.historyLimit = lines;
+    while (s.history.size() > lines) s.history.pop_front();
 }
 
 void Log::setEcho(bool echo) {

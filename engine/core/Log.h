@@ -28,7 +28,11 @@ public:
     static int addSink(Sink sink);
     static void removeSink(int id);
 
-    // Lines logged so far (the oldest are dropped past a generous bound).
+    // How many lines the history keeps (the oldest go first); 0 keeps none, as a long-running
+    // server wants.
+    static void setHistoryLimit(std::size_t lines);
+
+    // Lines logged so far (the oldest are dropped past the limit).
     static std::vector<std::string> history();
     static std::size_t historySize();
     static bool contains(std::string_view fragment);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    engine::Log::setHistoryLimit(0);  // a long-running server keeps no log lines in memory
     std::string error;
     auto options = server::ServerOptions::parse(argc, argv, error);
     if (!options) {
