@@ -1,0 +1,235 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/physics/EmbreeDevice.h"
+
+namespace engine {
+namespace {
+
+bool isFinite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Embree inverts the instance transform to bring rays into the shape's space; a singular or
+// non-finite transform would give it NaNs, so such colliders are kept out of the structure.
+bool isInvertibleAffine(const glm::mat4& m) {
+    for (int column = 0; column < 4; ++column) {
+        if (!isFinite(glm::vec3(m[column]))) {
+            return false;
+        }
+    }
+    const glm::mat3 linear(m);
+    const float det = glm::determinant(linear);
+    if (!std::isfinite(det) || det == 0.0f) {
+        return false;
+    }
+    const glm::mat3 inverse = glm::inverse(linear);
+    return isFinite(inverse[0]) && isFinite(inverse[1]) && isFinite(inverse[2]);
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() {
+    RTCDevice device = EmbreeDevice::get();
+    if (device == nullptr) {
+        return;  // the device logged why; this world stays empty
+    }
+    scene_ = rtcNewScene(device);
+    // Dynamic: the top level is rebuilt often (moves, hides, snapshots); fast builds beat a
+    // slightly better tree for a few picking rays per frame.
+    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_DYNAMIC | RTC_SCENE_FLAG_ROBUST);
+    rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_LOW);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    if (scene_ != nullptr) {
+        rtcReleaseScene(scene_);  // releases the instances; colliders_ then releases the shapes
+    }
+}
+
+int PhysicsWorld::addCollider(std::shared_ptr<const CollisionShape> shape, const glm::mat4& world, std::uint64_t userId) {
+    if (!shape) {
+        Log::line("[PhysicsWorld:addCollider] No shape for object " + std::to_string(userId) +
+                  "; build one with CollisionShape::create first.");
+        return -1;
+    }
+    if (scene_ == nullptr) {
+        Log::line("[PhysicsWorld:addCollider] The ray-cast device is not available; object " +
+                  std::to_string(userId) + " cannot be picked.");
+        return -1;
+    }
+    if (nextId_ == std::numeric_limits<int>::max()) {
+        Log::line("[PhysicsWorld:addCollider] Collider ids are used up; create a new world.");
+        return -1;
+    }
+
+    RTCGeometry instance = rtcNewGeometry(EmbreeDevice::get(), RTC_GEOMETRY_TYPE_INSTANCE);
+    rtcSetGeometryInstancedScene(instance, shape->embreeScene());
+    rtcSetGeometryTimeStepCount(instance, 1);
+
+    Collider collider;
+    collider.shape = std::move(shape);
+    collider.world = world;
+    collider.userId = userId;
+    collider.instance = instance;
+    applyTransform(collider);
+    collider.geometryId = rtcAttachGeometry(scene_, instance);
+    rtcReleaseGeometry(instance);  // scene_ holds it until it is detached
+    syncEnabled(collider);
+
+    if (colliderByGeometry_.size() <= collider.geometryId) {
+        colliderByGeometry_.resize(collider.geometryId + 1, -1);
+    }
+    const int id = nextId_++;
+    colliderByGeometry_[collider.geometryId] = id;
+    colliders_.emplace(id, std::move(collider));
+    dirty_ = true;
+    return id;
+}
+
+bool PhysicsWorld::remove(int colliderId) {
+    Collider* collider = find(colliderId, "remove");
+    if (collider == nullptr) {
+        return false;
+    }
+    rtcDetachGeometry(scene_, collider->geometryId);
+    colliderByGeometry_[collider->geometryId] = -1;
+    colliders_.erase(colliderId);
+    dirty_ = true;
+    return true;
+}
+
+bool PhysicsWorld::setTransform(int colliderId, const glm::mat4& world) {
+    Collider* collider = find(colliderId, "setTransform");
+    if (collider == nullptr) {
+        return false;
+    }
+    collider->world = world;
+    applyTransform(*collider);
+    syncEnabled(*collider);
+    dirty_ = true;
+    return true;
+}
+
+bool PhysicsWorld::setActive(int colliderId, bool active) {
+    Collider* collider = find(colliderId, "setActive");
+    if (collider == nullptr) {
+        return false;
+    }
+    collider->active = active;
+    syncEnabled(*collider);
+    return true;
+}
+
+void PhysicsWorld::commit() const {
+    if (dirty_ && scene_ != nullptr) {
+        rtcCommitScene(scene_);  // top level only: the shapes' scenes are committed already
+        dirty_ = false;
+    }
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction) const {
+    const float length = glm::length(direction);
+    if (!isFinite(origin) || !std::isfinite(length) || length == 0.0f) {
+        Log::line("[PhysicsWorld:raycast] Ray with origin (" + std::to_string(origin.x) + ", " +
+                  std::to_string(origin.y) + ", " + std::to_string(origin.z) +
+                  ") has no usable direction; nothing is hit.");
+        return std::nullopt;
+    }
+    if (scene_ == nullptr) {
+        return std::nullopt;
+    }
+    commit();
+
+    // Unit direction: Embree then reports the distance as t, also through scaled instances,
+    // because it does not renormalise the ray in the shape's space.
+    const glm::vec3 dir = direction / length;
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit query{};
+    query.ray.org_x = origin.x;
+    query.ray.org_y = origin.y;
+    query.ray.org_z = origin.z;
+    query.ray.dir_x = dir.x;
+    query.ray.dir_y = dir.y;
+    query.ray.dir_z = dir.z;
+    query.ray.tnear = 0.0f;
+    query.ray.tfar = std::numeric_limits<float>::infinity();
+    query.ray.mask = 0xFFFFFFFFu;
+    query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene_, &context, &query);
+
+    const unsigned instanceId = query.hit.instID[0];
+    if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID || instanceId >= colliderByGeometry_.size()) {
+        return std::nullopt;
+    }
+    const auto found = colliders_.find(colliderByGeometry_[instanceId]);
+    if (found == colliders_.end()) {
+        return std::nullopt;
+    }
+    const Collider& collider = found->second;
+
+    RaycastHit hit;
+    hit.userId = collider.userId;
+    hit.colliderId = found->first;
+    hit.distance = query.ray.tfar;
+    hit.point = origin + dir * query.ray.tfar;
+    hit.triangleIndex = query.hit.primID;
+    // Embree's Ng is cross(v1 - v0, v2 - v0) in the shape's space: the counter-clockwise front
+    // face. The inverse transpose carries it to world space and keeps it outward under mirroring
+    // and non-uniform scale (the world winding flips with a mirror, the outside does not).
+    const glm::vec3 localNormal(query.hit.Ng_x, query.hit.Ng_y, query.hit.Ng_z);
+    const glm::vec3 worldNormal = glm::transpose(glm::inverse(glm::mat3(collider.world))) * localNormal;
+    const float normalLength = glm::length(worldNormal);
+    hit.normal = normalLength > 0.0f && std::isfinite(normalLength) ? worldNormal / normalLength : -dir;
+    return hit;
+}
+
+PhysicsWorld::Collider* PhysicsWorld::find(int colliderId, const char* operation) {
+    const auto found = colliders_.find(colliderId);
+    if (found == colliders_.end()) {
+        Log::line(std::string("[PhysicsWorld:") + operation + "] No collider " + std::to_string(colliderId) +
+                  " in this world (removed already, or from another world); nothing changed.");
+        return nullptr;
+    }
+    return &found->second;
+}
+
+void PhysicsWorld::applyTransform(Collider& collider) {
+    collider.invertible = isInvertibleAffine(collider.world);
+    // Embree must always hold a usable matrix, even for a collider kept out of ray casts.
+    const glm::mat4 usable = collider.invertible ? collider.world : glm::mat4(1.0f);
+    float affine[12];
+    for (int column = 0; column < 4; ++column) {
+        affine[column * 3 + 0] = usable[column][0];
+        affine[column * 3 + 1] = usable[column][1];
+        affine[column * 3 + 2] = usable[column][2];
+    }
+    rtcSetGeometryTransform(collider.instance, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, affine);
+    rtcCommitGeometry(collider.instance);
+}
+
+void PhysicsWorld::syncEnabled(Collider& collider) {
+    const bool wanted = collider.active && collider.invertible;
+    if (wanted == collider.enabled) {
+        return;
+    }
+    if (wanted) {
+        rtcEnableGeometry(collider.instance);
+    } else {
+        rtcDisableGeometry(collider.instance);
+    }
+    collider.enabled = wanted;
+    dirty_ = true;
+}
+
+}  // namespace engine
