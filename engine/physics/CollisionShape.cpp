@@ -16,6 +16,13 @@ CollisionShape::~CollisionShape() {
     rtcReleaseScene(scene_);
 }
 
+void CollisionShape::build() const {
+    std::call_once(buildOnce_, [this] {
+        rtcCommitScene(scene_);
+        built_.store(true, std::memory_order_release);
+    });
+}
+
 std::shared_ptr<const CollisionShape> CollisionShape::create(std::span<const glm::vec3> positions,
                                                              std::span<const std::uint32_t> indices) {
     const MeshTriangles primitive{positions, indices};
@@ -55,8 +62,10 @@ std::shared_ptr<const CollisionShape> CollisionShape::create(std::span<const Mes
         return nullptr;  // the device logged why
     }
     RTCScene scene = rtcNewScene(device);
-    // Robust traversal: a tap exactly on an edge between two triangles must not fall through.
-    rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
+    // Robust: a tap exactly on an edge between two triangles must not fall through.
+    // Compact: about a third less memory for the many small hierarchies of a machine model,
+    // and faster to build; a ray crosses only a few of them.
+    rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_COMPACT);
     rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_MEDIUM);
 
     const std::size_t triangleTotal = indexTotal / 3;
@@ -90,7 +99,6 @@ std::shared_ptr<const CollisionShape> CollisionShape::create(std::span<const Mes
         rtcAttachGeometryByID(scene, geometry, 0);
         rtcReleaseGeometry(geometry);  // the scene holds it
     }
-    rtcCommitScene(scene);
     return std::shared_ptr<const CollisionShape>(new CollisionShape(scene, triangleTotal, vertexTotal));
 }
 

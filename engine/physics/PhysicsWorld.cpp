@@ -1,8 +1,12 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
@@ -33,6 +37,42 @@ bool isInvertibleAffine(const glm::mat4& m) {
     }
     const glm::mat3 inverse = glm::inverse(linear);
     return isFinite(inverse[0]) && isFinite(inverse[1]) && isFinite(inverse[2]);
+}
+
+// Thousands of small hierarchies build far faster side by side than one after another; each
+// build is tiny, so Embree's own parallelism inside one build gains little.
+void buildAll(std::vector<std::weak_ptr<const CollisionShape>>& pending) {
+    std::vector<std::shared_ptr<const CollisionShape>> shapes;
+    shapes.reserve(pending.size());
+    for (const auto& weak : pending) {
+        if (auto shape = weak.lock(); shape && !shape->isBuilt()) {
+            shapes.push_back(std::move(shape));
+        }
+    }
+    pending.clear();
+    std::sort(shapes.begin(), shapes.end());
+    shapes.erase(std::unique(shapes.begin(), shapes.end()), shapes.end());
+    constexpr std::size_t kShapesPerThread = 64;  // below this a thread costs more than it saves
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threadCount = std::min({hardware, std::size_t{8}, shapes.size() / kShapesPerThread});
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < shapes.size(); i = next++) {
+            shapes[i]->build();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threadCount; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers; this thread still builds whatever is left
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }
 
 }  // namespace
@@ -75,6 +115,9 @@ int PhysicsWorld::addCollider(std::shared_ptr<const CollisionShape> shape, const
     rtcSetGeometryInstancedScene(instance, shape->embreeScene());
     rtcSetGeometryTimeStepCount(instance, 1);
 
+    if (!shape->isBuilt()) {
+        unbuiltShapes_.push_back(shape);
+    }
     Collider collider;
     collider.shape = std::move(shape);
     collider.world = world;
@@ -130,10 +173,12 @@ bool PhysicsWorld::setActive(int colliderId, bool active) {
 }
 
 void PhysicsWorld::commit() const {
-    if (dirty_ && scene_ != nullptr) {
-        rtcCommitScene(scene_);  // top level only: the shapes' scenes are committed already
-        dirty_ = false;
+    if (!dirty_ || scene_ == nullptr) {
+        return;
     }
+    buildAll(unbuiltShapes_);  // Embree needs every instanced scene committed first
+    rtcCommitScene(scene_);
+    dirty_ = false;
 }
 
 std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction) const {

@@ -21,8 +21,9 @@ namespace engine {
 
 // The colliders of the scene: one instance of a shared CollisionShape per collider, each with its
 // world transform, in a top-level Embree structure over the active ones. Changes only mark the
-// world dirty; the next ray cast (or commit()) rebuilds the top level once. The per-mesh
-// structures are never rebuilt, so moving, hiding or copying objects stays cheap.
+// world dirty; the next ray cast (or commit()) builds the shapes not built yet (in parallel) and
+// rebuilds the top level once. A built shape is never rebuilt, so moving, hiding or copying
+// objects costs only the top level.
 // Main thread only: changes and ray casts must not overlap.
 class PhysicsWorld {
 public:
@@ -50,7 +51,7 @@ public:
     std::optional<RaycastHit> raycast(const Ray& ray) const { return raycast(ray.origin, ray.direction); }
 
     // Applies pending changes now, for example behind a loading screen, so that the first tap
-    // does not pay for building the top level.
+    // does not pay for building the new shapes and the top level.
     void commit() const;
 
     std::size_t colliderCount() const { return colliders_.size(); }
@@ -74,6 +75,8 @@ private:
 
     RTCSceneTy* scene_ = nullptr;
     std::unordered_map<int, Collider> colliders_;
+    // Weak: a collider removed before the next commit must not keep its shape alive.
+    mutable std::vector<std::weak_ptr<const CollisionShape>> unbuiltShapes_;
     std::vector<int> colliderByGeometry_;  // Embree reuses geometry ids of removed instances
     int nextId_ = 1;
     mutable bool dirty_ = true;
