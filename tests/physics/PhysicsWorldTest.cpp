@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -199,6 +200,30 @@ TEST_F(PhysicsWorldTest, CopiesOfOneMeshShareOneShapeAndHitSeparately) {
     EXPECT_EQ(copies.raycast({-2, 0, 0}, {0, 0, -1})->userId, 10u);
     EXPECT_EQ(copies.raycast({2, 0, 0}, {0, 0, -1})->userId, 11u);
     EXPECT_FALSE(copies.raycast({0, 0, 0}, {0, 0, -1}).has_value());
+}
+
+TEST_F(PhysicsWorldTest, ManyNewShapesAreBuiltTogetherBeforeTheFirstRayCast) {
+    // Enough distinct meshes for the side-by-side build to use several threads.
+    constexpr int kSide = 24;
+    PhysicsWorld grid;
+    std::vector<std::shared_ptr<const CollisionShape>> shapes;
+    physics_test::Cube cube;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        shapes.push_back(CollisionShape::create(cube.positions, cube.indices));
+        grid.addCollider(shapes.back(), at(static_cast<float>(i % kSide) * 2.0f, static_cast<float>(i / kSide) * 2.0f, -5),
+                         static_cast<std::uint64_t>(100 + i));
+    }
+    EXPECT_FALSE(shapes.front()->isBuilt());
+    for (int i = 0; i < kSide * kSide; i += 37) {
+        SCOPED_TRACE(i);
+        const auto hit = grid.raycast({static_cast<float>(i % kSide) * 2.0f, static_cast<float>(i / kSide) * 2.0f, 0},
+                                      {0, 0, -1});
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->userId, static_cast<std::uint64_t>(100 + i));
+    }
+    for (const auto& shape : shapes) {
+        EXPECT_TRUE(shape->isBuilt());
+    }
 }
 
 TEST_F(PhysicsWorldTest, UnknownIdsAndBadInputChangeNothingAndSayWhy) {
