@@ -225,14 +225,33 @@ void BM_Build_Bullet(benchmark::State& state) {
     runBuild(state, [](const SyntheticModel& m) { return std::make_unique<BulletWorld>(m); });
 }
 
-// After a hide, a move or a new snapshot: one change, then the top level is rebuilt.
+// After a hide, a move or a new snapshot: one change, then the top level is rebuilt. The
+// argument is the number of snapshots held: inactive copies of every collider, sharing shapes.
 void BM_Rebuild_Instanced_TopLevel(benchmark::State& state) {
-    auto world = buildInstanced(SyntheticModel::get());
+    const SyntheticModel& model = SyntheticModel::get();
+    std::vector<std::shared_ptr<const engine::CollisionShape>> shapes;
+    engine::PhysicsWorld world;
+    for (std::size_t i = 0; i < model.parts.size(); ++i) {
+        shapes.push_back(engine::CollisionShape::create(model.parts[i].positions, model.parts[i].indices));
+        world.addCollider(shapes.back(), model.parts[i].world, i);
+    }
+    world.commit();
+    const double before = heapBytes();
+    for (int copy = 0; copy < state.range(0); ++copy) {
+        for (std::size_t i = 0; i < model.parts.size(); ++i) {
+            world.setActive(world.addCollider(shapes[i], model.parts[i].world, i), false);
+        }
+    }
+    world.commit();
+    if (state.range(0) > 0) {
+        state.counters["heapPerSnapshot"] = benchmark::Counter((heapBytes() - before) / static_cast<double>(state.range(0)),
+                                                               benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    }
     bool active = false;
     for (auto _ : state) {
-        world->setActive(1, active);
+        world.setActive(1, active);
         active = !active;
-        world->commit();
+        world.commit();
     }
 }
 
@@ -283,7 +302,7 @@ void BM_Ray_Bullet(benchmark::State& state) {
 BENCHMARK(BM_Build_Instanced)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Build_Flat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Build_Bullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Rebuild_Instanced_TopLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_Instanced_TopLevel)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ray_Instanced)->Arg(kCentre)->Arg(kPicks)->Arg(kGrazing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ray_Flat)->Arg(kCentre)->Arg(kPicks)->Arg(kGrazing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ray_Bullet)->Arg(kCentre)->Arg(kPicks)->Arg(kGrazing)->Unit(benchmark::kMicrosecond);

@@ -111,30 +111,14 @@ int PhysicsWorld::addCollider(std::shared_ptr<const CollisionShape> shape, const
         return -1;
     }
 
-    RTCGeometry instance = rtcNewGeometry(EmbreeDevice::get(), RTC_GEOMETRY_TYPE_INSTANCE);
-    rtcSetGeometryInstancedScene(instance, shape->embreeScene());
-    rtcSetGeometryTimeStepCount(instance, 1);
-
-    if (!shape->isBuilt()) {
-        unbuiltShapes_.push_back(shape);
-    }
     Collider collider;
     collider.shape = std::move(shape);
     collider.world = world;
     collider.userId = userId;
-    collider.instance = instance;
-    applyTransform(collider);
-    collider.geometryId = rtcAttachGeometry(scene_, instance);
-    rtcReleaseGeometry(instance);  // scene_ holds it until it is detached
-    syncEnabled(collider);
-
-    if (colliderByGeometry_.size() <= collider.geometryId) {
-        colliderByGeometry_.resize(collider.geometryId + 1, -1);
-    }
+    collider.invertible = isInvertibleAffine(world);
     const int id = nextId_++;
-    colliderByGeometry_[collider.geometryId] = id;
-    colliders_.emplace(id, std::move(collider));
-    dirty_ = true;
+    Collider& added = colliders_.emplace(id, std::move(collider)).first->second;
+    sync(added, id);
     return id;
 }
 
@@ -143,10 +127,8 @@ bool PhysicsWorld::remove(int colliderId) {
     if (collider == nullptr) {
         return false;
     }
-    rtcDetachGeometry(scene_, collider->geometryId);
-    colliderByGeometry_[collider->geometryId] = -1;
+    detach(*collider);
     colliders_.erase(colliderId);
-    dirty_ = true;
     return true;
 }
 
@@ -156,9 +138,11 @@ bool PhysicsWorld::setTransform(int colliderId, const glm::mat4& world) {
         return false;
     }
     collider->world = world;
-    applyTransform(*collider);
-    syncEnabled(*collider);
-    dirty_ = true;
+    collider->invertible = isInvertibleAffine(world);
+    if (collider->instance != nullptr && collider->invertible) {
+        uploadTransform(*collider);
+    }
+    sync(*collider, colliderId);
     return true;
 }
 
@@ -168,7 +152,7 @@ bool PhysicsWorld::setActive(int colliderId, bool active) {
         return false;
     }
     collider->active = active;
-    syncEnabled(*collider);
+    sync(*collider, colliderId);
     return true;
 }
 
@@ -249,31 +233,52 @@ PhysicsWorld::Collider* PhysicsWorld::find(int colliderId, const char* operation
     return &found->second;
 }
 
-void PhysicsWorld::applyTransform(Collider& collider) {
-    collider.invertible = isInvertibleAffine(collider.world);
-    // Embree must always hold a usable matrix, even for a collider kept out of ray casts.
-    const glm::mat4 usable = collider.invertible ? collider.world : glm::mat4(1.0f);
+void PhysicsWorld::sync(Collider& collider, int colliderId) {
+    const bool wanted = collider.active && collider.invertible;
+    if (wanted && collider.instance == nullptr) {
+        attach(collider, colliderId);
+    } else if (!wanted && collider.instance != nullptr) {
+        detach(collider);
+    }
+}
+
+void PhysicsWorld::attach(Collider& collider, int colliderId) {
+    if (!collider.shape->isBuilt()) {
+        unbuiltShapes_.push_back(collider.shape);
+    }
+    RTCGeometry instance = rtcNewGeometry(EmbreeDevice::get(), RTC_GEOMETRY_TYPE_INSTANCE);
+    rtcSetGeometryInstancedScene(instance, collider.shape->embreeScene());
+    rtcSetGeometryTimeStepCount(instance, 1);
+    collider.instance = instance;
+    uploadTransform(collider);
+    collider.geometryId = rtcAttachGeometry(scene_, instance);
+    rtcReleaseGeometry(instance);  // scene_ holds it until it is detached
+    if (colliderByGeometry_.size() <= collider.geometryId) {
+        colliderByGeometry_.resize(collider.geometryId + 1, -1);
+    }
+    colliderByGeometry_[collider.geometryId] = colliderId;
+    dirty_ = true;
+}
+
+void PhysicsWorld::detach(Collider& collider) {
+    if (collider.instance == nullptr) {
+        return;
+    }
+    rtcDetachGeometry(scene_, collider.geometryId);  // releases the instance
+    colliderByGeometry_[collider.geometryId] = -1;
+    collider.instance = nullptr;
+    dirty_ = true;
+}
+
+void PhysicsWorld::uploadTransform(Collider& collider) {
     float affine[12];
     for (int column = 0; column < 4; ++column) {
-        affine[column * 3 + 0] = usable[column][0];
-        affine[column * 3 + 1] = usable[column][1];
-        affine[column * 3 + 2] = usable[column][2];
+        affine[column * 3 + 0] = collider.world[column][0];
+        affine[column * 3 + 1] = collider.world[column][1];
+        affine[column * 3 + 2] = collider.world[column][2];
     }
     rtcSetGeometryTransform(collider.instance, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, affine);
     rtcCommitGeometry(collider.instance);
-}
-
-void PhysicsWorld::syncEnabled(Collider& collider) {
-    const bool wanted = collider.active && collider.invertible;
-    if (wanted == collider.enabled) {
-        return;
-    }
-    if (wanted) {
-        rtcEnableGeometry(collider.instance);
-    } else {
-        rtcDisableGeometry(collider.instance);
-    }
-    collider.enabled = wanted;
     dirty_ = true;
 }
 

@@ -58,20 +58,23 @@ public:
     bool contains(int colliderId) const { return colliders_.contains(colliderId); }
 
 private:
+    // Only colliders that can be hit (active, usable transform) have an Embree instance, so the
+    // inactive copies held by snapshots cost a small record each and nothing in the top level.
     struct Collider {
         std::shared_ptr<const CollisionShape> shape;
         glm::mat4 world{1.0f};
         std::uint64_t userId = 0;
-        RTCGeometryTy* instance = nullptr;  // owned by scene_
+        RTCGeometryTy* instance = nullptr;  // owned by scene_ while attached
         unsigned geometryId = 0;
         bool active = true;
         bool invertible = true;
-        bool enabled = true;  // what Embree currently has: active && invertible
     };
 
     Collider* find(int colliderId, const char* operation);
-    void applyTransform(Collider& collider);
-    void syncEnabled(Collider& collider);
+    void sync(Collider& collider, int colliderId);
+    void attach(Collider& collider, int colliderId);
+    void detach(Collider& collider);
+    void uploadTransform(Collider& collider);
 
     RTCSceneTy* scene_ = nullptr;
     std::unordered_map<int, Collider> colliders_;

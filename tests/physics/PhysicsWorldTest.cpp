@@ -113,6 +113,12 @@ TEST_F(PhysicsWorldTest, ChangesAreFollowedByTheNextRayCast) {
              w.setActive(n, false);
              w.setTransform(n, at(0, 0, -3));
          }, kDown, kFar, 9.5f},
+        {"moved while inactive, then activated, is hit at its new place", [](PhysicsWorld& w, int n, int) {
+             w.setActive(n, false);
+             ASSERT_EQ(w.raycast(kDown)->userId, kFar);
+             w.setTransform(n, at(5, 0, -3));
+             w.setActive(n, true);
+         }, {{5, 0, 0}, {0, 0, -1}}, kNear, 2.5f},
         {"miss behind the origin", kNothing, {{0, 0, 0}, {0, 0, 1}}, std::nullopt, 0},
         {"miss beside", kNothing, {{0, 0, 0}, {1, 0, 0}}, std::nullopt, 0},
         {"starting inside a cube hits its far wall", kNothing, {{0, 0, -5}, {0, 0, -1}}, kNear, 0.5f},
