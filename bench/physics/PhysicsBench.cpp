@@ -239,7 +239,7 @@ void BM_Rebuild_Instanced_TopLevel(benchmark::State& state) {
     const double before = heapBytes();
     for (int copy = 0; copy < state.range(0); ++copy) {
         for (std::size_t i = 0; i < model.parts.size(); ++i) {
-            world.setActive(world.addCollider(shapes[i], model.parts[i].world, i), false);
+            world.addCollider(shapes[i], model.parts[i].world, i, false);
         }
     }
     world.commit();

@@ -95,7 +95,8 @@ PhysicsWorld::~PhysicsWorld() {
     }
 }
 
-int PhysicsWorld::addCollider(std::shared_ptr<const CollisionShape> shape, const glm::mat4& world, std::uint64_t userId) {
+int PhysicsWorld::addCollider(std::shared_ptr<const CollisionShape> shape, const glm::mat4& world, std::uint64_t userId,
+                              bool active) {
     if (!shape) {
         Log::line("[PhysicsWorld:addCollider] No shape for object " + std::to_string(userId) +
                   "; build one with CollisionShape::create first.");
@@ -115,6 +116,7 @@ int PhysicsWorld::addCollider(std::shared_ptr<const CollisionShape> shape, const
     collider.shape = std::move(shape);
     collider.world = world;
     collider.userId = userId;
+    collider.active = active;
     collider.invertible = isInvertibleAffine(world);
     const int id = nextId_++;
     Collider& added = colliders_.emplace(id, std::move(collider)).first->second;

@@ -33,10 +33,13 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     // Returns the collider's id (never reused), or -1 with a log line when shape is null.
-    // The collider starts active. world is used as an affine transform (its last row is ignored);
-    // mirroring and non-uniform scale are fine. A transform that cannot be inverted (zero scale,
-    // non-finite values) keeps the collider out of ray casts until a usable one is set.
-    int addCollider(std::shared_ptr<const CollisionShape> shape, const glm::mat4& world, std::uint64_t userId);
+    // world is used as an affine transform (its last row is ignored); mirroring and non-uniform
+    // scale are fine. A transform that cannot be inverted (zero scale, non-finite values) keeps
+    // the collider out of ray casts until a usable one is set. active is whether the object is
+    // active in its hierarchy; copies made inside an inactive snapshot pass false and cost
+    // nothing in the ray-cast structure.
+    int addCollider(std::shared_ptr<const CollisionShape> shape, const glm::mat4& world, std::uint64_t userId,
+                    bool active = true);
 
     // Each returns false, with a log line, for an id that is not (or no longer) in the world.
     bool remove(int colliderId);

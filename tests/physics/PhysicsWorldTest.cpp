@@ -74,6 +74,16 @@ TEST_F(PhysicsWorldTest, ChangesAreFollowedByTheNextRayCast) {
                            at(0, 0, -5), kNear);
          }, kDown, kNear, 4.5f},
         {"inactive ignored", [](PhysicsWorld& w, int n, int) { w.setActive(n, false); }, kDown, kFar, 9.5f},
+        {"added inactive ignored", [](PhysicsWorld& w, int, int) {
+             w.addCollider(CollisionShape::create(physics_test::Cube().positions, physics_test::Cube().indices),
+                           at(0, 0, -2), 3, false);
+         }, kDown, kNear, 4.5f},
+        {"added inactive, then activated", [](PhysicsWorld& w, int, int) {
+             const int id = w.addCollider(
+                 CollisionShape::create(physics_test::Cube().positions, physics_test::Cube().indices), at(0, 0, -2), 3, false);
+             ASSERT_EQ(w.raycast(kDown)->userId, kNear);
+             w.setActive(id, true);
+         }, kDown, 3u, 1.5f},
         {"reactivated is hit again", [](PhysicsWorld& w, int n, int) {
              w.setActive(n, false);
              ASSERT_EQ(w.raycast(kDown)->userId, kFar);
