@@ -1,39 +1,34 @@
 // Picking on 2M triangles in 20,000 parts, three ways:
-//   Instanced: ours. One Embree BVH per part mesh, a top level of instances (PhysicsWorld).
-//   Flat:      one Embree BVH of all triangles in world space (no copies, no moves: a bound).
+//   Instanced: ours. One Embree hierarchy per part mesh, a top level of instances (PhysicsWorld).
+//   Flat:      one Embree hierarchy of all triangles in world space (no copies, no moves: a bound).
 //   Bullet:    a btBvhTriangleMeshShape per part in a btCollisionWorld, rayTest.
 // Build = every structure a viewer needs before its first tap; Ray = one nearest-hit query.
-// Run with --benchmark_repetitions and read the medians.
+// Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true and read the medians.
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include <malloc.h>
-
 #include <benchmark/benchmark.h>
-#include <btBulletCollisionCommon.h>
-#include <embree3/rtcore.h>
-#include <glm/vec4.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/physics/CollisionShape.h"
 #include "engine/physics/EmbreeDevice.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "BulletWorld.h"
+#include "FlatEmbreeWorld.h"
+#include "MemoryMeter.h"
 #include "SyntheticModel.h"
 
 namespace {
 
+using physics_bench::BulletWorld;
+using physics_bench::FlatEmbreeWorld;
+using physics_bench::MemoryMeter;
 using physics_bench::SyntheticModel;
 using Clock = std::chrono::steady_clock;
-
-constexpr float kBulletRayLength = 1.0e5f;  // Bullet needs an end point; far past the model
-
-// ---- Instanced (ours) ----
 
 std::unique_ptr<engine::PhysicsWorld> buildInstanced(const SyntheticModel& model) {
     auto world = std::make_unique<engine::PhysicsWorld>();
@@ -50,168 +45,26 @@ std::optional<std::uint64_t> pickInstanced(const engine::PhysicsWorld& world, co
     return hit ? std::optional<std::uint64_t>(hit->userId) : std::nullopt;
 }
 
-// ---- Flat Embree ----
-
-bool countEmbreeBytes(void* userPtr, ssize_t bytes, bool /*post*/);
-
-struct FlatEmbree {
-    RTCDevice device = nullptr;
-    RTCScene scene = nullptr;
-
-    explicit FlatEmbree(const SyntheticModel& model) {
-        device = rtcNewDevice(nullptr);
-        rtcSetDeviceMemoryMonitorFunction(device, countEmbreeBytes, nullptr);
-        scene = rtcNewScene(device);
-        rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
-        rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_MEDIUM);
-        std::size_t vertexCount = 0;
-        for (const auto& part : model.parts) {
-            vertexCount += part.positions.size();
-        }
-        RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-        auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
-            geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), vertexCount));
-        auto* indices = static_cast<std::uint32_t*>(rtcSetNewGeometryBuffer(
-            geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(std::uint32_t), model.triangleCount()));
-        std::uint32_t base = 0;
-        for (const auto& part : model.parts) {
-            for (const glm::vec3& p : part.positions) {
-                const glm::vec4 w = part.world * glm::vec4(p, 1.0f);
-                *vertices++ = w.x;
-                *vertices++ = w.y;
-                *vertices++ = w.z;
-            }
-            for (std::uint32_t index : part.indices) {
-                *indices++ = base + index;
-            }
-            base += static_cast<std::uint32_t>(part.positions.size());
-        }
-        rtcCommitGeometry(geometry);
-        rtcAttachGeometry(scene, geometry);
-        rtcReleaseGeometry(geometry);
-        rtcCommitScene(scene);
-    }
-    ~FlatEmbree() {
-        rtcReleaseScene(scene);
-        rtcReleaseDevice(device);
-    }
-    FlatEmbree(const FlatEmbree&) = delete;
-    FlatEmbree& operator=(const FlatEmbree&) = delete;
-
-    std::optional<std::uint64_t> pick(const engine::Ray& ray) const {
-        RTCIntersectContext context;
-        rtcInitIntersectContext(&context);
-        RTCRayHit query{};
-        query.ray.org_x = ray.origin.x;
-        query.ray.org_y = ray.origin.y;
-        query.ray.org_z = ray.origin.z;
-        query.ray.dir_x = ray.direction.x;
-        query.ray.dir_y = ray.direction.y;
-        query.ray.dir_z = ray.direction.z;
-        query.ray.tfar = std::numeric_limits<float>::infinity();
-        query.ray.mask = 0xFFFFFFFFu;
-        query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(scene, &context, &query);
-        if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID) {
-            return std::nullopt;
-        }
-        return query.hit.primID / (2 * SyntheticModel::kSegments * 2);  // 100 triangles a part
-    }
-};
-
-// ---- Bullet ----
-
-struct BulletWorld {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
-    std::vector<std::unique_ptr<btTriangleIndexVertexArray>> meshes;
-    std::vector<std::unique_ptr<btBvhTriangleMeshShape>> shapes;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-
-    explicit BulletWorld(const SyntheticModel& model) {
-        const std::size_t count = model.parts.size();
-        meshes.reserve(count);
-        shapes.reserve(count);
-        objects.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto& part = model.parts[i];
-            // Bullet reads the part's arrays in place (it takes non-const pointers, writes nothing).
-            auto mesh = std::make_unique<btTriangleIndexVertexArray>(
-                static_cast<int>(part.indices.size() / 3),
-                reinterpret_cast<int*>(const_cast<std::uint32_t*>(part.indices.data())),
-                static_cast<int>(3 * sizeof(std::uint32_t)), static_cast<int>(part.positions.size()),
-                const_cast<btScalar*>(&part.positions[0].x), static_cast<int>(sizeof(glm::vec3)));
-            auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
-            auto object = std::make_unique<btCollisionObject>();
-            btTransform transform;
-            transform.setFromOpenGLMatrix(&part.world[0][0]);
-            object->setWorldTransform(transform);
-            object->setCollisionShape(shape.get());
-            object->setUserIndex(static_cast<int>(i));
-            world.addCollisionObject(object.get());
-            meshes.push_back(std::move(mesh));
-            shapes.push_back(std::move(shape));
-            objects.push_back(std::move(object));
-        }
-        world.updateAabbs();
-    }
-    ~BulletWorld() {
-        for (auto& object : objects) {
-            world.removeCollisionObject(object.get());
-        }
-    }
-    BulletWorld(const BulletWorld&) = delete;
-    BulletWorld& operator=(const BulletWorld&) = delete;
-
-    std::optional<std::uint64_t> pick(const engine::Ray& ray) const {
-        const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
-        const btVector3 to = from + btVector3(ray.direction.x, ray.direction.y, ray.direction.z) * kBulletRayLength;
-        btCollisionWorld::ClosestRayResultCallback result(from, to);
-        world.rayTest(from, to, result);
-        if (!result.hasHit()) {
-            return std::nullopt;
-        }
-        return static_cast<std::uint64_t>(result.m_collisionObject->getUserIndex());
-    }
-};
-
-// ---- Build benchmarks: manual time, so tearing down the previous world is not counted ----
-
-// Heap in use through malloc (Bullet, our containers, Embree's small blocks).
-double heapBytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-// Everything an Embree device holds, as its memory monitor reports it; it overlaps heapBytes
-// where Embree allocates through malloc, and adds the large blocks it maps itself.
-std::atomic<long long> embreeBytes{0};
-
-bool countEmbreeBytes(void* /*userPtr*/, ssize_t bytes, bool /*post*/) {
-    embreeBytes += bytes;
-    return true;
-}
+// ---- Build: manual time, so tearing down the previous world is not counted ----
 
 template <typename Build>
 void runBuild(benchmark::State& state, Build build) {
     const SyntheticModel& model = SyntheticModel::get();
-    double memory = 0.0;
+    double heap = 0.0;
     double embree = 0.0;
     for (auto _ : state) {
-        const double before = heapBytes();
-        const long long embreeBefore = embreeBytes;
+        const double heapBefore = MemoryMeter::heapBytes();
+        const double embreeBefore = MemoryMeter::embreeBytes();
         const auto start = Clock::now();
         auto built = build(model);
         benchmark::DoNotOptimize(built.get());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        memory = heapBytes() - before;
-        embree = static_cast<double>(embreeBytes - embreeBefore);
+        heap = MemoryMeter::heapBytes() - heapBefore;
+        embree = MemoryMeter::embreeBytes() - embreeBefore;
     }
     state.counters["triangles"] = static_cast<double>(model.triangleCount());
     state.counters["parts"] = static_cast<double>(model.parts.size());
-    state.counters["heap"] = benchmark::Counter(memory, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    state.counters["heap"] = benchmark::Counter(heap, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
     state.counters["embree"] = benchmark::Counter(embree, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 
@@ -219,7 +72,7 @@ void BM_Build_Instanced(benchmark::State& state) {
     runBuild(state, buildInstanced);
 }
 void BM_Build_Flat(benchmark::State& state) {
-    runBuild(state, [](const SyntheticModel& m) { return std::make_unique<FlatEmbree>(m); });
+    runBuild(state, [](const SyntheticModel& m) { return std::make_unique<FlatEmbreeWorld>(m); });
 }
 void BM_Build_Bullet(benchmark::State& state) {
     runBuild(state, [](const SyntheticModel& m) { return std::make_unique<BulletWorld>(m); });
@@ -236,7 +89,7 @@ void BM_Rebuild_Instanced_TopLevel(benchmark::State& state) {
         world.addCollider(shapes.back(), model.parts[i].world, i);
     }
     world.commit();
-    const double before = heapBytes();
+    const double before = MemoryMeter::heapBytes();
     for (int copy = 0; copy < state.range(0); ++copy) {
         for (std::size_t i = 0; i < model.parts.size(); ++i) {
             world.addCollider(shapes[i], model.parts[i].world, i, false);
@@ -244,8 +97,9 @@ void BM_Rebuild_Instanced_TopLevel(benchmark::State& state) {
     }
     world.commit();
     if (state.range(0) > 0) {
-        state.counters["heapPerSnapshot"] = benchmark::Counter((heapBytes() - before) / static_cast<double>(state.range(0)),
-                                                               benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+        const double perSnapshot = (MemoryMeter::heapBytes() - before) / static_cast<double>(state.range(0));
+        state.counters["heapPerSnapshot"] =
+            benchmark::Counter(perSnapshot, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
     }
     bool active = false;
     for (auto _ : state) {
@@ -255,14 +109,14 @@ void BM_Rebuild_Instanced_TopLevel(benchmark::State& state) {
     }
 }
 
-// ---- Ray benchmarks: worlds built once, shared by every ray benchmark ----
+// ---- Ray: worlds built once, shared by every ray benchmark ----
 
 const engine::PhysicsWorld& instancedWorld() {
     static const auto world = buildInstanced(SyntheticModel::get());
     return *world;
 }
-const FlatEmbree& flatWorld() {
-    static const FlatEmbree world(SyntheticModel::get());
+const FlatEmbreeWorld& flatWorld() {
+    static const FlatEmbreeWorld world(SyntheticModel::get());
     return world;
 }
 const BulletWorld& bulletWorld() {
@@ -329,8 +183,7 @@ void checkAgreement() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::Log::setEcho(true);
-    rtcSetDeviceMemoryMonitorFunction(engine::EmbreeDevice::get(), countEmbreeBytes, nullptr);
+    MemoryMeter::watch(engine::EmbreeDevice::get());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -23,7 +23,8 @@ struct SyntheticModel {
     static constexpr int kColumns = 200;
     static constexpr int kRows = 100;
     static constexpr float kSpacing = 3.0f;
-    static constexpr int kSegments = 25;       // 2 * 25 side + 2 * 25 cap triangles = 100
+    static constexpr int kSegments = 25;
+    static constexpr int kTrianglesPerPart = 4 * kSegments;  // two per side quad, one per cap sector
 
     std::vector<Part> parts;
     std::vector<engine::Ray> pickRays;         // taps spread over a camera's screen

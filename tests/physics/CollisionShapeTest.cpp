@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/CollisionShapeCache.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "TestMeshes.h"
+#include "Cube.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/CollisionShape.h"
 #include "engine/physics/CollisionShapeCache.h"
-#include "TestMeshes.h"
+#include "Cube.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/CollisionShape.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "TestMeshes.h"
+#include "Cube.h"
 
 namespace {
 
