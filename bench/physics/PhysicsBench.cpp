@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/physics/CollisionShape.h"
@@ -109,6 +110,26 @@ void BM_Rebuild_Instanced_TopLevel(benchmark::State& state) {
     }
 }
 
+// The user turns the model: every collider moves each frame of the gesture (argument 0: such a
+// frame alone), then a tap (argument 1: a frame that moves everything and casts the ray).
+void BM_Rebuild_Instanced_TurnedModel(benchmark::State& state) {
+    const bool tap = state.range(0) != 0;
+    const SyntheticModel& model = SyntheticModel::get();
+    auto world = buildInstanced(model);
+    float angle = 0.0f;
+    for (auto _ : state) {
+        angle += 0.01f;
+        const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), angle, glm::vec3(0.0f, 1.0f, 0.0f));
+        for (std::size_t i = 0; i < model.parts.size(); ++i) {
+            world->setTransform(static_cast<int>(i) + 1, turn * model.parts[i].world);  // ids run from 1
+        }
+        if (tap) {
+            benchmark::DoNotOptimize(world->raycast(model.centreRay));
+        }
+    }
+    state.SetLabel(tap ? "move all, then tap" : "move all");
+}
+
 // ---- Ray: worlds built once, shared by every ray benchmark ----
 
 const engine::PhysicsWorld& instancedWorld() {
@@ -157,6 +178,7 @@ BENCHMARK(BM_Build_Instanced)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_Build_Flat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Build_Bullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Rebuild_Instanced_TopLevel)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_Instanced_TurnedModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ray_Instanced)->Arg(kCentre)->Arg(kPicks)->Arg(kGrazing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ray_Flat)->Arg(kCentre)->Arg(kPicks)->Arg(kGrazing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ray_Bullet)->Arg(kCentre)->Arg(kPicks)->Arg(kGrazing)->Unit(benchmark::kMicrosecond);

@@ -141,10 +141,15 @@ bool PhysicsWorld::setTransform(int colliderId, const glm::mat4& world) {
     }
     collider->world = world;
     collider->invertible = isInvertibleAffine(world);
-    if (collider->instance != nullptr && collider->invertible) {
-        uploadTransform(*collider);
+    const bool wasAttached = collider->instance != nullptr;
+    sync(*collider, colliderId);  // a newly attached instance gets the new transform right away
+    // Otherwise only noted here: a turned model moves every collider each frame, and only the
+    // frame of a tap needs Embree to know.
+    if (wasAttached && collider->instance != nullptr && !collider->transformPending) {
+        collider->transformPending = true;
+        pendingTransforms_.push_back(colliderId);
     }
-    sync(*collider, colliderId);
+    dirty_ = true;
     return true;
 }
 
@@ -163,6 +168,13 @@ void PhysicsWorld::commit() const {
         return;
     }
     buildAll(unbuiltShapes_);  // Embree needs every instanced scene committed first
+    for (int colliderId : pendingTransforms_) {
+        const auto found = colliders_.find(colliderId);
+        if (found != colliders_.end() && found->second.transformPending) {
+            uploadTransform(found->second);
+        }
+    }
+    pendingTransforms_.clear();
     rtcCommitScene(scene_);
     dirty_ = false;
 }
@@ -269,10 +281,11 @@ void PhysicsWorld::detach(Collider& collider) {
     rtcDetachGeometry(scene_, collider.geometryId);  // releases the instance
     colliderByGeometry_[collider.geometryId] = -1;
     collider.instance = nullptr;
+    collider.transformPending = false;
     dirty_ = true;
 }
 
-void PhysicsWorld::uploadTransform(Collider& collider) {
+void PhysicsWorld::uploadTransform(const Collider& collider) const {
     float affine[12];
     for (int column = 0; column < 4; ++column) {
         affine[column * 3 + 0] = collider.world[column][0];
@@ -281,6 +294,7 @@ void PhysicsWorld::uploadTransform(Collider& collider) {
     }
     rtcSetGeometryTransform(collider.instance, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, affine);
     rtcCommitGeometry(collider.instance);
+    collider.transformPending = false;
     dirty_ = true;
 }
 

@@ -21,8 +21,8 @@ namespace engine {
 
 // The colliders of the scene: one instance of a shared CollisionShape per collider, each with its
 // world transform, in a top-level Embree structure over the active ones. Changes only mark the
-// world dirty; the next ray cast (or commit()) builds the shapes not built yet (in parallel) and
-// rebuilds the top level once. A built shape is never rebuilt, so moving, hiding or copying
+// world dirty; the next ray cast (or commit()) builds the shapes not built yet (in parallel),
+// hands the moved colliders' transforms to Embree and rebuilds the top level once. A built shape is never rebuilt, so moving, hiding or copying
 // objects costs only the top level.
 // Main thread only: changes and ray casts must not overlap.
 class PhysicsWorld {
@@ -71,18 +71,20 @@ private:
         unsigned geometryId = 0;
         bool active = true;
         bool invertible = true;
+        mutable bool transformPending = false;  // world not yet given to Embree
     };
 
     Collider* find(int colliderId, const char* operation);
     void sync(Collider& collider, int colliderId);
     void attach(Collider& collider, int colliderId);
     void detach(Collider& collider);
-    void uploadTransform(Collider& collider);
+    void uploadTransform(const Collider& collider) const;
 
     RTCSceneTy* scene_ = nullptr;
     std::unordered_map<int, Collider> colliders_;
     // Weak: a collider removed before the next commit must not keep its shape alive.
     mutable std::vector<std::weak_ptr<const CollisionShape>> unbuiltShapes_;
+    mutable std::vector<int> pendingTransforms_;  // colliders moved since the last commit
     std::vector<int> colliderByGeometry_;  // Embree reuses geometry ids of removed instances
     int nextId_ = 1;
     mutable bool dirty_ = true;
