@@ -96,6 +96,10 @@ TEST_F(PhysicsWorldTest, ChangesAreFollowedByTheNextRayCast) {
          kDown, kFar, 9.5f},
         {"moved is hit at its new place", [](PhysicsWorld& w, int n, int) { w.setTransform(n, at(5, 0, -3)); },
          {{5, 0, 0}, {0, 0, -1}}, kNear, 2.5f},
+        {"moved after a ray cast", [](PhysicsWorld& w, int n, int) {
+             ASSERT_EQ(w.raycast(kDown)->userId, kNear);
+             w.setTransform(n, at(0, 0, -3));
+         }, kDown, kNear, 2.5f},
         {"moved twice before a ray cast", [](PhysicsWorld& w, int n, int) {
              w.setTransform(n, at(5, 0, -3));
              w.setTransform(n, at(0, 0, -2));
