@@ -144,8 +144,8 @@ TEST_F(PhysicsWorldTest, ChangesAreFollowedByTheNextRayCast) {
         const int f = fresh.addCollider(shape, at(0, 0, -10), kFar);
         c.change(fresh, n, f);
         const auto hit = fresh.raycast(c.ray);
-        ASSERT_EQ(hit.has_value(), c.expectedUser.has_value());
-        if (hit) {
+        EXPECT_EQ(hit.has_value(), c.expectedUser.has_value());  // not ASSERT: run every case
+        if (hit && c.expectedUser) {
             EXPECT_EQ(hit->userId, *c.expectedUser);
             EXPECT_NEAR(hit->distance, c.expectedDistance, 1e-4f);
             const glm::vec3 dir = glm::normalize(c.ray.direction);
@@ -184,7 +184,10 @@ TEST_F(PhysicsWorldTest, MirroredAndScaledInstancesHitWithOutwardNormals) {
         PhysicsWorld mirrored;
         mirrored.addCollider(shape, glm::scale(at(0, 0, -5), c.scale), kNear);
         const auto hit = mirrored.raycast(c.ray);
-        ASSERT_TRUE(hit.has_value());
+        EXPECT_TRUE(hit.has_value());
+        if (!hit) {
+            continue;
+        }
         EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
         expectNear(hit->normal, c.normal, "normal");
     }
@@ -238,8 +241,7 @@ TEST_F(PhysicsWorldTest, ManyNewShapesAreBuiltTogetherBeforeTheFirstRayCast) {
         SCOPED_TRACE(i);
         const auto hit = grid.raycast({static_cast<float>(i % kSide) * 2.0f, static_cast<float>(i / kSide) * 2.0f, 0},
                                       {0, 0, -1});
-        ASSERT_TRUE(hit.has_value());
-        EXPECT_EQ(hit->userId, static_cast<std::uint64_t>(100 + i));
+        EXPECT_EQ(hit ? hit->userId : 0u, static_cast<std::uint64_t>(100 + i));
     }
     for (const auto& shape : shapes) {
         EXPECT_TRUE(shape->isBuilt());
