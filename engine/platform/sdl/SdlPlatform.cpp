@@ -1,0 +1,257 @@
+#include "engine/platform/sdl/SdlPlatform.h"
+
+#include <stdexcept>
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include "engine/core/Log.h"
+#include "engine/input/InputInjector.h"
+#include "engine/input/InputState.h"
+
+namespace engine {
+namespace {
+
+std::optional<Key> editingKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        case SDLK_TAB: return Key::Tab;
+        default: return std::nullopt;
+    }
+}
+
+GuiEvent guiEvent(GuiEventType type, glm::vec2 p, glm::vec2 delta = glm::vec2(0.0f), int button = 0) {
+    GuiEvent e;
+    e.type = type;
+    e.mousePosition = p;
+    e.delta = delta;
+    e.button = button;
+    return e;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : PlatformBase(options.base), offscreen_(options.offscreen) {
+    if (offscreen_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Touches arrive as touches only; the input rules make the first finger the primary button.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw std::runtime_error(std::string("SDL could not start its video: ") + SDL_GetError());
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    glm::ivec2 portrait = offscreen_ ? glm::ivec2(1080, 1920) : glm::ivec2(540, 960);
+    if (options.width > 0 && options.height > 0) {
+        glm::ivec2 given(options.width, options.height);
+        portrait = options.orientation == Orientation::Portrait ? given : glm::ivec2(given.y, given.x);
+    }
+    portraitPoints_ = portrait;
+    orientation_ = options.orientation;
+    glm::ivec2 size = orientation_ == Orientation::Portrait ? portrait : glm::ivec2(portrait.y, portrait.x);
+    Uint32 flags = SDL_WINDOW_OPENGL | (offscreen_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+    if (!window_) {
+        std::string why = SDL_GetError();
+        SDL_Quit();
+        throw std::runtime_error("SDL could not open a window: " + why);
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        std::string why = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+        throw std::runtime_error("SDL could not make a GL 3.3 core context: " + why);
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(offscreen_ ? 0 : 1);
+    SDL_StopTextInput();  // on only while a text field is being edited
+    clockStart_ = SDL_GetPerformanceCounter();
+    Log::line(std::string("[Platform] SDL ") + SDL_GetCurrentVideoDriver() + ", window " + std::to_string(size.x) + "x" +
+              std::to_string(size.y));
+}
+
+SdlPlatform::~SdlPlatform() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+double SdlPlatform::clockSeconds() const {
+    return static_cast<double>(SDL_GetPerformanceCounter() - clockStart_) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+glm::ivec2 SdlPlatform::screenSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {w, h};
+}
+
+float SdlPlatform::dpiScale() const {
+    if (family() == PlatformFamily::Desktop) return 1.0f;
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) return 1.0f;
+    return ddpi / 160.0f;
+}
+
+glm::vec2 SdlPlatform::toPixels(float x, float y) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    glm::ivec2 px = screenSize();
+    float sx = static_cast<float>(px.x) / static_cast<float>(std::max(ww, 1));
+    float sy = static_cast<float>(px.y) / static_cast<float>(std::max(wh, 1));
+    return {x * sx, static_cast<float>(px.y) - y * sy};
+}
+
+int SdlPlatform::fingerIndex(std::int64_t sdlFinger) {
+    auto it = fingers_.find(sdlFinger);
+    if (it != fingers_.end()) return it->second;
+    int id = 0;  // the smallest id not in use, as phones number their fingers
+    for (bool used = true; used; ++id) {
+        used = false;
+        for (const auto& [k, v] : fingers_)
+            if (v == id) used = true;
+        if (!used) break;
+    }
+    fingers_[sdlFinger] = id;
+    return id;
+}
+
+void SdlPlatform::pollEvents(InputState& input) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: requestQuit(); break;
+            case SDL_MOUSEMOTION: {
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                glm::vec2 p = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                glm::vec2 old = input.pointer;
+                input.pointer = p;
+                for (int b = 0; b < InputState::kButtons; ++b)
+                    if (input.held[b]) {
+                        input.events.push_back(guiEvent(GuiEventType::MouseDrag, p, p - old, b));
+                        break;
+                    }
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                        : e.button.button == SDL_BUTTON_MIDDLE                                       ? 2
+                                                                                                     : -1;
+                if (b < 0) break;
+                InputInjector::applyButton(input, b, e.type == SDL_MOUSEBUTTONDOWN,
+                                           toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                float amount = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
+                input.scroll += amount;
+                input.events.push_back(guiEvent(GuiEventType::ScrollWheel, input.pointer, glm::vec2(0.0f, amount)));
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                glm::ivec2 px = screenSize();
+                glm::vec2 p(e.tfinger.x * static_cast<float>(px.x), (1.0f - e.tfinger.y) * static_cast<float>(px.y));
+                int finger = fingerIndex(e.tfinger.fingerId);
+                TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                   : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                            : TouchPhase::Moved;
+                InputInjector::applyTouch(input, finger, p, phase);
+                if (phase == TouchPhase::Ended) fingers_.erase(e.tfinger.fingerId);
+                break;
+            }
+            case SDL_TEXTINPUT: input.text += e.text.text; break;
+            case SDL_KEYDOWN: {
+                SDL_Keycode k = e.key.keysym.sym;
+                if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
+                    if (!e.key.repeat) input.backDown = true;
+                    input.backHeld = true;
+                } else if (auto key = editingKey(k)) {
+                    input.keys.push_back(*key);
+                    input.events.push_back(guiEvent(GuiEventType::KeyDown, input.pointer));
+                }
+                break;
+            }
+            case SDL_KEYUP:
+                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) input.backHeld = false;
+                break;
+            default: break;
+        }
+    }
+}
+
+void SdlPlatform::present() {
+    if (pendingShot_) {
+        screenshot(*pendingShot_);
+        pendingShot_.reset();
+    }
+    SDL_GL_SwapWindow(window_);
+}
+
+void SdlPlatform::applySize() {
+    glm::ivec2 s = orientation_ == Orientation::Portrait ? portraitPoints_ : glm::ivec2(portraitPoints_.y, portraitPoints_.x);
+    SDL_SetWindowSize(window_, s.x, s.y);
+}
+
+void SdlPlatform::setOrientation(Orientation orientation) {
+    if (orientation == orientation_) return;
+    orientation_ = orientation;
+    if (family() == PlatformFamily::Desktop) applySize();  // a desktop window takes the screen's aspect
+}
+
+void SdlPlatform::setTextInputActive(bool active) {
+    textInput_ = active;
+    if (active) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
+void SdlPlatform::openAddress(const std::string& address) {
+    if (address.empty()) {
+        Log::line("[Platform] Not opening an empty address.");
+        return;
+    }
+    Log::line("[Platform] Open address: " + address);
+    if (SDL_OpenURL(address.c_str()) != 0) Log::line(std::string("[Platform] The address could not be opened: ") + SDL_GetError());
+}
+
+bool SdlPlatform::screenshot(const std::string& path) {
+    glm::ivec2 size = screenSize();
+    if (size.x <= 0 || size.y <= 0) return false;
+    const auto w = static_cast<std::size_t>(size.x), h = static_cast<std::size_t>(size.y);
+    std::vector<unsigned char> raw(w * h * 4), flipped(w * h * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    for (std::size_t y = 0; y < h; ++y)  // GL rows start at the bottom, PNG rows at the top
+        std::copy_n(raw.data() + (h - 1 - y) * w * 4, w * 4, flipped.data() + y * w * 4);
+    for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;  // the window is opaque
+    if (!stbi_write_png(path.c_str(), size.x, size.y, 4, flipped.data(), size.x * 4)) {
+        Log::line("[Platform] The screenshot could not be written to " + path + ".");
+        return false;
+    }
+    Log::line("[Platform] Screenshot written to " + path);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#include "engine/render/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Platform.h"
+
+namespace engine {
+namespace {
+
+void collectCameras(const std::vector<std::shared_ptr<GameObject>>& objects, std::vector<Camera*>& out) {
+    for (const auto& o : objects) {
+        if (!o->activeSelf()) continue;
+        for (auto* c : o->getComponents<Camera>())
+            if (c->enabled()) out.push_back(c);
+        collectCameras(o->children(), out);
+    }
+}
+
+}  // namespace
+
+Camera* Camera::main() {
+    Scene* scene = Scene::current();
+    if (!scene) return nullptr;
+    std::vector<Camera*> all;
+    collectCameras(scene->roots(), all);
+    for (auto* c : all)
+        if (c->gameObject().name() == "Main Camera") return c;
+    return all.empty() ? nullptr : all.front();
+}
+
+glm::vec2 Camera::screenSize() {
+    if (!Engine::exists()) return glm::vec2(1.0f);
+    glm::ivec2 s = Engine::current().platform().screenSize();
+    return glm::vec2(std::max(s.x, 1), std::max(s.y, 1));
+}
+
+glm::mat4 Camera::viewMatrix() const {
+    const Transform& t = gameObject().transform();
+    glm::mat4 placement = glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+    return glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) * glm::inverse(placement);
+}
+
+glm::mat4 Camera::projectionMatrix(float aspect) const {
+    if (orthographic) {
+        float h = orthographicSize, w = orthographicSize * aspect;
+        return glm::ortho(-w, w, -h, h, nearClipPlane, farClipPlane);
+    }
+    return glm::perspective(glm::radians(fieldOfView), aspect, nearClipPlane, farClipPlane);
+}
+
+ScreenRay Camera::screenPointToRay(glm::vec2 p, glm::vec2 screen) const {
+    glm::mat4 inv = glm::inverse(projectionMatrix(screen.x / screen.y) * viewMatrix());
+    glm::vec2 ndc = p / screen * 2.0f - 1.0f;
+    glm::vec4 n = inv * glm::vec4(ndc, -1.0f, 1.0f);
+    glm::vec4 f = inv * glm::vec4(ndc, 1.0f, 1.0f);
+    ScreenRay ray;
+    ray.origin = glm::vec3(n) / n.w;
+    ray.direction = glm::normalize(glm::vec3(f) / f.w - ray.origin);
+    return ray;
+}
+
+glm::vec3 Camera::worldToScreenPoint(const glm::vec3& world, glm::vec2 screen) const {
+    glm::vec4 clip = projectionMatrix(screen.x / screen.y) * viewMatrix() * glm::vec4(world, 1.0f);
+    const Transform& t = gameObject().transform();
+    float along = glm::dot(world - t.position(), t.forward());
+    if (std::abs(clip.w) < 1e-12f) return glm::vec3(screen * 0.5f, along);
+    glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return glm::vec3((ndc * 0.5f + 0.5f) * screen, along);
+}
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/Color.h"
+#include "engine/render/ShaderProgram.h"
+
+namespace engine {
+
+class Camera;
+class GameObject;
+class MeshRenderer;
+class Texture;
+struct MeshData;
+
+// The OpenGL side of drawing (GL 3.3 core; shaders also valid GLSL ES 3.00). Needs a current
+// context; owns the programs and the GPU copies of meshes and textures, made once per mesh or
+// picture on first use and dropped when the data is gone.
+//
+// Colour: material and UI colours are sRGB values. Lighting is computed in linear light and the
+// result encoded back to sRGB in the shader, so the output is right on any framebuffer.
+class GlRenderer {
+public:
+    struct Lighting {
+        glm::vec3 direction{0.35f, -0.8f, 0.5f};  // the way the light travels (world)
+        glm::vec3 color{1.0f};                     // linear
+        glm::vec3 ambient{0.16f};                  // linear
+        // The scene's first light, or the default above when there is none.
+        static Lighting fromScene();
+    };
+    // True for an object whose subtree the 3D pass leaves out (UI, drawn by its own module).
+    using SkipFn = std::function<bool(const GameObject&)>;
+
+    GlRenderer() = default;
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    bool init();
+
+    // Clears as the camera says and draws every active renderer of the scene through it.
+    void drawCamera(const Camera& camera, glm::ivec2 size, const SkipFn& skip);
+    void drawGradient(const Color& top, const Color& bottom);
+    // Draws the active renderers of a subtree; `adjust` is applied after each world matrix
+    // (3D content placed in UI space uses it).
+    void drawSubtree(const GameObject& root, const glm::mat4& adjust, const glm::mat4& view, const glm::mat4& proj,
+                     const Lighting& lighting, const SkipFn* skip = nullptr);
+
+    // The GL name of a picture's texture (uploaded on first use).
+    unsigned textureId(const std::shared_ptr<const Texture>& texture);
+    // Frees GPU copies whose mesh or picture no longer exists.
+    void collectGarbage();
+
+private:
+    struct GpuMesh {
+        std::weak_ptr<const MeshData> data;
+        unsigned vao = 0, vbo = 0, ibo = 0;
+    };
+    struct GpuTexture {
+        std::weak_ptr<const Texture> data;
+        unsigned id = 0;
+    };
+    struct Item {
+        const MeshRenderer* renderer;
+        glm::mat4 model;
+    };
+    const GpuMesh* gpuMesh(const std::shared_ptr<const MeshData>& data);
+    void collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const;
+    void drawItem(const Item& item, bool transparentPass);
+
+    ShaderProgram meshProgram_;
+    ShaderProgram gradientProgram_;
+    unsigned emptyVao_ = 0;
+    std::unordered_map<const MeshData*, GpuMesh> meshes_;
+    std::unordered_map<const Texture*, GpuTexture> textures_;
+};
+
+}  // namespace engine

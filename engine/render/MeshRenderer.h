@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/render/Bounds.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+// Draws a mesh with one material per submesh (the last material serves any further submeshes).
+// The mesh sits on the renderer itself; there is no separate filter component.
+//
+// Materials: sharedMaterials() are the pointers as assigned (possibly shared with other renderers
+// and with copies of this object). material() / materials() return this renderer's own copies,
+// made at the first such call per slot, so changing them (highlighting) never changes another
+// renderer or a copy of the object. A copy of the renderer shares the pointers again and makes its
+// own copies only when it is changed itself.
+class MeshRenderer : public Component {
+public:
+    MeshRenderer() = default;
+    MeshRenderer(const MeshRenderer& other);
+
+    Mesh mesh;
+
+    const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials_; }
+    void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
+    std::shared_ptr<Material> sharedMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }
+    void setSharedMaterial(std::shared_ptr<Material> material);
+
+    // This renderer's own first material (copied from the shared one on first use).
+    Material& material();
+    // This renderer's own materials, all slots.
+    std::vector<Material*> materials();
+    bool ownsMaterial(std::size_t slot) const { return slot < owned_.size() && owned_[slot]; }
+
+    // The material a submesh is drawn with (the default white "Standard" when none is set).
+    const Material& materialForSubmesh(std::size_t submesh) const;
+
+    // World-space box around the mesh (empty without a mesh).
+    Bounds bounds() const;
+
+private:
+    Material& own(std::size_t slot);
+    std::vector<std::shared_ptr<Material>> materials_;
+    std::vector<bool> owned_;
+};
+
+}  // namespace engine

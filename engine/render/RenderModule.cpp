@@ -1,0 +1,93 @@
+#include "engine/render/RenderModule.h"
+
+#include <algorithm>
+
+#include <epoxy/gl.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
+
+namespace engine {
+namespace {
+
+RenderModule* s_current = nullptr;
+
+void collectCameras(const std::vector<std::shared_ptr<GameObject>>& objects, std::vector<Camera*>& out) {
+    for (const auto& o : objects) {
+        if (!o->activeSelf()) continue;
+        for (auto* c : o->getComponents<Camera>())
+            if (c->enabled()) out.push_back(c);
+        collectCameras(o->children(), out);
+    }
+}
+
+}  // namespace
+
+RenderModule::RenderModule(Platform& platform, RenderOptions options) : platform_(platform), options_(options) {
+    s_current = this;
+}
+
+RenderModule::~RenderModule() {
+    if (s_current == this) s_current = nullptr;
+}
+
+RenderModule* RenderModule::current() { return s_current; }
+
+bool RenderModule::setUp() {
+    tried_ = true;
+    gl_ = std::make_unique<GlRenderer>();
+    if (!gl_->init()) {
+        Log::line("[Render] Drawing is off: the shaders could not be built on this GL.");
+        gl_.reset();
+        return false;
+    }
+    target_ = std::make_unique<RenderTarget>();
+    Log::line(std::string("[Render] ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    ready_ = true;
+    return true;
+}
+
+void RenderModule::draw() {
+    drewThisFrame_ = false;
+    if (!platform_.renders()) return;
+    if (!tried_) setUp();
+    if (!ready_) return;
+    glm::ivec2 size = platform_.screenSize();
+    if (!target_->ensure(size, options_.msaaSamples)) return;
+    target_->bindForDrawing();
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    const Color& c = options_.clearColor;
+    glClearColor(c.r, c.g, c.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    std::vector<Camera*> cameras;
+    if (Scene* scene = Scene::current()) collectCameras(scene->roots(), cameras);
+    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    for (Camera* cam : cameras) gl_->drawCamera(*cam, size, skip_);
+
+    if (overlay_) overlay_(size);
+    drewThisFrame_ = true;
+}
+
+void RenderModule::endFrame() {
+    if (!ready_ || !drewThisFrame_) return;
+    target_->resolveAndPresent();
+    if (GLenum err = glGetError(); err != GL_NO_ERROR && !reportedError_) {
+        reportedError_ = true;  // once: a broken frame repeats every frame
+        Log::line("[Render] GL error " + std::to_string(err) + " while drawing a frame.");
+    }
+    if (++frames_ % 120 == 0) gl_->collectGarbage();
+}
+
+bool RenderModule::readPixels(std::vector<std::uint8_t>& rgba, glm::ivec2& size) const {
+    if (!ready_ || !target_) return false;
+    size = target_->size();
+    return target_->readPixels(rgba);
+}
+
+}  // namespace engine
