@@ -11,12 +11,39 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/GameObject.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/render/RenderModule.h"
+
+namespace {
+
+constexpr long kDefaultScreenshotFrames = 60;
+
+// Where a script's "tap NAME" lands on a 3D object: the centre of its renderers' bounds, seen by
+// the main camera.
+std::optional<glm::vec2> screenPointOf3D(engine::GameObject& o) {
+    engine::Camera* camera = engine::Camera::main();
+    if (!camera) return std::nullopt;
+    auto renderers = o.getComponentsInChildren<engine::MeshRenderer>();
+    if (renderers.empty()) return std::nullopt;
+    engine::Bounds b = renderers.front()->bounds();
+    for (auto* r : renderers) b.encapsulate(r->bounds());
+    glm::vec3 p = camera->worldToScreenPoint(b.center());
+    if (p.z <= 0) return std::nullopt;
+    return glm::vec2(p.x, p.y);
+}
+
+}  // namespace
 
 PartsViewApp::PartsViewApp(LaunchOptions options) : options_(std::move(options)) {}
 
 PartsViewApp::~PartsViewApp() {
     engine_.reset();  // scene teardown may still use the platform
+    render_.reset();  // GL objects go before the context
     platform_.reset();
     engine::Log::closeFile();
 }
@@ -24,19 +51,7 @@ PartsViewApp::~PartsViewApp() {
 bool PartsViewApp::setUp(std::string& error) {
     AppConfig::current() = options_.config;
 
-    engine::PlatformOptions po;
-    po.dataFolder = options_.dataDir;
-    po.offline = options_.offline;
-    po.useSystemKeyStore = options_.backend == LaunchOptions::Backend::Window;
-    switch (options_.backend) {
-        case LaunchOptions::Backend::Headless:
-            platform_ = std::make_unique<engine::HeadlessPlatform>(po);
-            break;
-        case LaunchOptions::Backend::Window:
-        case LaunchOptions::Backend::Offscreen:
-            error = "this build has no window backend yet; use --headless";
-            return false;
-    }
+    if (!makePlatform(error)) return false;
     engine::Log::setFile(platform_->dataFolder() / "partsview.log");
 
     std::filesystem::path assets = options_.assetsDir.empty() ? build_settings::kAssetsDir : options_.assetsDir;
@@ -45,6 +60,7 @@ bool PartsViewApp::setUp(std::string& error) {
         return false;
     }
     engine::Resources::setRoot(assets);
+    engine::registerRenderComponents();
     registerAppComponents();
 
     engine::EngineOptions eo;
@@ -52,12 +68,77 @@ bool PartsViewApp::setUp(std::string& error) {
     // Scripts and headless runs get a fake clock, so they replay the same way every time.
     eo.fixedClock = !options_.script.empty() || options_.backend == LaunchOptions::Backend::Headless;
     engine_ = std::make_unique<engine::Engine>(*platform_, eo);
+    if (platform_->renders()) {
+        render_ = std::make_unique<engine::RenderModule>(*platform_);
+        engine_->addModule(*render_);
+    }
     if (!engine_->sceneExists(options_.firstScene)) {
         error = "there is no scene named " + options_.firstScene;
         return false;
     }
     engine_->loadScene(options_.firstScene);
     return true;
+}
+
+bool PartsViewApp::makePlatform(std::string& error) {
+    engine::PlatformOptions po;
+    po.dataFolder = options_.dataDir;
+    po.offline = options_.offline;
+    // A person's desktop session has a key store; automated runs keep the key in a user-only file.
+    po.useSystemKeyStore = options_.backend == LaunchOptions::Backend::Window;
+    if (options_.backend == LaunchOptions::Backend::Headless) {
+        platform_ = std::make_unique<engine::HeadlessPlatform>(po);
+        return true;
+    }
+    engine::SdlPlatformOptions so;
+    so.base = po;
+    so.offscreen = options_.backend == LaunchOptions::Backend::Offscreen;
+    try {
+        auto sdl = std::make_unique<engine::SdlPlatform>(so);
+        sdl_ = sdl.get();
+        platform_ = std::move(sdl);
+    } catch (const std::exception& e) {
+        error = std::string("no window could be opened: ") + e.what() +
+                (so.offscreen ? "" : " (without a display, try --offscreen or --headless)");
+        return false;
+    }
+    return true;
+}
+
+int PartsViewApp::runScript() {
+    std::ifstream in(options_.script);
+    if (!in) {
+        std::fprintf(stderr, "partsview: cannot read the script %s\n", options_.script.c_str());
+        return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string parseError;
+    auto script = engine::Script::parse(text.str(), parseError);
+    if (!script) {
+        std::fprintf(stderr, "partsview: %s: %s\n", options_.script.c_str(), parseError.c_str());
+        return 2;
+    }
+    engine::ScriptRunner::Hooks hooks;
+    hooks.screenPoint = [](engine::GameObject& o) { return screenPointOf3D(o); };
+    if (sdl_) {
+        hooks.screenshot = [this](const std::string& file, std::string& error) {
+            if (sdl_->screenshot(file)) return true;
+            error = "could not write " + file;
+            return false;
+        };
+    }
+    engine::ScriptRunner runner(*engine_, hooks);
+    return runner.run(*script);
+}
+
+int PartsViewApp::writeScreenshot() {
+    engine_->run(static_cast<std::uint64_t>(options_.frames.value_or(kDefaultScreenshotFrames)));
+    if (!sdl_ || !sdl_->screenshot(options_.screenshot)) {
+        std::fprintf(stderr, "partsview: could not write the screenshot %s\n", options_.screenshot.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int PartsViewApp::run() {
@@ -69,23 +150,8 @@ int PartsViewApp::run() {
     engine::Log::line(std::string("[PartsView] Version ") + build_settings::kVersion + " on the " +
                       platform_->backendName() + " backend, data folder " + platform_->dataFolder().string());
 
-    if (!options_.script.empty()) {
-        std::ifstream in(options_.script);
-        if (!in) {
-            std::fprintf(stderr, "partsview: cannot read the script %s\n", options_.script.c_str());
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string parseError;
-        auto script = engine::Script::parse(text.str(), parseError);
-        if (!script) {
-            std::fprintf(stderr, "partsview: %s: %s\n", options_.script.c_str(), parseError.c_str());
-            return 2;
-        }
-        engine::ScriptRunner runner(*engine_, {});
-        return runner.run(*script);
-    }
+    if (!options_.script.empty()) return runScript();
+    if (!options_.screenshot.empty()) return writeScreenshot();
 
     std::optional<std::uint64_t> frames;
     if (options_.frames) frames = static_cast<std::uint64_t>(*options_.frames);

@@ -7,6 +7,8 @@
 namespace engine {
 class Engine;
 class Platform;
+class RenderModule;
+class SdlPlatform;
 }  // namespace engine
 
 // The program: picks the backend, sets up the engine with its modules and the app's content,
@@ -21,8 +23,13 @@ public:
 
 private:
     bool setUp(std::string& error);
+    bool makePlatform(std::string& error);
+    int runScript();
+    int writeScreenshot();
 
     LaunchOptions options_;
     std::unique_ptr<engine::Platform> platform_;
+    engine::SdlPlatform* sdl_ = nullptr;  // the platform, when it is the SDL one
     std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<engine::RenderModule> render_;
 };
