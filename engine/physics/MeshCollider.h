@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+class CollisionShape;
+
+// Makes its object hit by ray casts, with the exact triangles of a mesh. Copies of a mesh share
+// one collision shape. A collider takes part while its object is active in the hierarchy.
+class MeshCollider : public Component {
+public:
+    MeshCollider() = default;
+    MeshCollider(const MeshCollider& other) : Component(other), sharedMesh(other.sharedMesh) {}
+
+    Mesh sharedMesh;  // left empty: the mesh of the object's MeshRenderer
+
+    void awake() override;
+    void onDestroy() override;
+
+private:
+    friend class Physics;
+    std::shared_ptr<const CollisionShape> shape_;
+    int colliderId_ = -1;
+};
+
+}  // namespace engine

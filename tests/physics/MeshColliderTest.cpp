@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
+#include "tests/support/TestEngine.h"
+
+using namespace engine;
+
+namespace {
+
+GameObject& box(const std::string& name, glm::vec3 at, GameObject* parent = nullptr) {
+    GameObject& o = parent ? GameObject::instantiate(*GameObject::createDetached(name), parent) : GameObject::create(name);
+    o.setName(name);
+    o.transform().setLocalPosition(at);
+    o.addComponent<MeshRenderer>().mesh = Mesh::primitive("Cube");
+    o.addComponent<MeshCollider>();
+    return o;
+}
+
+std::string hitName(glm::vec3 from = {0, 0, -10}, glm::vec3 dir = {0, 0, 1}) {
+    auto hit = Physics::raycast(ScreenRay{from, dir});
+    return hit ? hit->object->name() : std::string("none");
+}
+
+}  // namespace
+
+TEST(MeshCollider, RayCastsFollowTheSceneObjects) {
+    testing_support::TestEngine t;
+    GameObject& near = box("near", {0, 0, 0});
+    GameObject& far = box("far", {0, 0, 5});
+    EXPECT_EQ(hitName(), "near");                 // the nearest of two
+    near.setActive(false);
+    EXPECT_EQ(hitName(), "far");                  // inactive objects are not hit
+    near.setActive(true);
+    near.transform().setPosition({3, 0, 0});      // a move is followed
+    EXPECT_EQ(hitName(), "far");
+    EXPECT_EQ(hitName({3, 0, -10}), "near");
+
+    // A copy shares the shape and is hit on its own.
+    GameObject& copy = GameObject::instantiate(far);
+    copy.setName("copy");
+    copy.transform().setPosition({-3, 0, 0});
+    EXPECT_EQ(hitName({-3, 0, -10}), "copy");
+    EXPECT_EQ(hitName(), "far");
+
+    // A copy made inside an inactive parent joins only when it is switched on.
+    auto holder = GameObject::createDetached("snapshot");
+    holder->setActive(false);
+    GameObject::instantiate(far, holder.get()).transform().setPosition({0, 5, 0});
+    GameObject& placed = GameObject::instantiate(*holder);
+    std::size_t before = Physics::colliderCount();
+    EXPECT_EQ(hitName({0, 5, -10}), "none");
+    placed.setActive(true);
+    EXPECT_EQ(Physics::colliderCount(), before + 1);
+    EXPECT_EQ(hitName({0, 5, -10}), "far");
+
+    GameObject::destroy(far);
+    t.frames(1);
+    EXPECT_EQ(hitName(), "none");
+}
