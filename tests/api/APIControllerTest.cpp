@@ -407,3 +407,16 @@ TEST(APIControllerStripHTML, TakesTheFirstOneLineBody) {
     };
     for (const auto& c : cases) EXPECT_EQ(APIController::StripHTML(c.html), c.text) << c.html;
 }
+
+TEST(NetModuleAccess, OneModuleAtATimeAndItsClientOnlyWhileItLives) {
+    EXPECT_FALSE(engine::NetModule::exists());
+    EXPECT_THROW(engine::NetModule::client(), std::logic_error);
+    {
+        engine::NetModule module(AppConfig::current().caFile);
+        EXPECT_EQ(&engine::NetModule::client(), &module.httpClient());
+        EXPECT_EQ(module.httpClient().settings().caFile, AppConfig::current().caFile);
+        EXPECT_THROW(engine::NetModule second, std::logic_error);
+        EXPECT_EQ(&engine::NetModule::client(), &module.httpClient());
+    }
+    EXPECT_FALSE(engine::NetModule::exists());
+}
