@@ -52,3 +52,22 @@ bool Pcre2Pattern::search(std::string_view subject) const {
     }
     return false;
 }
+
+std::optional<std::string> Pcre2Pattern::firstGroup(std::string_view subject, int group) const {
+    pcre2_match_data* match = pcre2_match_data_create_from_pattern(impl_->code, nullptr);
+    if (match == nullptr) {
+        engine::Log::line("[Pcre2Pattern] Out of memory for a pattern search; nothing is taken from the text.");
+        return std::nullopt;
+    }
+    const char* text = subject.data() != nullptr ? subject.data() : "";
+    int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(text), subject.size(), 0, 0, match, nullptr);
+    std::optional<std::string> out;
+    if (group >= 0 && rc > group) {
+        PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match);
+        PCRE2_SIZE start = ovector[2 * group];
+        PCRE2_SIZE end = ovector[2 * group + 1];
+        if (start != PCRE2_UNSET && end >= start) out = std::string(text + start, end - start);
+    }
+    pcre2_match_data_free(match);
+    return out;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // One compiled PCRE2 pattern with the options the app's validators rely on: UTF-8 text, Unicode
@@ -17,6 +19,9 @@ public:
     // True when the pattern matches anywhere in the text. Text that is not valid UTF-8 never
     // matches (one log line says so).
     bool search(std::string_view subject) const;
+    // The text of a capture group of the first match; none when nothing matches, the group took
+    // no part in the match, or the text is not valid UTF-8.
+    std::optional<std::string> firstGroup(std::string_view subject, int group) const;
 
 private:
     struct Impl;

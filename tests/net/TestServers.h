@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestCertificate.h"
+#include "tests/support/TestCertificate.h"
 
 #include <atomic>
 #include <memory>

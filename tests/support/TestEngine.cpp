@@ -34,13 +34,16 @@ std::size_t LogCapture::count(const std::string& fragment) const {
 
 TestEngine::TestEngine() : TestEngine(std::filesystem::path()) {}
 
-TestEngine::TestEngine(const std::filesystem::path& scenesFolder)
-    : scenes_(scenesFolder.empty() ? ownScenes_.path() : scenesFolder) {
+TestEngine::TestEngine(const std::filesystem::path& scenesFolder) : TestEngine(TestEngineOptions{scenesFolder, false}) {}
+
+TestEngine::TestEngine(const TestEngineOptions& options)
+    : scenes_(options.scenesFolder.empty() ? ownScenes_.path() : options.scenesFolder) {
     engine::Log::setEcho(false);
-    engine::PlatformOptions options;
-    options.dataFolder = data_.path();
-    options.useSystemKeyStore = false;
-    platform_ = std::make_unique<engine::HeadlessPlatform>(options);
+    engine::PlatformOptions po;
+    po.dataFolder = data_.path();
+    po.useSystemKeyStore = false;
+    po.offline = options.offline;
+    platform_ = std::make_unique<engine::HeadlessPlatform>(po);
     engine::EngineOptions eo;
     eo.scenesFolder = scenes_;
     eo.fixedClock = true;

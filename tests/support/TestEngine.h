@@ -36,12 +36,18 @@ private:
     int sink_;
 };
 
+struct TestEngineOptions {
+    std::filesystem::path scenesFolder;  // empty: a folder of its own
+    bool offline = false;                // the platform reports the network as unreachable
+};
+
 // An engine on the headless platform with a fake clock (1/60 s a frame), a temp data folder,
 // and a scenes folder of its own for scene files written by the test.
 class TestEngine {
 public:
     TestEngine();
     explicit TestEngine(const std::filesystem::path& scenesFolder);
+    explicit TestEngine(const TestEngineOptions& options);
     ~TestEngine();
 
     engine::Engine& engine() { return *engine_; }

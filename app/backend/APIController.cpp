@@ -1,0 +1,209 @@
+#include "app/backend/APIController.h"
+
+#include "app/backend/Pcre2Pattern.h"
+#include "app/core/GlobalControl.h"
+#include "app/core/SaveData.h"
+#include "engine/core/Log.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/HttpRequest.h"
+#include "engine/net/HttpResponse.h"
+#include "engine/net/NetModule.h"
+
+#include <array>
+#include <stdexcept>
+
+using engine::HttpRequest;
+using engine::HttpResponse;
+using engine::Log;
+
+namespace Global {
+namespace {
+
+constexpr const char* kUndefinedType = "This API type is not defined or supported.";
+
+struct CallEntry {
+    APICallTypes type;
+    const char* name;
+    const char* path;
+    int postCount;
+};
+
+// The protocol's paths: letter case and trailing slashes matter.
+constexpr std::array<CallEntry, 14> kCalls{{
+    {APICallTypes::Login, "Login", "/login", 2},
+    {APICallTypes::AutoLogin, "AutoLogin", "/login/refresh", 0},
+    {APICallTypes::Register, "Register", "/register", 14},
+    {APICallTypes::GetMachineInfo, "GetMachineInfo", "/machine/all", 0},
+    {APICallTypes::MinimalVersion, "MinimalVersion", "/minimalVersion", 0},
+    {APICallTypes::AvailableVersion, "AvailableVersion", "/availableVersion", 0},
+    {APICallTypes::FetchAssetBundleURL, "FetchAssetBundleURL", "/requestDownload", 4},
+    {APICallTypes::FetchAssetBundle, "FetchAssetBundle", "/machine/", 0},
+    {APICallTypes::RequestMachineHandler, "RequestMachineHandler", "/requestMachineHandler", 0},
+    {APICallTypes::RequestMailLayout, "RequestMailLayout", "/requestMailLayout", 0},
+    {APICallTypes::requestPersonalInformation, "requestPersonalInformation", "/requestPersonalInformation", 2},
+    {APICallTypes::requestPriceHandler, "requestPriceHandler", "/requestPriceHandler", 14},
+    {APICallTypes::savePersonalInformation, "savePersonalInformation", "/savePersonalInformation", 10},
+    {APICallTypes::requestPrice, "requestPrice", "/requestprice/", 1},
+}};
+
+HttpRequest::Fields formFields(const APIController::Values& values) {
+    HttpRequest::Fields fields;
+    fields.reserve(values.size());
+    for (const auto& [name, value] : values) fields.emplace_back(name, value.value_or(""));
+    return fields;
+}
+
+// The store must exist before any exchange: the tokens live there.
+bool storeReady(const char* operation) {
+    if (SaveData::SD != nullptr) return true;
+    Log::line(std::string("[APIController:") + operation +
+              "] The local store does not exist yet; create the SaveData object before calling the back end.");
+    return false;
+}
+
+// The cookie and the bearer header that every blocking exchange carries.
+struct Credentials {
+    std::optional<std::string> refreshToken;
+    std::string bearer;
+};
+
+Credentials readCredentials(APICallTypes type) {
+    if (!storeReady("PostAndResponseAsync")) throw std::logic_error("The local store (SaveData) does not exist yet.");
+    Credentials c;
+    c.refreshToken = GlobalControl::getToken();
+    // The cookie belongs to the call's address; an undefined call fails here, before anything else.
+    if (c.refreshToken) APIController::GetAPICallURL(type);
+    c.bearer = SaveData::SD->read("bearer.txt", false).value_or("");
+    return c;
+}
+
+// Sends on the main thread and waits for the whole reply; stores a new refresh token for the
+// sign-in and renewal calls.
+std::string exchange(APICallTypes type, HttpRequest request, const Credentials& credentials) {
+    if (credentials.refreshToken) request.addCookie("refreshToken", *credentials.refreshToken);
+    request.setBearer(credentials.bearer);
+    HttpResponse response = engine::NetModule::client().send(request);
+    if (response.transportError) throw std::runtime_error(response.errorText);
+    if (type == APICallTypes::Login || type == APICallTypes::AutoLogin) {
+        // Only the cookie named "refreshToken" counts, its whole value (which may hold "="),
+        // without attributes. A failed store leaves the old token in place.
+        try {
+            if (auto token = response.cookie("refreshToken")) SaveData::SD->save("token.txt", *token);
+        } catch (const std::exception&) {
+        }
+    }
+    return std::move(response.body);
+}
+
+void reportUnhandled(const std::string& message) {
+    Log::line("[APIController:PostValues] Unhandled error: " + message);
+}
+
+}  // namespace
+
+const std::map<APICallTypes, std::string>& APIController::URLDictionary() {
+    static const std::map<APICallTypes, std::string> table = [] {
+        std::map<APICallTypes, std::string> t;
+        for (const auto& c : kCalls) t.emplace(c.type, GlobalControl::subDomainString() + c.path);
+        return t;
+    }();
+    return table;
+}
+
+const std::map<APICallTypes, int>& APIController::PostCountDictionary() {
+    static const std::map<APICallTypes, int> table = [] {
+        std::map<APICallTypes, int> t;
+        for (const auto& c : kCalls) t.emplace(c.type, c.postCount);
+        return t;
+    }();
+    return table;
+}
+
+std::string APIController::GetAPICallURL(APICallTypes apiType) {
+    const auto& table = URLDictionary();
+    auto it = table.find(apiType);
+    if (it == table.end()) throw std::out_of_range(kUndefinedType);
+    return it->second;
+}
+
+std::string APIController::callName(APICallTypes type) {
+    for (const auto& c : kCalls)
+        if (c.type == type) return c.name;
+    return "(undefined)";
+}
+
+std::string APIController::PostAndResponseAsync(APICallTypes type, const Values& values, const std::string& method) {
+    Credentials credentials = readCredentials(type);
+    if (!GlobalControl::hasInternetConnection()) return "";
+    try {
+        const auto& counts = PostCountDictionary();
+        auto count = counts.find(type);
+        if (count == counts.end()) throw std::out_of_range(kUndefinedType);
+        if (values.size() != static_cast<std::size_t>(count->second)) return "";
+        std::string url = GetAPICallURL(type);
+        // Only the exact "POST" posts; any other text (also "post") sends a GET.
+        HttpRequest request = method == "POST" ? HttpRequest::postForm(url, formFields(values)) : HttpRequest::get(url);
+        return exchange(type, std::move(request), credentials);
+    } catch (const std::exception& e) {
+        Log::line(e.what());
+        throw;
+    }
+}
+
+std::string APIController::PostAndResponseAsync(APICallTypes type, const std::optional<std::string>& values,
+                                                const std::string& method) {
+    Credentials credentials = readCredentials(type);
+    if (!GlobalControl::hasInternetConnection()) return "";
+    try {
+        std::string url = GetAPICallURL(type);
+        HttpRequest request = method == "POST" ? HttpRequest::postJson(url, values.value_or("")) : HttpRequest::get(url);
+        return exchange(type, std::move(request), credentials);
+    } catch (const std::exception& e) {
+        Log::line(e.what());
+        throw;
+    }
+}
+
+void APIController::PostValues(APICallTypes type, const Values& values) {
+    std::string url;
+    std::string token;
+    try {
+        if (!storeReady("PostValues")) return;
+        url = GetAPICallURL(type);
+        token = GlobalControl::getToken().value_or("");  // the cookie goes out even when empty
+    } catch (const std::exception& e) {
+        reportUnhandled(e.what());
+        return;
+    }
+    if (values.empty() || !GlobalControl::hasInternetConnection()) return;
+
+    HttpRequest request = HttpRequest::postForm(url, formFields(values));
+    request.addCookie("refreshToken", token);
+    const std::string name = callName(type);
+    try {
+        engine::NetModule::client().start(request, [name](const HttpResponse& response) {
+            if (response.transportError) {
+                Log::line(response.errorText);
+                reportUnhandled(response.errorText);
+            } else if (response.ok()) {
+                // The reply body may carry personal data: its size is logged, not its text.
+                Log::line("[APIController:PostValues] " + name + " answered " + std::to_string(response.status) + " (" +
+                          std::to_string(response.body.size()) + " bytes).");
+            } else {
+                std::string status = std::to_string(response.status);
+                if (!response.reason.empty()) status += " " + response.reason;
+                Log::line("[APIController:PostValues] " + name + " answered " + status + ".");
+            }
+        });
+    } catch (const std::exception& e) {
+        Log::line(e.what());
+        reportUnhandled(e.what());
+    }
+}
+
+std::string APIController::StripHTML(const std::string& html) {
+    static const Pcre2Pattern body("<body>(.+?)</body>");
+    return body.firstGroup(html, 1).value_or("");
+}
+
+}  // namespace Global
