@@ -34,8 +34,21 @@ bool GlobalControl::hasInternetConnection() {
     }
 }
 
-std::optional<std::string> GlobalControl::getEmail() { return SaveData::SD->read("email.txt", false); }
-std::optional<std::string> GlobalControl::getToken() { return SaveData::SD->read("token.txt", false); }
+namespace {
+
+// The store exists before any scene code runs; a caller too early gets none and a log line.
+std::optional<std::string> readStored(const char* file) {
+    if (!SaveData::SD) {
+        Log::line(std::string("[GlobalControl] The local store does not exist yet; ") + file + " reads as empty.");
+        return std::nullopt;
+    }
+    return SaveData::SD->read(file, false);
+}
+
+}  // namespace
+
+std::optional<std::string> GlobalControl::getEmail() { return readStored("email.txt"); }
+std::optional<std::string> GlobalControl::getToken() { return readStored("token.txt"); }
 
 void GlobalControl::OpenUpdatePage() { engine::Engine::current().platform().openAddress(AppConfig::current().updatePageUrl); }
 

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/GameObject.h"
+#include "engine/net/NetModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
@@ -43,6 +44,7 @@ PartsViewApp::PartsViewApp(LaunchOptions options) : options_(std::move(options))
 
 PartsViewApp::~PartsViewApp() {
     engine_.reset();  // scene teardown may still use the platform
+    net_.reset();
     render_.reset();  // GL objects go before the context
     platform_.reset();
     engine::Log::closeFile();
@@ -68,6 +70,8 @@ bool PartsViewApp::setUp(std::string& error) {
     // Scripts and headless runs get a fake clock, so they replay the same way every time.
     eo.fixedClock = !options_.script.empty() || options_.backend == LaunchOptions::Backend::Headless;
     engine_ = std::make_unique<engine::Engine>(*platform_, eo);
+    net_ = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
+    engine_->addModule(*net_);
     if (platform_->renders()) {
         render_ = std::make_unique<engine::RenderModule>(*platform_);
         engine_->addModule(*render_);

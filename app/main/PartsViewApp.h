@@ -6,6 +6,7 @@
 
 namespace engine {
 class Engine;
+class NetModule;
 class Platform;
 class RenderModule;
 class SdlPlatform;
@@ -30,6 +31,7 @@ private:
     LaunchOptions options_;
     std::unique_ptr<engine::Platform> platform_;
     engine::SdlPlatform* sdl_ = nullptr;  // the platform, when it is the SDL one
+    std::unique_ptr<engine::NetModule> net_;  // outlives the engine: scene teardown may still cancel exchanges
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::RenderModule> render_;
 };
