@@ -1,0 +1,18 @@
+#include "engine/ui/FontLocator.h"
+
+namespace engine {
+
+std::filesystem::path FontLocator::find(const std::string& fileName) {
+    for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(root, ec)) continue;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, std::filesystem::directory_options::skip_permission_denied, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            if (it->path().filename() == fileName && it->is_regular_file(ec)) return it->path();
+        }
+    }
+    return {};
+}
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#include "engine/ui/Graphic.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/CanvasGroup.h"
+
+namespace engine {
+
+float Graphic::groupAlpha(const GameObject& object) {
+    float a = 1.0f;
+    for (const GameObject* o = &object; o; o = o->parent())
+        for (auto* g : o->getComponents<CanvasGroup>())
+            if (g->enabled()) a *= g->alpha;
+    return a;
+}
+
+bool Graphic::groupBlocksRaycasts(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->parent())
+        for (auto* g : o->getComponents<CanvasGroup>())
+            if (g->enabled() && (!g->blocksRaycasts || g->alpha <= 0.0f)) return false;
+    return true;
+}
+
+bool Graphic::groupInteractable(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->parent())
+        for (auto* g : o->getComponents<CanvasGroup>())
+            if (g->enabled() && (!g->interactable || g->alpha <= 0.0f)) return false;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Theme.h"
+
+namespace engine {
+
+// A line icon drawn by the app as simple strokes, centred in its element, in its colour:
+// "eye", "eyeClosed", "search", "undo", "reset", "basket", "help", "back", "close", "phone",
+// "plus", "minus", "check", "spinner" (turns while shown), "machine", "settings".
+class Icon : public Graphic {
+public:
+    Icon() {
+        color = Theme::textPrimary;
+        raycastTarget = false;
+    }
+    std::string icon = "help";
+    float size = Theme::iconSize;        // canvas units
+    float stroke = Theme::iconStroke;    // canvas units
+
+    static bool known(const std::string& name);
+};
+
+}  // namespace engine

@@ -1,0 +1,184 @@
+#include "engine/ui/InputField.h"
+
+#include "engine/core/CopyContext.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/InputState.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+namespace {
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+std::size_t countChars(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if (!isContinuation(c)) ++n;
+    return n;
+}
+
+// Splits UTF-8 text into characters (each a byte string and its code point).
+std::vector<std::pair<std::string, char32_t>> characters(const std::string& s) {
+    std::vector<std::pair<std::string, char32_t>> out;
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        len = std::min(len, s.size() - i);
+        char32_t cp = len == 1 ? c : static_cast<char32_t>(c & (0xFF >> (len + 1)));
+        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.emplace_back(s.substr(i, len), cp);
+        i += len;
+    }
+    return out;
+}
+
+void setKeyboard(bool on) {
+    if (Engine::exists()) Engine::current().platform().setTextInputActive(on);
+}
+
+Text* textOf(const Handle<GameObject>& h, const GameObject& self, const char* childName) {
+    GameObject* o = h.get();
+    if (!o) o = self.findChild(childName);
+    return o ? o->getComponent<Text>() : nullptr;
+}
+
+}  // namespace
+
+bool InputField::parseContentType(const std::string& name, ContentType& out) {
+    if (name == "Standard") out = ContentType::Standard;
+    else if (name == "Password") out = ContentType::Password;
+    else if (name == "Email" || name == "EmailAddress") out = ContentType::Email;
+    else if (name == "Integer" || name == "IntegerNumber") out = ContentType::Integer;
+    else if (name == "Decimal" || name == "DecimalNumber") out = ContentType::Decimal;
+    else return false;
+    return true;
+}
+
+Text* InputField::textLabel() const { return textOf(textComponent, gameObject(), "Text"); }
+Text* InputField::placeholderLabel() const { return textOf(placeholder, gameObject(), "Placeholder"); }
+
+void InputField::setTextWithoutNotify(std::string text) {
+    if (characterLimit > 0 && countChars(text) > static_cast<std::size_t>(characterLimit)) {
+        auto chars = characters(text);
+        text.clear();
+        for (std::size_t i = 0; i < static_cast<std::size_t>(characterLimit); ++i) text += chars[i].first;
+    }
+    text_ = std::move(text);
+    caret_ = std::min(caret_, text_.size());
+    if (!focused_) caret_ = text_.size();
+    forceLabelUpdate();
+}
+
+void InputField::setText(std::string text) {
+    if (text == text_) return;
+    setTextWithoutNotify(std::move(text));
+    onValueChanged.invoke(text_);
+}
+
+void InputField::setContentType(ContentType type) {
+    contentType_ = type;
+    forceLabelUpdate();
+}
+
+std::string InputField::shownText() const {
+    if (contentType_ != ContentType::Password) return text_;
+    return std::string(countChars(text_), '*');
+}
+
+void InputField::forceLabelUpdate() {
+    if (Text* label = textLabel()) label->text = shownText();
+    if (Text* ph = placeholderLabel()) ph->setEnabled(text_.empty());
+}
+
+void InputField::activateInputField() {
+    if (focused_ || !isInteractable()) return;
+    focused_ = true;
+    caret_ = text_.size();
+    setKeyboard(true);
+    if (!isSelected()) select();
+}
+
+void InputField::deactivateInputField() {
+    if (!focused_) return;
+    focused_ = false;
+    setKeyboard(false);
+    onEndEdit.invoke(text_);
+}
+
+bool InputField::accepts(char32_t c) const {
+    if (c < 0x20 || c == 0x7F) return false;
+    switch (contentType_) {
+        case ContentType::Integer: return (c >= '0' && c <= '9') || c == '-';
+        case ContentType::Decimal: return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ',';
+        default: return true;
+    }
+}
+
+void InputField::selectedInput(const InputState& input) {
+    if (!focused_) return;
+    std::string before = text_;
+    // Typed text first, then the editing keys: the order the snapshot keeps them in.
+    for (const auto& [bytes, cp] : characters(input.text)) {
+        if (!accepts(cp)) continue;
+        if (characterLimit > 0 && countChars(text_) >= static_cast<std::size_t>(characterLimit)) break;
+        text_.insert(caret_, bytes);
+        caret_ += bytes.size();
+    }
+    bool end = false;
+    for (Key k : input.keys) {
+        switch (k) {
+            case Key::Backspace:
+                if (caret_ > 0) {
+                    std::size_t start = caret_ - 1;
+                    while (start > 0 && isContinuation(static_cast<unsigned char>(text_[start]))) --start;
+                    text_.erase(start, caret_ - start);
+                    caret_ = start;
+                }
+                break;
+            case Key::Delete:
+                if (caret_ < text_.size()) {
+                    std::size_t stop = caret_ + 1;
+                    while (stop < text_.size() && isContinuation(static_cast<unsigned char>(text_[stop]))) ++stop;
+                    text_.erase(caret_, stop - caret_);
+                }
+                break;
+            case Key::Left:
+                while (caret_ > 0) {
+                    --caret_;
+                    if (!isContinuation(static_cast<unsigned char>(text_[caret_]))) break;
+                }
+                break;
+            case Key::Right:
+                while (caret_ < text_.size()) {
+                    ++caret_;
+                    if (caret_ == text_.size() || !isContinuation(static_cast<unsigned char>(text_[caret_]))) break;
+                }
+                break;
+            case Key::Home: caret_ = 0; break;
+            case Key::End: caret_ = text_.size(); break;
+            case Key::Enter: end = true; break;
+            case Key::Tab: break;  // moves the selection (UI module)
+        }
+    }
+    if (text_ != before) {
+        forceLabelUpdate();
+        onValueChanged.invoke(text_);
+    }
+    if (end) {
+        deactivateInputField();
+        if (isSelected()) EventSystem::setSelected(nullptr);
+    }
+}
+
+void InputField::remapReferences(const CopyContext& ctx) {
+    Selectable::remapReferences(ctx);
+    textComponent = ctx.map(textComponent);
+    placeholder = ctx.map(placeholder);
+    onValueChanged.remap(ctx);
+    onEndEdit.remap(ctx);
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine {
+
+class Text;
+
+// A one-line text field. Its label is the Text of `textComponent` (default: the child "Text"),
+// which shows the text (masked with '*' for passwords); the Text of `placeholder` (default: the
+// child "Placeholder") is shown while the text is empty. Selecting the field (a press on it)
+// starts editing: a caret, typed text and editing keys, and the on-screen keyboard is asked for;
+// Enter, or selecting something else, ends editing and fires onEndEdit with the text.
+class InputField : public Selectable {
+public:
+    enum class ContentType { Standard, Password, Email, Integer, Decimal };
+
+    Event onValueChanged;  // the new text, once per frame that changed it
+    Event onEndEdit;       // the text, when editing ends
+    Handle<GameObject> textComponent;
+    Handle<GameObject> placeholder;
+    int characterLimit = 0;  // 0: no limit (counted in characters, not bytes)
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);  // fires onValueChanged when it changes
+    void setTextWithoutNotify(std::string text);
+    ContentType contentType() const { return contentType_; }
+    // Takes effect on the label at once (the eye button switches masking).
+    void setContentType(ContentType type);
+
+    // What the label shows: the text, or one '*' per character for passwords.
+    std::string shownText() const;
+    bool isFocused() const { return focused_; }
+    std::size_t caretPosition() const { return caret_; }  // a byte offset into text()
+    void activateInputField();
+    void deactivateInputField();
+    // Writes the shown text into the label and shows or hides the placeholder.
+    void forceLabelUpdate();
+
+    Text* textLabel() const;
+    Text* placeholderLabel() const;
+
+    void awake() override { forceLabelUpdate(); }
+    void selected() override { activateInputField(); }
+    void deselected() override { deactivateInputField(); }
+    void selectedInput(const InputState& input) override;
+    void remapReferences(const CopyContext& ctx) override;
+
+    static bool parseContentType(const std::string& name, ContentType& out);
+
+private:
+    bool accepts(char32_t c) const;
+    std::string text_;
+    ContentType contentType_ = ContentType::Standard;
+    bool focused_ = false;
+    std::size_t caret_ = 0;
+};
+
+}  // namespace engine

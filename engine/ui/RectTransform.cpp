@@ -1,0 +1,58 @@
+#include "engine/ui/RectTransform.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+void RectTransform::stretch() {
+    anchorMin = glm::vec2(0.0f);
+    anchorMax = glm::vec2(1.0f);
+    sizeDelta = glm::vec2(0.0f);
+    anchoredPosition = glm::vec2(0.0f);
+}
+
+Canvas* RectTransform::rootCanvas() const {
+    Canvas* found = nullptr;
+    for (const GameObject* o = &gameObject(); o; o = o->parent())
+        if (auto* c = o->getComponent<Canvas>()) found = c;
+    return found;
+}
+
+float RectTransform::scaleFactor() const {
+    Canvas* c = rootCanvas();
+    return c ? c->scaleFactor() : 1.0f;
+}
+
+UiRect RectTransform::canvasRect() const {
+    const GameObject& self = gameObject();
+    if (auto* canvas = self.getComponent<Canvas>(); canvas && canvas->isRootCanvas())
+        return UiRect{glm::vec2(0.0f), canvas->canvasSize()};
+    UiRect parent;
+    const RectTransform* parentRect = nullptr;
+    for (const GameObject* o = self.parent(); o && !parentRect; o = o->parent()) parentRect = o->getComponent<RectTransform>();
+    if (parentRect) {
+        parent = parentRect->canvasRect();
+    } else {
+        Canvas* c = rootCanvas();
+        parent = UiRect{glm::vec2(0.0f), c ? c->canvasSize() : Canvas::screenSize()};
+    }
+    glm::vec2 psize = parent.size();
+    glm::vec2 aMin = parent.min + anchorMin * psize;
+    glm::vec2 aMax = parent.min + anchorMax * psize;
+    glm::vec2 size = (aMax - aMin) + sizeDelta;
+    glm::vec2 pivotPos = aMin + (aMax - aMin) * pivot + anchoredPosition;
+    UiRect r;
+    r.min = pivotPos - pivot * size;
+    r.max = r.min + size;
+    return r;
+}
+
+UiRect RectTransform::screenRect() const { return canvasRect().scaled(scaleFactor()); }
+
+glm::vec2 RectTransform::screenPivot() const {
+    UiRect r = screenRect();
+    return r.min + r.size() * pivot;
+}
+
+}  // namespace engine

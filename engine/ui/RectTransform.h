@@ -1,0 +1,42 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/ui/UiRect.h"
+
+namespace engine {
+
+class Canvas;
+
+// Placement of a UI element inside its parent element's rectangle, in canvas units:
+// the anchors are fractions of the parent rectangle; the element's size is the anchors' span
+// plus sizeDelta; its pivot (a fraction of its own size) sits at the anchors' pivot point plus
+// anchoredPosition. A root Canvas always covers the whole screen. The object's Transform is not
+// used for UI placement (3D content under a UI element uses it, relative to the element's pivot).
+class RectTransform : public Component {
+public:
+    glm::vec2 anchorMin{0.5f};
+    glm::vec2 anchorMax{0.5f};
+    glm::vec2 pivot{0.5f};
+    glm::vec2 sizeDelta{100.0f};
+    glm::vec2 anchoredPosition{0.0f};
+
+    // Fills the parent: anchors at the corners, no extra size.
+    void stretch();
+
+    // The element's rectangle in canvas units of its root canvas (origin bottom left).
+    UiRect canvasRect() const;
+    // The same in screen pixels (origin bottom left).
+    UiRect screenRect() const;
+    // The pivot point in screen pixels.
+    glm::vec2 screenPivot() const;
+    bool containsScreenPoint(glm::vec2 p) const { return screenRect().contains(p); }
+
+    // The outermost canvas above (or on) this object, or nullptr.
+    Canvas* rootCanvas() const;
+    // Canvas units to pixels (1 outside any canvas).
+    float scaleFactor() const;
+};
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Theme.h"
+
+namespace engine {
+
+// A text label drawn in DejaVu Sans (found under /usr/share/fonts at run time) inside its
+// element's rectangle. Sizes are canvas units; drawing never goes below Theme::minTextSize.
+class Text : public Graphic {
+public:
+    enum class Alignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+    Text() {
+        color = Theme::textPrimary;
+        raycastTarget = false;  // labels let taps through to the control they name
+    }
+
+    std::string text;
+    float fontSize = Theme::bodySize;
+    bool bold = false;
+    Alignment alignment = Alignment::UpperLeft;
+    bool wrap = true;  // break lines at the rectangle's width
+
+    float horizontalFraction() const;  // 0 left, 0.5 centre, 1 right
+    float verticalFraction() const;    // 0 top, 0.5 middle, 1 bottom
+};
+
+}  // namespace engine

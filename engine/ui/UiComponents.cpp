@@ -1,0 +1,210 @@
+#include "engine/ui/UiComponents.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Icon.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Theme.h"
+#include "engine/ui/Toggle.h"
+
+namespace engine {
+namespace {
+
+template <class T>
+using Reader = std::function<bool(T&, const DataValue&, SceneLoadContext&)>;
+
+// A size in canvas units, or the name of a theme size.
+bool readSize(const DataValue& v, float& out) {
+    if (v.isNumber()) {
+        out = static_cast<float>(v.asNumber());
+        return true;
+    }
+    if (!v.isString()) return false;
+    std::string s = v.asString();
+    if (s == "title") out = Theme::titleSize;
+    else if (s == "heading") out = Theme::headingSize;
+    else if (s == "body") out = Theme::bodySize;
+    else if (s == "caption") out = Theme::captionSize;
+    else if (s == "control") out = Theme::cornerRadius;
+    else if (s == "controlHeight") out = Theme::controlHeight;
+    else if (s == "icon") out = Theme::iconSize;
+    else return false;
+    return true;
+}
+
+template <class T>
+void graphicFields(ComponentRegistry::Builder<T>& b) {
+    b.template field<Color>("color", &T::color);
+    b.template field<bool>("raycastTarget", &T::raycastTarget);
+}
+
+template <class T>
+void selectableFields(ComponentRegistry::Builder<T>& b) {
+    b.template field<bool>("interactable", &T::interactable);
+    b.template field<float>("disabledAlpha", &T::disabledAlpha);
+    b.template field<float>("pressedShade", &T::pressedShade);
+    b.template field<Handle<GameObject>>("selectOnUp", &T::selectOnUp);
+    b.template field<Handle<GameObject>>("selectOnDown", &T::selectOnDown);
+    b.template field<Handle<GameObject>>("selectOnLeft", &T::selectOnLeft);
+    b.template field<Handle<GameObject>>("selectOnRight", &T::selectOnRight);
+    b.field("navigation", Reader<T>([](T& s, const DataValue& v, SceneLoadContext&) {
+        std::string n = v.isString() ? v.asString() : std::string();
+        if (n == "Automatic") s.navigation = Selectable::Navigation::Automatic;
+        else if (n == "Explicit") s.navigation = Selectable::Navigation::Explicit;
+        else if (n == "None") s.navigation = Selectable::Navigation::None;
+        else return false;
+        return true;
+    }));
+    b.op("select", &T::select);
+}
+
+}  // namespace
+
+void Theme::defineColorNames() {
+    Color::defineName("background", background);
+    Color::defineName("surface", surface);
+    Color::defineName("primary", primary);
+    Color::defineName("onPrimary", onPrimary);
+    Color::defineName("textPrimary", textPrimary);
+    Color::defineName("textSecondary", textSecondary);
+    Color::defineName("error", error);
+    Color::defineName("success", success);
+    Color::defineName("divider", divider);
+    Color::defineName("overlay", overlay);
+    Color::defineName("clear", Color{1, 1, 1, 0});
+}
+
+void registerUiComponents() {
+    registerRenderComponents();
+    Theme::defineColorNames();
+
+    ComponentRegistry::define<RectTransform>("RectTransform")
+        .field("anchorMin", &RectTransform::anchorMin)
+        .field("anchorMax", &RectTransform::anchorMax)
+        .field("pivot", &RectTransform::pivot)
+        .field("sizeDelta", &RectTransform::sizeDelta)
+        .field("anchoredPosition", &RectTransform::anchoredPosition)
+        .field("stretch", Reader<RectTransform>([](RectTransform& r, const DataValue& v, SceneLoadContext&) {
+            if (!v.isBool()) return false;
+            if (v.asBool()) r.stretch();
+            return true;
+        }));
+
+    ComponentRegistry::define<Canvas>("Canvas")
+        .field("referenceResolution", &Canvas::referenceResolution)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("sortingOrder", &Canvas::sortingOrder);
+
+    ComponentRegistry::define<CanvasGroup>("CanvasGroup")
+        .field("alpha", &CanvasGroup::alpha)
+        .field("interactable", &CanvasGroup::interactable)
+        .field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+
+    {
+        auto b = ComponentRegistry::define<Text>("Text");
+        graphicFields(b);
+        b.field("text", &Text::text)
+            .field("bold", &Text::bold)
+            .field("wrap", &Text::wrap)
+            .field("fontSize", Reader<Text>([](Text& t, const DataValue& v, SceneLoadContext&) { return readSize(v, t.fontSize); }))
+            .field("alignment", Reader<Text>([](Text& t, const DataValue& v, SceneLoadContext&) {
+                static const std::pair<const char*, Text::Alignment> names[] = {
+                    {"UpperLeft", Text::Alignment::UpperLeft},     {"UpperCenter", Text::Alignment::UpperCenter},
+                    {"UpperRight", Text::Alignment::UpperRight},   {"MiddleLeft", Text::Alignment::MiddleLeft},
+                    {"MiddleCenter", Text::Alignment::MiddleCenter}, {"MiddleRight", Text::Alignment::MiddleRight},
+                    {"LowerLeft", Text::Alignment::LowerLeft},     {"LowerCenter", Text::Alignment::LowerCenter},
+                    {"LowerRight", Text::Alignment::LowerRight}};
+                if (!v.isString()) return false;
+                for (const auto& [n, a] : names)
+                    if (v.asString() == n) {
+                        t.alignment = a;
+                        return true;
+                    }
+                return false;
+            }));
+    }
+    {
+        auto b = ComponentRegistry::define<Image>("Image");
+        graphicFields(b);
+        b.field("sprite", &Image::sprite)
+            .field("material", &Image::material)
+            .field("borderWidth", &Image::borderWidth)
+            .field("borderColor", &Image::borderColor)
+            .field("fill", &Image::fill)
+            .field("preserveAspect", &Image::preserveAspect)
+            .field("cornerRadius", Reader<Image>([](Image& i, const DataValue& v, SceneLoadContext&) { return readSize(v, i.cornerRadius); }));
+    }
+    {
+        auto b = ComponentRegistry::define<Icon>("Icon");
+        graphicFields(b);
+        b.field("size", &Icon::size).field("stroke", &Icon::stroke).field("icon", Reader<Icon>([](Icon& i, const DataValue& v, SceneLoadContext&) {
+            if (!v.isString() || !Icon::known(v.asString())) return false;
+            i.icon = v.asString();
+            return true;
+        }));
+    }
+    {
+        auto b = ComponentRegistry::define<Button>("Button");
+        selectableFields(b);
+        b.field("onClick", &Button::onClick).op("click", &Button::click);
+    }
+    {
+        auto b = ComponentRegistry::define<Toggle>("Toggle");
+        selectableFields(b);
+        b.field("onValueChanged", &Toggle::onValueChanged)
+            .field("graphic", &Toggle::graphic)
+            .field("drawSwitch", &Toggle::drawSwitch)
+            .field("isOn", Reader<Toggle>([](Toggle& t, const DataValue& v, SceneLoadContext&) {
+                if (!v.isBool()) return false;
+                t.isOn_ = v.asBool();  // the graphic may not exist yet; the drawer follows isOn
+                return true;
+            }))
+            .op("setIsOn", &Toggle::setIsOn);
+    }
+    {
+        auto b = ComponentRegistry::define<Slider>("Slider");
+        selectableFields(b);
+        b.field("onValueChanged", &Slider::onValueChanged)
+            .field("minValue", &Slider::minValue)
+            .field("maxValue", &Slider::maxValue)
+            .field("wholeNumbers", &Slider::wholeNumbers)
+            .field("showHandle", &Slider::showHandle)
+            // Kept as given and constrained when read, so the order of the file's keys is free.
+            .field("value", &Slider::value_)
+            .op("setValue", &Slider::setValue);
+    }
+    {
+        auto b = ComponentRegistry::define<InputField>("InputField");
+        selectableFields(b);
+        b.field("onValueChanged", &InputField::onValueChanged)
+            .field("onEndEdit", &InputField::onEndEdit)
+            .field("textComponent", &InputField::textComponent)
+            .field("placeholder", &InputField::placeholder)
+            .field("characterLimit", &InputField::characterLimit)
+            .field("text", Reader<InputField>([](InputField& f, const DataValue& v, SceneLoadContext&) {
+                if (!v.isString()) return false;
+                f.setTextWithoutNotify(v.asString());
+                return true;
+            }))
+            .field("contentType", Reader<InputField>([](InputField& f, const DataValue& v, SceneLoadContext&) {
+                InputField::ContentType t;
+                if (!v.isString() || !InputField::parseContentType(v.asString(), t)) return false;
+                f.setContentType(t);
+                return true;
+            }))
+            .op("activateInputField", &InputField::activateInputField)
+            .op("deactivateInputField", &InputField::deactivateInputField)
+            .op("setText", &InputField::setText);
+    }
+    ComponentRegistry::define<EventSystem>("EventSystem");
+}
+
+}  // namespace engine

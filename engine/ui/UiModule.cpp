@@ -1,0 +1,144 @@
+#include "engine/ui/UiModule.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderModule.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiComponents.h"
+#include "engine/ui/UiPainter.h"
+#include "engine/ui/UiRaycaster.h"
+
+namespace engine {
+namespace {
+
+UiModule* s_current = nullptr;
+
+void collectBounds(const GameObject& o, Bounds& b) {
+    if (!o.activeSelf()) return;
+    for (auto* r : o.getComponents<MeshRenderer>())
+        if (r->enabled()) b.encapsulate(r->bounds());
+    for (const auto& c : o.children()) collectBounds(*c, b);
+}
+
+const Text* firstText(const GameObject& o) {
+    if (!o.activeSelf()) return nullptr;
+    if (auto* t = o.getComponent<Text>(); t && t->enabled()) return t;
+    for (const auto& c : o.children())
+        if (const Text* t = firstText(*c)) return t;
+    return nullptr;
+}
+
+}  // namespace
+
+UiModule::UiModule(Platform& platform, RenderModule* render) : platform_(platform), render_(render) {
+    s_current = this;
+    registerUiComponents();
+    if (render_) {
+        render_->setOverlay([this](glm::ivec2 size) { paint(size); });
+        // Canvases are drawn here, 3D content under them included; the 3D pass leaves them out.
+        render_->setSkipSubtree([](const GameObject& o) { return o.getComponent<Canvas>() != nullptr; });
+    }
+}
+
+UiModule::~UiModule() {
+    if (render_) {
+        render_->setOverlay(nullptr);
+        render_->setSkipSubtree(nullptr);
+    }
+    if (s_current == this) s_current = nullptr;
+}
+
+UiModule* UiModule::current() { return s_current; }
+
+void UiModule::sceneLoaded() {
+    pressed_.reset();
+    EventSystem::reset();
+}
+
+void UiModule::pointerDown(glm::vec2 p) {
+    Selectable* target = UiRaycaster::selectableAt(p);
+    if (target && !target->isInteractable()) target = nullptr;
+    // A press selects its control, or clears the selection (ending an edit) when it hits none.
+    EventSystem::setSelected(target ? &target->gameObject() : nullptr);
+    if (!target) return;
+    pressed_ = target->weak_from_this();
+    target->pointerDown(p);
+}
+
+void UiModule::pointerUp(glm::vec2 p) {
+    auto held = pressed_.lock();
+    pressed_.reset();
+    auto* target = static_cast<Selectable*>(held.get());
+    if (!target) return;
+    target->pointerUp(p);
+    // A click needs the release on the same control that took the press.
+    if (UiRaycaster::selectableAt(p) == target && target->isInteractable()) target->click();
+}
+
+void UiModule::beforeUpdates() {
+    const InputState& input = Input::state();
+    for (const GuiEvent& e : input.events) {
+        if (e.button != 0) continue;
+        switch (e.type) {
+            case GuiEventType::MouseDown: pointerDown(e.mousePosition); break;
+            case GuiEventType::MouseDrag:
+                if (auto held = pressed_.lock()) static_cast<Selectable*>(held.get())->pointerDrag(e.mousePosition);
+                break;
+            case GuiEventType::MouseUp: pointerUp(e.mousePosition); break;
+            default: break;
+        }
+    }
+    GameObject* selected = EventSystem::selectedObject();
+    Selectable* s = selected ? selected->getComponent<Selectable>() : nullptr;
+    if (!s) return;
+    s->selectedInput(input);
+    for (Key k : input.keys)
+        if (k == Key::Tab) {
+            if (Selectable* next = s->findSelectableOnDown()) next->select();
+            break;
+        }
+}
+
+void UiModule::paint(glm::ivec2 size) {
+    if (painterFailed_ || !render_ || !render_->gl()) return;
+    if (!painter_) {
+        painter_ = std::make_unique<UiPainter>(*render_->gl());
+        if (!painter_->init()) {
+            Log::line("[UI] The UI cannot be drawn on this GL; controls still work.");
+            painter_.reset();
+            painterFailed_ = true;
+            return;
+        }
+    }
+    painter_->paint(size);
+}
+
+std::optional<glm::vec2> UiModule::screenCenterOf(const GameObject& object) {
+    if (!object.activeInHierarchy()) return std::nullopt;
+    if (auto* rect = object.getComponent<RectTransform>()) return rect->screenRect().center();
+    Bounds b;
+    collectBounds(object, b);
+    Camera* cam = Camera::main();
+    if (b.empty() || !cam) return std::nullopt;
+    glm::vec3 s = cam->worldToScreenPoint(b.center());
+    if (s.z <= 0.0f) return std::nullopt;
+    return glm::vec2(s);
+}
+
+std::optional<std::string> UiModule::displayedText(const GameObject& object) {
+    if (auto* t = object.getComponent<Text>()) return t->text;
+    if (auto* f = object.getComponent<InputField>()) return f->shownText();
+    if (const Text* t = firstText(object)) return t->text;
+    return std::nullopt;
+}
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/EngineModule.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+class Platform;
+class RenderModule;
+class Selectable;
+class UiPainter;
+
+// The UI's part of the frame. Before the updates it turns this frame's input snapshot into
+// widget actions (presses, clicks, drags, selection, typing), so widgets behave the same on
+// every backend, headless included. With a render module it draws every canvas after the 3D
+// pass (Dear ImGui draw lists on our own GL code), 3D content under UI elements included.
+class UiModule : public EngineModule {
+public:
+    // Registers the UI component types; render may be nullptr (no drawing, as on headless).
+    explicit UiModule(Platform& platform, RenderModule* render = nullptr);
+    ~UiModule() override;
+    UiModule(const UiModule&) = delete;
+    UiModule& operator=(const UiModule&) = delete;
+
+    static UiModule* current();
+
+    void sceneLoaded() override;
+    void beforeUpdates() override;
+
+    // Automation. The centre in screen pixels (bottom-left origin) of an active object: a UI
+    // element's rectangle, or else the box around the active renderers of its subtree as the
+    // main camera sees it (nullopt when inactive, off-camera behind, or neither).
+    static std::optional<glm::vec2> screenCenterOf(const GameObject& object);
+    // The text an object shows: its Text, its InputField's shown text (masked for passwords),
+    // or else the first active Text below it; nullopt when there is none.
+    static std::optional<std::string> displayedText(const GameObject& object);
+
+private:
+    void pointerDown(glm::vec2 p);
+    void pointerUp(glm::vec2 p);
+    void paint(glm::ivec2 size);
+
+    Platform& platform_;
+    RenderModule* render_;
+    std::unique_ptr<UiPainter> painter_;
+    bool painterFailed_ = false;
+    std::weak_ptr<Component> pressed_;
+};
+
+}  // namespace engine

@@ -1,0 +1,313 @@
+#include "engine/ui/UiPainter.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <imgui.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/FontLocator.h"
+#include "engine/ui/Icon.h"
+#include "engine/ui/IconStrokes.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Theme.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiRaycaster.h"
+
+namespace engine {
+namespace {
+
+ImVec2 iv(glm::vec2 v) { return ImVec2(v.x, v.y); }
+
+bool hasRenderers(const GameObject& o) {
+    if (!o.activeSelf()) return false;
+    if (o.getComponent<MeshRenderer>()) return true;
+    for (const auto& c : o.children())
+        if (hasRenderers(*c)) return true;
+    return false;
+}
+
+const RectTransform* rectAbove(const GameObject& o) {
+    for (const GameObject* p = o.parent(); p; p = p->parent())
+        if (auto* r = p->getComponent<RectTransform>()) return r;
+    return nullptr;
+}
+
+// Latin-1 plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, euro, minus).
+const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20AC, 0x20AC, 0x2212, 0x2212, 0};
+
+}  // namespace
+
+UiPainter::UiPainter(GlRenderer& gl) : gl_(gl) {}
+
+UiPainter::~UiPainter() {
+    if (context_) ImGui::DestroyContext(context_);
+}
+
+bool UiPainter::init() {
+    IMGUI_CHECKVERSION();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    if (!backend_.init()) return false;
+
+    auto regular = FontLocator::regular();
+    auto bold = FontLocator::bold();
+    ImFontConfig cfg;
+    cfg.OversampleH = 2;
+    cfg.OversampleV = 1;
+    // A few baked sizes; text is drawn from the nearest larger one, scaled down.
+    if (!regular.empty()) {
+        for (float px : {24.0f, 48.0f, 96.0f})
+            regular_.emplace_back(px, io.Fonts->AddFontFromFileTTF(regular.c_str(), px, &cfg, kGlyphs));
+        for (float px : {48.0f, 96.0f})
+            bold_.emplace_back(px, io.Fonts->AddFontFromFileTTF((bold.empty() ? regular : bold).c_str(), px, &cfg, kGlyphs));
+    } else {
+        Log::line("[UI] DejaVu Sans was not found under /usr/share/fonts (install fonts-dejavu-core); using a built-in font.");
+        ImFont* f = io.Fonts->AddFontDefault();
+        regular_.emplace_back(13.0f, f);
+        bold_.emplace_back(13.0f, f);
+    }
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    unsigned atlas = backend_.uploadAtlas(pixels, w, h);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(atlas)));
+    io.Fonts->ClearTexData();
+    return true;
+}
+
+ImFont* UiPainter::font(float px, bool bold) const {
+    const auto& set = bold ? bold_ : regular_;
+    for (const auto& [size, f] : set)
+        if (size >= px * 0.95f) return f;
+    return set.back().second;
+}
+
+unsigned UiPainter::col(const Color& c, float alpha, float shade) const {
+    auto ch = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return IM_COL32(ch(c.r * shade), ch(c.g * shade), ch(c.b * shade), ch(c.a * alpha));
+}
+
+void UiPainter::paint(glm::ivec2 size) {
+    ImGui::SetCurrentContext(context_);
+    size_ = size;
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+    io.DeltaTime = std::max(Time::deltaTime(), 1e-4f);
+    ImGui::NewFrame();
+    list_ = ImGui::GetBackgroundDrawList();
+    previews_.clear();
+    for (auto* canvas : UiRaycaster::rootCanvases()) visit(canvas->gameObject(), 1.0f, false);
+    ImGui::Render();
+    backend_.render(*ImGui::GetDrawData(), size);
+    list_ = nullptr;
+}
+
+void UiPainter::visit(const GameObject& o, float alpha, bool dimmed) {
+    if (!o.activeSelf()) return;
+    for (auto* g : o.getComponents<CanvasGroup>())
+        if (g->enabled()) alpha *= g->alpha;
+    if (alpha <= 0.0f) return;  // a hidden group: nothing below is drawn
+
+    const RectTransform* rect = o.getComponent<RectTransform>();
+    if (!rect) {
+        const RectTransform* anchor = rectAbove(o);
+        if (anchor && hasRenderers(o)) {
+            // 3D content in the element's canvas space, drawn at this point of the UI order.
+            float s = anchor->scaleFactor();
+            glm::vec2 pivot = anchor->screenPivot();
+            glm::mat4 adjust = glm::translate(glm::mat4(1.0f), glm::vec3(pivot, 0.0f)) * glm::scale(glm::mat4(1.0f), glm::vec3(s)) *
+                               anchor->gameObject().transform().worldToLocal();
+            previews_.push_back(Preview{this, &o, adjust});
+            list_->AddCallback(&UiPainter::drawPreviewCallback, &previews_.back());
+            return;
+        }
+    }
+
+    const Selectable* sel = o.getComponent<Selectable>();
+    if (sel && !dimmed && !sel->isInteractable()) {
+        alpha *= sel->disabledAlpha;
+        dimmed = true;
+    }
+    float shade = sel && sel->isPressed() ? sel->pressedShade : 1.0f;
+    if (rect) {
+        UiRect r = rect->screenRect();
+        float scale = rect->scaleFactor();
+        const auto* field = o.getComponent<InputField>();
+        for (const auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* img = dynamic_cast<const Image*>(c.get())) drawImage(*img, r, alpha, shade, scale, field && field->isFocused());
+            else if (auto* txt = dynamic_cast<const Text*>(c.get())) drawText(*txt, r, alpha, shade, scale);
+            else if (auto* icon = dynamic_cast<const Icon*>(c.get())) drawIcon(*icon, r, alpha, shade, scale);
+            else if (auto* t = dynamic_cast<const Toggle*>(c.get()); t && t->drawSwitch) drawSwitch(*t, r, alpha, scale);
+            else if (auto* s = dynamic_cast<const Slider*>(c.get())) drawSlider(*s, r, alpha, scale);
+        }
+        for (const auto& child : o.children()) visit(*child, alpha, dimmed);
+        if (field && field->isFocused()) drawCaret(*field, alpha);
+        return;
+    }
+    for (const auto& child : o.children()) visit(*child, alpha, dimmed);
+}
+
+void UiPainter::drawImage(const Image& image, const UiRect& r, float alpha, float shade, float scale, bool focused) {
+    glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
+    float rounding = std::min(image.cornerRadius * scale, std::min(b.x - a.x, b.y - a.y) * 0.5f);
+    Color c = image.drawColor();
+    auto picture = image.sprite ? image.sprite : (image.material ? image.material->mainTexture : nullptr);
+    if (picture) {
+        glm::vec2 pa = a, pb = b;
+        if (image.preserveAspect && picture->height() > 0) {
+            float aspect = static_cast<float>(picture->width()) / static_cast<float>(picture->height());
+            glm::vec2 size = pb - pa;
+            glm::vec2 fit = size.x / size.y > aspect ? glm::vec2(size.y * aspect, size.y) : glm::vec2(size.x, size.x / aspect);
+            pa = (a + b) * 0.5f - fit * 0.5f;
+            pb = pa + fit;
+        }
+        auto id = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(gl_.textureId(picture)));
+        list_->AddImageRounded(id, iv(pa), iv(pb), ImVec2(0, 0), ImVec2(1, 1), col(c, alpha, shade), rounding);
+    } else if (image.fill) {
+        list_->AddRectFilled(iv(a), iv(b), col(c, alpha, shade), rounding);
+    }
+    if (image.borderWidth > 0.0f) {
+        float w = image.borderWidth * scale * (focused ? 1.5f : 1.0f);
+        Color bc = focused ? Theme::primary : image.borderColor;
+        glm::vec2 inset(w * 0.5f);
+        list_->AddRect(iv(a + inset), iv(b - inset), col(bc, alpha, shade), std::max(rounding - w * 0.5f, 0.0f), 0, w);
+    }
+}
+
+std::vector<std::pair<const char*, const char*>> UiPainter::lines(const std::string& s, ImFont* f, float px, float width) const {
+    std::vector<std::pair<const char*, const char*>> out;
+    const char* p = s.data();
+    const char* end = s.data() + s.size();
+    float scale = px / f->FontSize;
+    while (p <= end) {
+        const char* nl = std::find(p, end, '\n');
+        const char* q = p;
+        do {
+            const char* brk = width > 0 ? f->CalcWordWrapPositionA(scale, q, nl, width) : nl;
+            if (brk == q && q < nl) brk = q + 1;  // one glyph wider than the box still goes somewhere
+            out.emplace_back(q, brk);
+            q = brk;
+            while (q < nl && *q == ' ') ++q;
+        } while (q < nl);
+        if (nl == end) break;
+        p = nl + 1;
+    }
+    return out;
+}
+
+void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float shade, float scale) {
+    if (text.text.empty()) return;
+    float px = std::max(text.fontSize, Theme::minTextSize) * scale;
+    ImFont* f = font(px, text.bold);
+    glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
+    float width = b.x - a.x;
+    auto ls = lines(text.text, f, px, text.wrap ? width : 0.0f);
+    float lineHeight = px * 1.2f;
+    float total = lineHeight * static_cast<float>(ls.size());
+    float y = a.y + (b.y - a.y - total) * text.verticalFraction() + (lineHeight - px) * 0.5f;
+    unsigned c = col(text.color, alpha, shade);
+    ImVec4 clip(a.x - px, a.y - px, b.x + px, b.y + px);  // a little slack: accents and descenders
+    for (const auto& [s, e] : ls) {
+        float w = f->CalcTextSizeA(px, FLT_MAX, 0.0f, s, e).x;
+        float x = a.x + (width - w) * text.horizontalFraction();
+        list_->AddText(f, px, ImVec2(std::round(x), std::round(y)), c, s, e, 0.0f, &clip);
+        y += lineHeight;
+    }
+}
+
+void UiPainter::drawCaret(const InputField& field, float alpha) {
+    if (std::fmod(Time::time(), 1.0) > 0.55) return;  // blinks
+    const Text* label = field.textLabel();
+    if (!label) return;
+    auto* rect = label->gameObject().getComponent<RectTransform>();
+    if (!rect) return;
+    UiRect r = rect->screenRect();
+    float scale = rect->scaleFactor();
+    float px = std::max(label->fontSize, Theme::minTextSize) * scale;
+    ImFont* f = font(px, label->bold);
+    std::string shown = field.shownText();
+    std::string before = field.text().substr(0, field.caretPosition());
+    if (field.contentType() == InputField::ContentType::Password) {
+        std::size_t n = 0;
+        for (unsigned char ch : before)
+            if ((ch & 0xC0) != 0x80) ++n;
+        before.assign(n, '*');
+    }
+    glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
+    float full = f->CalcTextSizeA(px, FLT_MAX, 0.0f, shown.c_str()).x;
+    float x = a.x + (b.x - a.x - full) * label->horizontalFraction() + f->CalcTextSizeA(px, FLT_MAX, 0.0f, before.c_str()).x;
+    float lineHeight = px * 1.2f;
+    float top = a.y + (b.y - a.y - lineHeight) * label->verticalFraction();
+    list_->AddLine(ImVec2(x + 1, top + px * 0.05f), ImVec2(x + 1, top + lineHeight - px * 0.05f), col(Theme::textPrimary, alpha),
+                   std::max(2.0f, 3.0f * scale));
+}
+
+void UiPainter::drawIcon(const Icon& icon, const UiRect& r, float alpha, float shade, float scale) {
+    glm::vec2 c = toList(r.center());
+    IconStrokes::draw(*list_, icon.icon, iv(c), icon.size * scale, col(icon.color, alpha, shade), std::max(1.5f, icon.stroke * scale),
+                      Time::time());
+}
+
+void UiPainter::drawSwitch(const Toggle& t, const UiRect& r, float alpha, float scale) {
+    // A pill at the element's centre: 64 x 112 canvas units at most, the knob inside it.
+    float h = std::min(r.size().y, 64.0f * scale);
+    float w = std::min(r.size().x, h * 1.75f);
+    glm::vec2 c = toList(r.center());
+    glm::vec2 a = c - glm::vec2(w, h) * 0.5f, b = c + glm::vec2(w, h) * 0.5f;
+    float shade = t.isPressed() ? t.pressedShade : 1.0f;
+    list_->AddRectFilled(iv(a), iv(b), col(t.isOn() ? Theme::primary : Color::hex(0xB8C0C8), alpha, shade), h * 0.5f);
+    float knob = h * 0.5f - 5.0f * scale;
+    float kx = t.isOn() ? b.x - h * 0.5f : a.x + h * 0.5f;
+    list_->AddCircleFilled(ImVec2(kx, c.y), knob, col(Theme::surface, alpha), 32);
+}
+
+void UiPainter::drawSlider(const Slider& s, const UiRect& r, float alpha, float scale) {
+    glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
+    float cy = (a.y + b.y) * 0.5f;
+    float knob = s.showHandle ? std::min(28.0f * scale, (b.y - a.y) * 0.5f) : 0.0f;
+    float th = s.showHandle ? 12.0f * scale : std::min(b.y - a.y, 24.0f * scale);
+    float x0 = a.x + knob, x1 = b.x - knob;
+    float x = x0 + (x1 - x0) * s.normalizedValue();
+    list_->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x1, cy + th * 0.5f), col(Theme::divider, alpha), th * 0.5f);
+    if (x > x0) list_->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x, cy + th * 0.5f), col(Theme::primary, alpha), th * 0.5f);
+    if (s.showHandle) {
+        float shade = s.isPressed() ? s.pressedShade : 1.0f;
+        list_->AddCircleFilled(ImVec2(x, cy), knob, col(Theme::surface, alpha, shade), 32);
+        list_->AddCircle(ImVec2(x, cy), knob - 1.5f * scale, col(Theme::primary, alpha, shade), 32, 3.0f * scale);
+    }
+}
+
+void UiPainter::drawPreviewCallback(const ImDrawList*, const ImDrawCmd* cmd) {
+    const auto* p = static_cast<const Preview*>(cmd->UserCallbackData);
+    p->painter->drawPreview(*p);
+}
+
+void UiPainter::drawPreview(const Preview& p) {
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);  // the preview's depth is its own, over whatever the UI drew
+    glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1));
+    glm::mat4 proj = glm::ortho(0.0f, static_cast<float>(size_.x), 0.0f, static_cast<float>(size_.y), -1.0e5f, 1.0e5f);
+    gl_.drawSubtree(*p.root, p.adjust, view, proj, GlRenderer::Lighting::fromScene());
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/Color.h"
+#include "engine/ui/UiGlBackend.h"
+#include "engine/ui/UiRect.h"
+
+struct ImGuiContext;
+struct ImFont;
+struct ImDrawList;
+struct ImDrawCmd;
+
+namespace engine {
+
+class GameObject;
+class GlRenderer;
+class Image;
+class Text;
+class Icon;
+class Toggle;
+class Slider;
+class InputField;
+
+// Draws the canvases of the running scene with Dear ImGui draw lists: rounded panels, pictures,
+// text in DejaVu Sans, stroke icons, the switch and slider looks, the text caret, and 3D content
+// placed under UI elements (drawn in place, with depth, through the renderer).
+class UiPainter {
+public:
+    explicit UiPainter(GlRenderer& gl);
+    ~UiPainter();
+    UiPainter(const UiPainter&) = delete;
+    UiPainter& operator=(const UiPainter&) = delete;
+
+    bool init();
+    void paint(glm::ivec2 size);
+
+private:
+    struct Preview {
+        UiPainter* painter;
+        const GameObject* root;
+        glm::mat4 adjust;
+    };
+    static void drawPreviewCallback(const ImDrawList* list, const ImDrawCmd* cmd);
+    void drawPreview(const Preview& p);
+
+    void visit(const GameObject& o, float alpha, bool dimmed);
+    void drawImage(const Image& image, const UiRect& r, float alpha, float shade, float scale, bool focused);
+    void drawText(const Text& text, const UiRect& r, float alpha, float shade, float scale);
+    void drawIcon(const Icon& icon, const UiRect& r, float alpha, float shade, float scale);
+    void drawSwitch(const Toggle& t, const UiRect& r, float alpha, float scale);
+    void drawSlider(const Slider& s, const UiRect& r, float alpha, float scale);
+    void drawCaret(const InputField& f, float alpha);
+    ImFont* font(float pixels, bool bold) const;
+    // Lines of the text as ranges, broken at the width (no breaking when width <= 0).
+    std::vector<std::pair<const char*, const char*>> lines(const std::string& s, ImFont* f, float px, float width) const;
+
+    glm::vec2 toList(glm::vec2 p) const { return glm::vec2(p.x, static_cast<float>(size_.y) - p.y); }
+    unsigned col(const Color& c, float alpha, float shade = 1.0f) const;
+
+    GlRenderer& gl_;
+    ImGuiContext* context_ = nullptr;
+    UiGlBackend backend_;
+    std::vector<std::pair<float, ImFont*>> regular_, bold_;
+    std::deque<Preview> previews_;
+    ImDrawList* list_ = nullptr;
+    glm::ivec2 size_{0};
+};
+
+}  // namespace engine

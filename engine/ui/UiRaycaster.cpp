@@ -1,0 +1,94 @@
+#include "engine/ui/UiRaycaster.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine {
+namespace {
+
+void findCanvases(const std::vector<std::shared_ptr<GameObject>>& objects, std::vector<Canvas*>& out) {
+    for (const auto& o : objects) {
+        if (!o->activeSelf()) continue;
+        if (auto* c = o->getComponent<Canvas>(); c && c->enabled()) {
+            out.push_back(c);
+            continue;  // nested canvases belong to this one
+        }
+        findCanvases(o->children(), out);
+    }
+}
+
+// False for a subtree the pointer passes through (hidden or not blocking).
+bool groupLetsHit(const GameObject& o) {
+    for (auto* g : o.getComponents<CanvasGroup>())
+        if (g->enabled() && (g->alpha <= 0.0f || !g->blocksRaycasts)) return false;
+    return true;
+}
+
+bool groupVisible(const GameObject& o) {
+    for (auto* g : o.getComponents<CanvasGroup>())
+        if (g->enabled() && g->alpha <= 0.0f) return false;
+    return true;
+}
+
+bool catchesPointer(const GameObject& o) {
+    for (const auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget) return true;
+        if (dynamic_cast<Selectable*>(c.get())) return true;
+    }
+    return false;
+}
+
+void collectHits(GameObject& o, glm::vec2 p, std::vector<GameObject*>& out) {
+    if (!o.activeSelf() || !groupLetsHit(o)) return;
+    if (auto* rect = o.getComponent<RectTransform>(); rect && catchesPointer(o) && rect->containsScreenPoint(p))
+        out.push_back(&o);
+    for (const auto& child : o.children()) collectHits(*child, p, out);
+}
+
+void collectSelectables(GameObject& o, std::vector<Selectable*>& out) {
+    if (!o.activeSelf() || !groupVisible(o)) return;
+    for (auto* s : o.getComponents<Selectable>())
+        if (s->enabled()) out.push_back(s);
+    for (const auto& child : o.children()) collectSelectables(*child, out);
+}
+
+}  // namespace
+
+std::vector<Canvas*> UiRaycaster::rootCanvases() {
+    std::vector<Canvas*> out;
+    if (Scene* scene = Scene::current()) findCanvases(scene->roots(), out);
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return out;
+}
+
+std::vector<GameObject*> UiRaycaster::hitsAt(glm::vec2 p) {
+    std::vector<GameObject*> out;
+    for (Canvas* c : rootCanvases()) collectHits(c->gameObject(), p, out);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+Selectable* UiRaycaster::selectableAt(glm::vec2 p) {
+    auto hits = hitsAt(p);
+    if (hits.empty()) return nullptr;
+    for (GameObject* o = hits.front(); o; o = o->parent())
+        for (auto* s : o->getComponents<Selectable>())
+            if (s->enabled()) return s;
+    return nullptr;
+}
+
+std::vector<Selectable*> UiRaycaster::selectables() {
+    std::vector<Selectable*> out;
+    for (Canvas* c : rootCanvases()) collectSelectables(c->gameObject(), out);
+    return out;
+}
+
+}  // namespace engine
