@@ -37,6 +37,12 @@ public:
     Canvas* rootCanvas() const;
     // Canvas units to pixels (1 outside any canvas).
     float scaleFactor() const;
+
+private:
+    friend void registerUiComponents();
+    // Scene files: "stretch" sets the anchors to the corners and zeroes sizeDelta unless the
+    // file gave one (the file's keys arrive in name order, so sizeDelta is read first).
+    bool sizeFromFile_ = false;
 };
 
 }  // namespace engine

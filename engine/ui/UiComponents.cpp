@@ -90,11 +90,18 @@ void registerUiComponents() {
         .field("anchorMin", &RectTransform::anchorMin)
         .field("anchorMax", &RectTransform::anchorMax)
         .field("pivot", &RectTransform::pivot)
-        .field("sizeDelta", &RectTransform::sizeDelta)
+        .field("sizeDelta", Reader<RectTransform>([](RectTransform& r, const DataValue& v, SceneLoadContext& ctx) {
+            r.sizeFromFile_ = true;
+            return FieldCodec<glm::vec2>::read(v, ctx, r.sizeDelta);
+        }))
         .field("anchoredPosition", &RectTransform::anchoredPosition)
         .field("stretch", Reader<RectTransform>([](RectTransform& r, const DataValue& v, SceneLoadContext&) {
             if (!v.isBool()) return false;
-            if (v.asBool()) r.stretch();
+            if (v.asBool()) {
+                r.anchorMin = glm::vec2(0.0f);
+                r.anchorMax = glm::vec2(1.0f);
+                if (!r.sizeFromFile_) r.sizeDelta = glm::vec2(0.0f);
+            }
             return true;
         }));
 
