@@ -6,6 +6,9 @@
 #include "app/core/ScenesManager.h"
 #include "app/core/back.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/ui/UiComponents.h"
 
 using engine::ComponentRegistry;
 
@@ -29,5 +32,8 @@ void registerCore() {
 }  // namespace
 
 void registerAppComponents() {
+    engine::registerRenderComponents();
+    engine::registerUiComponents();
+    engine::registerPhysicsComponents();
     registerCore();
 }

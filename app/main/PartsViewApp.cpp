@@ -15,28 +15,12 @@
 #include "engine/net/NetModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
-#include "engine/render/Camera.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/RenderComponents.h"
 #include "engine/render/RenderModule.h"
+#include "engine/ui/UiModule.h"
 
 namespace {
 
 constexpr long kDefaultScreenshotFrames = 60;
-
-// Where a script's "tap NAME" lands on a 3D object: the centre of its renderers' bounds, seen by
-// the main camera.
-std::optional<glm::vec2> screenPointOf3D(engine::GameObject& o) {
-    engine::Camera* camera = engine::Camera::main();
-    if (!camera) return std::nullopt;
-    auto renderers = o.getComponentsInChildren<engine::MeshRenderer>();
-    if (renderers.empty()) return std::nullopt;
-    engine::Bounds b = renderers.front()->bounds();
-    for (auto* r : renderers) b.encapsulate(r->bounds());
-    glm::vec3 p = camera->worldToScreenPoint(b.center());
-    if (p.z <= 0) return std::nullopt;
-    return glm::vec2(p.x, p.y);
-}
 
 }  // namespace
 
@@ -44,6 +28,7 @@ PartsViewApp::PartsViewApp(LaunchOptions options) : options_(std::move(options))
 
 PartsViewApp::~PartsViewApp() {
     engine_.reset();  // scene teardown may still use the platform
+    ui_.reset();
     net_.reset();
     render_.reset();  // GL objects go before the context
     platform_.reset();
@@ -62,7 +47,6 @@ bool PartsViewApp::setUp(std::string& error) {
         return false;
     }
     engine::Resources::setRoot(assets);
-    engine::registerRenderComponents();
     registerAppComponents();
 
     engine::EngineOptions eo;
@@ -76,6 +60,8 @@ bool PartsViewApp::setUp(std::string& error) {
         render_ = std::make_unique<engine::RenderModule>(*platform_);
         engine_->addModule(*render_);
     }
+    ui_ = std::make_unique<engine::UiModule>(*platform_, render_.get());
+    engine_->addModule(*ui_);
     if (!engine_->sceneExists(options_.firstScene)) {
         error = "there is no scene named " + options_.firstScene;
         return false;
@@ -124,7 +110,8 @@ int PartsViewApp::runScript() {
         return 2;
     }
     engine::ScriptRunner::Hooks hooks;
-    hooks.screenPoint = [](engine::GameObject& o) { return screenPointOf3D(o); };
+    hooks.screenPoint = [](engine::GameObject& o) { return engine::UiModule::screenCenterOf(o); };
+    hooks.shownText = [](engine::GameObject& o) { return engine::UiModule::displayedText(o); };
     if (sdl_) {
         hooks.screenshot = [this](const std::string& file, std::string& error) {
             if (sdl_->screenshot(file)) return true;

@@ -10,6 +10,7 @@ class NetModule;
 class Platform;
 class RenderModule;
 class SdlPlatform;
+class UiModule;
 }  // namespace engine
 
 // The program: picks the backend, sets up the engine with its modules and the app's content,
@@ -34,4 +35,5 @@ private:
     std::unique_ptr<engine::NetModule> net_;  // outlives the engine: scene teardown may still cancel exchanges
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::RenderModule> render_;
+    std::unique_ptr<engine::UiModule> ui_;
 };

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/main/AppComponents.h"
+#include "engine/ui/UiModule.h"
 #include "tests/support/TestEngine.h"
 
-// An app test: the headless engine with every app component type registered, the app's
-// singletons cleared between tests, and the log captured.
+// An app test: the headless engine with every app component type registered, the UI module
+// handling input as on a device, and the log captured.
 class AppTest : public ::testing::Test {
 protected:
-    AppTest() { registerAppComponents(); }
+    explicit AppTest(const std::filesystem::path& scenes = {}) : t(scenes) {
+        registerAppComponents();
+        ui = std::make_unique<engine::UiModule>(t.platform());
+        t.engine().addModule(*ui);
+    }
 
     // The three objects every scene carries, in the order the first scene needs (store first).
     static std::string singletonObjects() {
@@ -23,4 +30,5 @@ protected:
 
     testing_support::LogCapture log;
     testing_support::TestEngine t;
+    std::unique_ptr<engine::UiModule> ui;
 };
