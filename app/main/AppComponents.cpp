@@ -2,8 +2,11 @@
 
 #include "app/core/GlobalControl.h"
 #include "app/core/MenuController.h"
+#include "app/core/MenuGreeting.h"
+#include "app/core/PrivacyStatementController.h"
 #include "app/core/SaveData.h"
 #include "app/core/ScenesManager.h"
+#include "app/core/VersionCanvasHandler.h"
 #include "app/core/back.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -27,6 +30,13 @@ void registerCore() {
     ComponentRegistry::define<MenuController>("MenuController")
         .field("phoneNum", &MenuController::phoneNum)
         .op("buttonClick", &MenuController::buttonClick);
+    ComponentRegistry::define<MenuGreeting>("MenuGreeting");
+    ComponentRegistry::define<PrivacyStatementController>("PrivacyStatementController")
+        .op("performPolicyCheck", &PrivacyStatementController::performPolicyCheck)
+        .op("openStatement", &PrivacyStatementController::openStatement);
+    ComponentRegistry::define<VersionCanvasHandler>("VersionCanvasHandler")
+        .op("OnClickClose", &VersionCanvasHandler::OnClickClose)
+        .op("OnClickUpdate", &VersionCanvasHandler::OnClickUpdate);
 }
 
 }  // namespace

@@ -142,6 +142,8 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
 }
 
 int ScriptRunner::run(const Script& script) {
+    // One frame first, so the first scene is up before the first command, as a person sees it.
+    if (!frames(1)) return 0;
     for (const auto& c : script.commands) {
         switch (step(c)) {
             case Outcome::Ok: break;

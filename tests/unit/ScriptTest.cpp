@@ -110,5 +110,5 @@ TEST(Script, WaitRunsSixtyFramesASecond) {
     auto script = Script::parse("wait 0.5\nframes 3", error);
     ASSERT_TRUE(script);
     EXPECT_EQ(runner.run(*script), 0);
-    EXPECT_EQ(Time::frameCount(), 33u);
+    EXPECT_EQ(Time::frameCount(), 1u + 30u + 3u);  // the first scene's frame, then the script's
 }
