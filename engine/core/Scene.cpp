@@ -139,7 +139,15 @@ void Scene::addRoutine(Component& owner, Routine routine) {
 
 void Scene::stopRoutines(const Component& owner) {
     for (auto& r : routines_)
-        if (r.ownerKey == &owner) r.routine = Routine();
+        if (r.ownerKey == &owner) {
+            r.stopped = true;
+            r.routine = Routine();
+        }
+}
+
+std::size_t Scene::routineCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(routines_.begin(), routines_.end(), [](const auto& r) { return !r.stopped && !r.routine.done(); }));
 }
 
 void Scene::resumeWhere(bool endOfFrame) {
@@ -169,9 +177,11 @@ void Scene::resumeWhere(bool endOfFrame) {
         // Resuming may start new routines and grow the list: take the routine out first.
         Routine running = std::move(r.routine);
         running.resume();
-        if (!running.done()) routines_[i].routine = std::move(running);
+        // Stopped meanwhile (its object destroyed itself, say): the routine ends here.
+        if (!running.done() && !routines_[i].stopped) routines_[i].routine = std::move(running);
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& r) { return r.routine.done(); }),
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                   [](const auto& r) { return r.stopped || r.routine.done(); }),
                     routines_.end());
 }
 

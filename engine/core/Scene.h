@@ -55,7 +55,7 @@ public:
 
     void addRoutine(Component& owner, Routine routine);
     void stopRoutines(const Component& owner);
-    std::size_t routineCount() const { return routines_.size(); }
+    std::size_t routineCount() const;
 
 private:
     static inline Scene* current_ = nullptr;
@@ -63,6 +63,7 @@ private:
         std::weak_ptr<Component> owner;
         const Component* ownerKey;
         Routine routine;
+        bool stopped = false;
     };
     template <class F>
     void forEachLive(std::vector<std::weak_ptr<Component>>& list, F&& f);

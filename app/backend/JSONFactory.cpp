@@ -1,0 +1,60 @@
+#include "app/backend/JSONFactory.h"
+
+#include "app/backend/AutoLoginJSON.h"
+#include "app/backend/GetMachineInfoDataJSON.h"
+#include "app/backend/GetMachineInfoJSON.h"
+#include "app/backend/LoginJSON.h"
+#include "app/backend/RegisterJSON.h"
+
+#include "engine/core/Log.h"
+
+namespace {
+
+bool fitsTheTextForm(const std::optional<std::string>& field) {
+    return !field || field->find_first_of("~%") == std::string::npos;
+}
+
+}  // namespace
+
+std::unique_ptr<JSON> JSONFactory::GetType(JSONFormatter::JSON_DOCS name) {
+    switch (name) {
+        case JSONFormatter::JSON_DOCS::Login:
+            return std::make_unique<LoginJSON>();
+        case JSONFormatter::JSON_DOCS::AutoLogin:
+            return std::make_unique<AutoLoginJSON>();
+        case JSONFormatter::JSON_DOCS::Register:
+            return std::make_unique<RegisterJSON>();
+        case JSONFormatter::JSON_DOCS::GetMachineInfo:
+            return std::make_unique<GetMachineInfoJSON>();
+    }
+    return nullptr;
+}
+
+std::string JSONFactory::collapsedMachineRecord(std::string_view id, std::string_view name, std::string_view path) {
+    std::string out;
+    out.reserve(id.size() + name.size() + path.size() + 3);
+    out.append(id).append("~").append(name).append("~").append(path).append("%");
+    return out;
+}
+
+std::string JSONFactory::machineListText(const GetMachineInfoDataJSON& reply, std::string_view deviceType) {
+    const bool general = deviceType == "General";
+    const bool ios = deviceType == "iOS";
+    std::string result;
+    if (!general && !ios) return result;
+    for (const GetMachineInfoJSON& machine : reply.data) {
+        const std::string name = machine.name.value_or("");
+        std::optional<std::string> path;
+        if (machine.files) path = general ? machine.files->general : machine.files->ios;
+        if (!path || *path == "false") {
+            if (general) engine::Log::line("Could not add" + name);
+            continue;
+        }
+        if (!fitsTheTextForm(machine.id) || !fitsTheTextForm(machine.name) || !fitsTheTextForm(path)) {
+            engine::Log::line("[JSONFactory] Could not add " + name + ": its number, name or path holds \"~\" or \"%\".");
+            continue;
+        }
+        result += collapsedMachineRecord(machine.id.value_or(""), name, *path);
+    }
+    return result;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/backend/JSON.h"
+#include "app/backend/JSONFormatter.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct GetMachineInfoDataJSON;
+
+// Creates document records by kind, and turns the machine-list reply into the collapsed
+// machine list text.
+class JSONFactory {
+public:
+    // A new, empty record of the kind; nullptr for a value outside JSON_DOCS.
+    static std::unique_ptr<JSON> GetType(JSONFormatter::JSON_DOCS name);
+
+    // One machine in the collapsed text form: id "~" name "~" path "%". The machine record
+    // (MachineList::Machine) reads this form back; the two must change together.
+    static std::string collapsedMachineRecord(std::string_view id, std::string_view name, std::string_view path);
+
+    // The machines that have a bundle for the device type, in reply order, as collapsed
+    // records. "General" uses files.general, "iOS" files.ios, any other type lists nothing.
+    // Left out: a machine whose path is "false" or missing (logged as "Could not add" + name,
+    // for "General"), and any machine whose id, name or path holds "~" or "%", which the text
+    // form cannot carry (logged for every device type).
+    static std::string machineListText(const GetMachineInfoDataJSON& reply, std::string_view deviceType);
+};

@@ -1,0 +1,29 @@
+#include "app/backend/StringHelper.h"
+
+#include <string_view>
+
+namespace Global::Tools {
+namespace {
+
+// One left-to-right pass, like a plain replace: text that a removal joins is not looked at again.
+std::string removeAll(const std::string& text, std::string_view piece) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t hit = text.find(piece, pos);
+        if (hit == std::string::npos) break;
+        out.append(text, pos, hit - pos);
+        pos = hit + piece.size();
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+std::string StringHelper::StripHTML(const std::string& html) { return html; }
+
+std::string StringHelper::StripTags(const std::string& input) { return removeAll(removeAll(input, "<br>"), "</br>"); }
+
+}  // namespace Global::Tools

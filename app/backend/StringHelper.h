@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace Global::Tools {
+
+// Small text filters used on the back end's reply texts.
+class StringHelper {
+public:
+    // Returns the text unchanged (kept for callers that expect the filter to exist).
+    static std::string StripHTML(const std::string& html);
+    // Removes every "<br>", then every "</br>"; other tags stay.
+    static std::string StripTags(const std::string& input);
+};
+
+}  // namespace Global::Tools

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/machines/Machine.h"
+#include "engine/core/Component.h"
+
+// The app-wide state: what scenes hand to each other (the chosen machine, the demo flag), the
+// base addresses of the maker's services, and small services many scenes use.
+class GlobalControl : public engine::Component {
+public:
+    static inline GlobalControl* GC = nullptr;
+
+    bool DEMO = false;
+    bool seenDemoAlert = false;
+
+    const std::shared_ptr<MachineList::Machine>& selectedMachine() const { return selectedMachine_; }
+    void setSelectedMachine(std::shared_ptr<MachineList::Machine> machine) { selectedMachine_ = std::move(machine); }
+
+    // Set once from the build's settings (or their command-line overrides) at first use.
+    static const std::string& subDomainString();
+    static const std::string& dashboardString();
+    static std::string getSubDomain() { return subDomainString(); }
+    static std::string getDashboardDomain() { return dashboardString(); }
+
+    static bool hasInternetConnection();
+    static std::optional<std::string> getEmail();
+    static std::optional<std::string> getToken();
+
+    void OpenUpdatePage();
+    void TryCloseVersionCanvas();
+
+    void awake() override;
+    void onDestroy() override;
+
+private:
+    void setInternetStateImage();
+    void initViewControlSettings();
+
+    std::shared_ptr<MachineList::Machine> selectedMachine_;
+};

@@ -1,0 +1,107 @@
+#include "app/core/SaveData.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/SecretStore.h"
+
+using engine::Log;
+
+void SaveData::awake() {
+    if (!SD) {
+        gameObject().setSurvivesSceneChange(true);
+        SD = this;
+        SD->persistentPath = engine::Engine::current().platform().dataFolder().string();
+        while (SD->persistentPath.size() > 1 && SD->persistentPath.back() == '/') SD->persistentPath.pop_back();
+    } else if (SD != this) {
+        engine::GameObject::destroy(gameObject());
+    }
+}
+
+void SaveData::onDestroy() {
+    if (SD == this) SD = nullptr;  // only at shutdown: the store survives every scene change
+}
+
+std::string SaveData::timeStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", &local);
+    return buf;
+}
+
+bool SaveData::isCredentialFile(const std::string& fileName) { return fileName == "token.txt" || fileName == "bearer.txt"; }
+
+bool SaveData::save(const std::string& fileName, const std::optional<std::string>& data) {
+    std::error_code ec;
+    if (!std::filesystem::exists(persistentPath)) std::filesystem::create_directories(persistentPath, ec);
+    const std::string path = persistentPath + "/" + fileName;
+    std::string value = data.value_or("");
+    if (isCredentialFile(fileName) && data) {
+        // Only the first line is ever read back, so that is what is protected.
+        std::string firstLine = value.substr(0, value.find('\n'));
+        value = engine::Engine::current().platform().secrets().protect(firstLine);
+        if (value.empty()) {
+            Log::line("[SaveData] Failed to save saveData: the credential could not be protected.");
+            return false;
+        }
+    }
+    std::string error;
+    if (!engine::writeFileAtomically(path, timeStamp() + "\n" + value + "\n", &error)) {
+        Log::line("[SaveData] Failed to save saveData: " + error);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> SaveData::read(const std::string& fileName, bool readTimeStamp) {
+    const std::string path = SD->persistentPath + "/" + fileName;
+    if (!std::filesystem::exists(path)) {
+        Log::line("[SaveData:read] Failed to read: File doesn't exist.");
+        Log::line("[SaveData:read] Path: " + path);
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log::line("[SaveData] Failed to read: could not open " + path);
+        return std::nullopt;
+    }
+    auto nextLine = [&](std::string& line) -> bool {
+        if (!std::getline(in, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    };
+    std::string line;
+    if (!nextLine(line)) return std::nullopt;
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a byte-order mark is not part of the text
+    if (!readTimeStamp) {
+        if (!nextLine(line)) return std::nullopt;
+        if (isCredentialFile(fileName)) {
+            auto plain = engine::Engine::current().platform().secrets().unprotect(line);
+            if (!plain) {
+                Log::line("[SaveData:read] Could not decrypt " + fileName + "; it reads as empty.");
+                return std::nullopt;
+            }
+            return plain;
+        }
+    }
+    return line;
+}
+
+bool SaveData::delete_(const std::string& fileName) {
+    const std::string path = SD->persistentPath + "/" + fileName;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (ec) {
+        Log::line("[SaveData] Failed to delete: " + ec.message());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/core/Scenes.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+class GameObject;
+}
+
+// Moves between scenes: the current and the previous scene, a one-step way back, the device back
+// key (once per run), the screen orientation per scene, and the version panel switched off.
+class ScenesManager : public engine::Component {
+public:
+    static inline ScenesManager* SM = nullptr;
+
+    Scenes currScene() const { return currScene_; }
+    Scenes prevScene = Scenes::None;
+    bool justRegistered = false;
+    bool justRequestedQuotation = false;
+    void setCheckedUpdateNotification(bool v) { checkedUpdateNotification_ = v; }
+    bool checkedUpdateNotificationForTests() const { return checkedUpdateNotification_; }
+    engine::Handle<engine::GameObject> saveData;  // set in the scene; the store is reached through SaveData::SD
+    engine::Handle<engine::GameObject> loading;   // set in the scene; not used
+
+    void changeToScene(Scenes scene);
+    void goPrevScene();
+
+    void awake() override;
+    void update() override;
+    void onDestroy() override;
+
+private:
+    void LogoutIfIncorrectLogin();
+    void BlockIfOlderVersion();
+    void sceneInitialization();
+
+    Scenes currScene_ = Scenes::PrivacyStatement;
+    bool checkedUpdateNotification_ = false;
+    bool backKeyWatched_ = true;
+};

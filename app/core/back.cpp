@@ -1,0 +1,5 @@
+#include "app/core/back.h"
+
+#include "app/core/ScenesManager.h"
+
+void back::goBack() { ScenesManager::SM->goPrevScene(); }

@@ -1,0 +1,82 @@
+#include "app/main/LaunchOptions.h"
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+LaunchOptions LaunchOptions::parse(const std::vector<std::string>& args) {
+    LaunchOptions o;
+    std::map<std::string, std::function<void(const std::string&)>> withValue = {
+        {"--data-dir", [&](const std::string& v) { o.dataDir = v; }},
+        {"--assets", [&](const std::string& v) { o.assetsDir = v; }},
+        {"--scene", [&](const std::string& v) { o.firstScene = v; }},
+        {"--screenshot", [&](const std::string& v) { o.screenshot = v; }},
+        {"--script", [&](const std::string& v) { o.script = v; }},
+        {"--backend", [&](const std::string& v) { o.config.backendUrl = v; }},
+        {"--dashboard", [&](const std::string& v) { o.config.dashboardUrl = v; }},
+        {"--update-page", [&](const std::string& v) { o.config.updatePageUrl = v; }},
+        {"--privacy-document", [&](const std::string& v) { o.config.privacyDocumentUrl = v; }},
+        {"--demo-bundles", [&](const std::string& v) { o.config.demoBundlesUrl = v; }},
+        {"--ca-file", [&](const std::string& v) { o.config.caFile = v; }},
+        {"--frames", [&](const std::string& v) {
+             char* end = nullptr;
+             long n = std::strtol(v.c_str(), &end, 10);
+             if (!end || *end || n < 0) o.error = "--frames takes a whole number of frames, not \"" + v + "\"";
+             else o.frames = n;
+         }},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") o.showHelp = true;
+        else if (a == "--version") o.showVersion = true;
+        else if (a == "--headless") o.backend = Backend::Headless;
+        else if (a == "--offscreen") o.backend = Backend::Offscreen;
+        else if (a == "--offline") o.offline = true;
+        else if (auto it = withValue.find(a); it != withValue.end()) {
+            if (i + 1 >= args.size()) {
+                o.error = a + " needs a value";
+                break;
+            }
+            it->second(args[++i]);
+        } else {
+            o.error = "unknown option \"" + a + "\"";
+        }
+        if (!o.error.empty()) break;
+    }
+    if (o.error.empty() && !o.screenshot.empty() && o.backend == Backend::Headless)
+        o.error = "--screenshot needs a rendering backend: use --offscreen or a window, not --headless";
+    return o;
+}
+
+std::string LaunchOptions::usage() {
+    return R"(Usage: partsview [options]
+
+The PartsView app: sign in, pick a machine, study its 3D model and request prices for parts.
+
+Backends:
+  (default)               a window (SDL2 + OpenGL)
+  --offscreen             render without a display (SDL's offscreen driver)
+  --headless              no window and no rendering (tests)
+
+Running:
+  --frames N              run N frames, then exit 0
+  --screenshot FILE       after the frames of --frames (default 60), write a PNG of the screen and exit
+  --script FILE           run an automation script (see the README); exit 0 ran through,
+                          1 an expectation failed, 2 a script error
+  --data-dir DIR          the app's data folder (default: ~/.local/share/PartsView)
+  --offline               behave as if the network were unreachable
+  --scene NAME            start in another scene (development)
+  --assets DIR            the scene content folder (default: the source tree's assets/)
+
+Addresses (default: the build's settings):
+  --backend URL           back end base address
+  --dashboard URL         dashboard base address
+  --update-page URL       the app's update page
+  --privacy-document URL  the privacy statement document
+  --demo-bundles URL      base of the demo bundle folder
+  --ca-file FILE          also trust this certificate authority (the reference back end's ca.pem)
+
+  --version               print the version
+  --help                  print this text
+)";
+}

@@ -1,0 +1,134 @@
+#include "engine/automation/Script.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+std::string trim(const std::string& s) {
+    std::size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return {};
+    std::size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+bool toNumber(const std::string& word, double& out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(word.c_str(), &end);
+    return end && *end == '\0';
+}
+
+// The words after the command, and the raw rest of the line after the first `skip` words.
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+std::string restAfter(const std::string& line, std::size_t skipWords) {
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < skipWords; ++i) {
+        pos = line.find_first_not_of(" \t", pos);
+        if (pos == std::string::npos) return {};
+        pos = line.find_first_of(" \t", pos);
+        if (pos == std::string::npos) return {};
+    }
+    pos = line.find_first_not_of(" \t", pos);
+    return pos == std::string::npos ? std::string() : line.substr(pos);
+}
+
+}  // namespace
+
+std::optional<Script> Script::parse(const std::string& text, std::string& error) {
+    Script script;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    using K = ScriptCommand::Kind;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        auto w = words(line);
+        const std::string& cmd = w[0];
+        ScriptCommand c;
+        c.line = lineNo;
+        auto fail = [&](const std::string& why) {
+            error = "line " + std::to_string(lineNo) + ": " + why + ": " + line;
+            return std::nullopt;
+        };
+        auto numbersFrom = [&](std::size_t first, std::size_t count) {
+            for (std::size_t i = first; i < first + count; ++i) {
+                double v;
+                if (i >= w.size() || !toNumber(w[i], v)) return false;
+                c.numbers.push_back(v);
+            }
+            return true;
+        };
+        if (cmd == "wait") {
+            c.kind = K::Wait;
+            if (w.size() != 2 || !numbersFrom(1, 1) || c.numbers[0] < 0) return fail("wait takes SECONDS");
+        } else if (cmd == "frames") {
+            c.kind = K::Frames;
+            if (w.size() != 2 || !numbersFrom(1, 1) || c.numbers[0] < 0) return fail("frames takes N");
+        } else if (cmd == "tap") {
+            double x, y;
+            if (w.size() == 3 && toNumber(w[1], x) && toNumber(w[2], y)) {
+                c.kind = K::TapPoint;
+                c.numbers = {x, y};
+            } else if (w.size() >= 2) {
+                c.kind = K::TapName;
+                c.name = restAfter(line, 1);
+            } else {
+                return fail("tap takes NAME or X Y");
+            }
+        } else if (cmd == "drag") {
+            c.kind = K::Drag;
+            if ((w.size() != 6 && w.size() != 7) || !numbersFrom(1, 5)) return fail("drag takes X1 Y1 X2 Y2 SECONDS [secondary]");
+            if (w.size() == 7) {
+                if (w[6] != "secondary") return fail("drag's last word can only be secondary");
+                c.secondary = true;
+            }
+        } else if (cmd == "pinch") {
+            c.kind = K::Pinch;
+            if (w.size() != 6 || !numbersFrom(1, 5)) return fail("pinch takes X Y FROM_DISTANCE TO_DISTANCE SECONDS");
+        } else if (cmd == "scroll") {
+            c.kind = K::Scroll;
+            if (w.size() != 2 || !numbersFrom(1, 1)) return fail("scroll takes AMOUNT");
+        } else if (cmd == "type") {
+            c.kind = K::Type;
+            if (w.size() < 2) return fail("type takes NAME TEXT...");
+            c.name = w[1];
+            c.text = restAfter(line, 2);
+        } else if (cmd == "key") {
+            c.kind = K::Back;
+            if (w.size() != 2 || w[1] != "back") return fail("the only key is back");
+        } else if (cmd == "screenshot") {
+            c.kind = K::Screenshot;
+            if (w.size() < 2) return fail("screenshot takes FILE");
+            c.name = restAfter(line, 1);
+        } else if (cmd == "expect") {
+            c.kind = K::Expect;
+            if (w.size() < 2) return fail("expect takes NAME TEXT...");
+            c.name = w[1];
+            c.text = restAfter(line, 2);
+        } else if (cmd == "expect-log") {
+            c.kind = K::ExpectLog;
+            c.text = restAfter(line, 1);
+            if (c.text.empty()) return fail("expect-log takes TEXT...");
+        } else if (cmd == "quit") {
+            c.kind = K::Quit;
+            if (w.size() != 1) return fail("quit takes nothing");
+        } else {
+            return fail("unknown command \"" + cmd + "\"");
+        }
+        script.commands.push_back(std::move(c));
+    }
+    return script;
+}
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// An automation script: one command a line, "#" starts a comment.
+//   wait SECONDS | frames N | tap NAME | tap X Y | drag X1 Y1 X2 Y2 SECONDS [secondary]
+//   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS | scroll AMOUNT | type NAME TEXT... | key back
+//   screenshot FILE | expect NAME TEXT... | expect-log TEXT... | quit
+// NAME is an object's name or a path of names separated by "/" that may start at any object.
+// Pixel positions have their origin at the top left of the screen.
+struct ScriptCommand {
+    enum class Kind { Wait, Frames, TapName, TapPoint, Drag, Pinch, Scroll, Type, Back, Screenshot, Expect, ExpectLog, Quit };
+    Kind kind = Kind::Frames;
+    int line = 0;
+    std::string name;     // NAME, FILE
+    std::string text;     // the rest of the line for type, expect, expect-log
+    std::vector<double> numbers;
+    bool secondary = false;
+};
+
+struct Script {
+    std::vector<ScriptCommand> commands;
+
+    // Parses the text; on a syntax error returns none and sets error to "line N: ...".
+    static std::optional<Script> parse(const std::string& text, std::string& error);
+};
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#include "engine/automation/ScriptRunner.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputInjector.h"
+#include "engine/platform/Platform.h"
+
+namespace engine {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+int framesFor(double seconds) { return std::max(1, static_cast<int>(std::lround(seconds / kFrameSeconds))); }
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Engine& engine, Hooks hooks)
+    : engine_(engine), hooks_(std::move(hooks)), report_([](const std::string& s) { std::fprintf(stderr, "%s\n", s.c_str()); }) {}
+
+bool ScriptRunner::frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        if (engine_.platform().quitRequested()) return false;
+        engine_.runFrame();
+    }
+    return !engine_.platform().quitRequested();
+}
+
+glm::vec2 ScriptRunner::fromTopLeft(double x, double y) const {
+    const float h = static_cast<float>(engine_.platform().screenSize().y);
+    return {static_cast<float>(x), h - static_cast<float>(y)};
+}
+
+GameObject* ScriptRunner::object(const std::string& name, const ScriptCommand&) { return GameObject::find(name); }
+
+ScriptRunner::Outcome ScriptRunner::fail(const ScriptCommand& c, const std::string& what) {
+    report_("script line " + std::to_string(c.line) + ": " + what);
+    return Outcome::Failed;
+}
+
+ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
+    using K = ScriptCommand::Kind;
+    auto go = [&](int n) { return frames(n) ? Outcome::Ok : Outcome::Quit; };
+    auto tapAt = [&](glm::vec2 p) {
+        InputInjector::pointerMove(p);
+        InputInjector::pointerDown(p, 0);
+        if (!frames(1)) return Outcome::Quit;
+        InputInjector::pointerUp(p, 0);
+        return go(1);
+    };
+    auto pointOf = [&](const std::string& name, std::optional<glm::vec2>& out) -> Outcome {
+        GameObject* o = object(name, c);
+        if (!o) return fail(c, "no active object \"" + name + "\"");
+        out = hooks_.screenPoint ? hooks_.screenPoint(*o) : std::nullopt;
+        if (!out) return fail(c, "\"" + name + "\" has no place on the screen");
+        return Outcome::Ok;
+    };
+
+    switch (c.kind) {
+        case K::Wait: return go(static_cast<int>(std::lround(c.numbers[0] / kFrameSeconds)));
+        case K::Frames: return go(static_cast<int>(c.numbers[0]));
+        case K::TapPoint: return tapAt(fromTopLeft(c.numbers[0], c.numbers[1]));
+        case K::TapName: {
+            std::optional<glm::vec2> p;
+            if (auto r = pointOf(c.name, p); r != Outcome::Ok) return r;
+            return tapAt(*p);
+        }
+        case K::Drag: {
+            const int button = c.secondary ? 1 : 0;
+            glm::vec2 a = fromTopLeft(c.numbers[0], c.numbers[1]);
+            glm::vec2 b = fromTopLeft(c.numbers[2], c.numbers[3]);
+            const int n = framesFor(c.numbers[4]);
+            InputInjector::pointerMove(a);
+            InputInjector::pointerDown(a, button);
+            if (!frames(1)) return Outcome::Quit;
+            for (int i = 1; i <= n; ++i) {
+                InputInjector::pointerMove(a + (b - a) * (static_cast<float>(i) / static_cast<float>(n)));
+                if (!frames(1)) return Outcome::Quit;
+            }
+            InputInjector::pointerUp(b, button);
+            return go(1);
+        }
+        case K::Pinch: {
+            glm::vec2 centre = fromTopLeft(c.numbers[0], c.numbers[1]);
+            const float from = static_cast<float>(c.numbers[2]);
+            const float to = static_cast<float>(c.numbers[3]);
+            const int n = framesFor(c.numbers[4]);
+            auto at = [&](float d, int finger) { return centre + glm::vec2((finger == 0 ? -0.5f : 0.5f) * d, 0.0f); };
+            InputInjector::touchBegin(0, at(from, 0));
+            InputInjector::touchBegin(1, at(from, 1));
+            if (!frames(1)) return Outcome::Quit;
+            for (int i = 1; i <= n; ++i) {
+                float d = from + (to - from) * (static_cast<float>(i) / static_cast<float>(n));
+                InputInjector::touchMove(0, at(d, 0));
+                InputInjector::touchMove(1, at(d, 1));
+                if (!frames(1)) return Outcome::Quit;
+            }
+            InputInjector::touchEnd(0, at(to, 0));
+            InputInjector::touchEnd(1, at(to, 1));
+            return go(1);
+        }
+        case K::Scroll:
+            InputInjector::scroll(static_cast<float>(c.numbers[0]));
+            return go(1);
+        case K::Type: {
+            std::optional<glm::vec2> p;
+            if (auto r = pointOf(c.name, p); r != Outcome::Ok) return r;
+            if (auto r = tapAt(*p); r != Outcome::Ok) return r;
+            InputInjector::text(c.text);
+            return go(1);
+        }
+        case K::Back:
+            InputInjector::back();
+            return go(1);
+        case K::Screenshot: {
+            std::string error = "this backend does not render (use --offscreen or a window)";
+            if (!hooks_.screenshot || !hooks_.screenshot(c.name, error)) {
+                report_("script line " + std::to_string(c.line) + ": screenshot failed: " + error);
+                return Outcome::Error;
+            }
+            return Outcome::Ok;
+        }
+        case K::Expect: {
+            GameObject* o = object(c.name, c);
+            if (!o) return fail(c, "expected \"" + c.text + "\" from \"" + c.name + "\", which is not an active object");
+            auto shown = hooks_.shownText ? hooks_.shownText(*o) : std::nullopt;
+            if (!shown) return fail(c, "\"" + c.name + "\" shows no text");
+            if (*shown != c.text) return fail(c, "expected \"" + c.text + "\" from \"" + c.name + "\", saw \"" + *shown + "\"");
+            return Outcome::Ok;
+        }
+        case K::ExpectLog:
+            if (!Log::contains(c.text)) return fail(c, "no log line contains \"" + c.text + "\"");
+            return Outcome::Ok;
+        case K::Quit:
+            engine_.platform().requestQuit();
+            return Outcome::Quit;
+    }
+    return Outcome::Error;
+}
+
+int ScriptRunner::run(const Script& script) {
+    for (const auto& c : script.commands) {
+        switch (step(c)) {
+            case Outcome::Ok: break;
+            case Outcome::Quit: return 0;
+            case Outcome::Failed: return 1;
+            case Outcome::Error: return 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace engine

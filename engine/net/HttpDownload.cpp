@@ -1,0 +1,127 @@
+#include "engine/net/HttpDownload.h"
+
+#include "engine/core/Log.h"
+#include "engine/net/HttpRequest.h"
+#include "engine/net/detail/CurlExchange.h"
+
+#include <algorithm>
+
+namespace engine {
+
+struct HttpDownload::Impl {
+    std::string url;
+    std::unique_ptr<detail::CurlExchange> exchange;
+    CURLM* multi = nullptr;
+    bool inMulti = false;
+    bool done = false;
+    bool networkError = false;
+    bool httpError = false;
+    float progress = 0.0f;
+    int status = 0;
+    std::string errorText;
+    std::vector<std::uint8_t> data;
+
+    void stop() {
+        if (inMulti) curl_multi_remove_handle(multi, exchange->handle());
+        inMulti = false;
+        if (multi != nullptr) curl_multi_cleanup(multi);
+        multi = nullptr;
+    }
+
+    void failHttp(std::string text) {
+        done = true;
+        httpError = true;
+        errorText = std::move(text);
+        Log::line("[HttpDownload] " + exchange->logName() + " failed: " + errorText);
+    }
+
+    void finish(CURLcode code) {
+        HttpResponse r = exchange->finish(code);
+        status = r.status;
+        stop();
+        if (r.transportError) {
+            if (exchange->refusedProtocol()) {
+                failHttp(r.errorText);
+                return;
+            }
+            done = true;
+            networkError = true;
+            errorText = r.errorText;
+            Log::line("[HttpDownload] " + exchange->logName() + " failed: " + errorText);
+            return;
+        }
+        if (status < 200 || status >= 300) {
+            std::string text = "HTTP error " + std::to_string(status);
+            if (!r.reason.empty()) text += " " + r.reason;
+            failHttp(std::move(text));
+            return;
+        }
+        data = exchange->takeBytes();
+        done = true;
+        progress = 1.0f;
+        Log::line("[HttpDownload] " + exchange->logName() + " " + std::to_string(status) + " (" +
+                  std::to_string(data.size()) + " bytes)");
+    }
+};
+
+HttpDownload::HttpDownload(std::string url, HttpSettings settings) : impl_(std::make_unique<Impl>()) {
+    impl_->url = std::move(url);
+    impl_->exchange =
+        std::make_unique<detail::CurlExchange>(HttpRequest::get(impl_->url), settings, detail::ExchangeKind::Download);
+    if (!impl_->exchange->refusal().empty()) {
+        impl_->failHttp(impl_->exchange->refusal());
+        return;
+    }
+    impl_->multi = curl_multi_init();
+    if (impl_->multi == nullptr || curl_multi_add_handle(impl_->multi, impl_->exchange->handle()) != CURLM_OK) {
+        impl_->done = true;
+        impl_->networkError = true;
+        impl_->errorText = "The download could not be started";
+        Log::line("[HttpDownload] " + impl_->exchange->logName() + " could not be started");
+        impl_->stop();
+        return;
+    }
+    impl_->inMulti = true;
+}
+
+HttpDownload::~HttpDownload() { impl_->stop(); }
+
+void HttpDownload::poll() {
+    Impl& m = *impl_;
+    if (m.done || !m.inMulti) return;
+    int running = 0;
+    curl_multi_perform(m.multi, &running);
+    if (m.exchange->expected() > 0.0) {
+        m.progress = static_cast<float>(std::clamp(m.exchange->downloaded() / m.exchange->expected(), 0.0, 1.0));
+    }
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m.multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE) {
+            m.finish(msg->data.result);
+            return;
+        }
+    }
+}
+
+const std::string& HttpDownload::url() const { return impl_->url; }
+float HttpDownload::progress() const { return impl_->progress; }
+bool HttpDownload::done() const { return impl_->done; }
+bool HttpDownload::networkError() const { return impl_->networkError; }
+bool HttpDownload::httpError() const { return impl_->httpError; }
+const std::string& HttpDownload::errorText() const { return impl_->errorText; }
+int HttpDownload::status() const { return impl_->status; }
+const std::vector<std::uint8_t>& HttpDownload::data() const { return impl_->data; }
+std::vector<std::uint8_t> HttpDownload::takeData() { return std::move(impl_->data); }
+
+void HttpDownload::release() {
+    Impl& m = *impl_;
+    if (!m.done) {
+        m.stop();
+        m.done = true;
+        m.networkError = true;
+        m.errorText = "Cancelled: the download was released";
+    }
+    std::vector<std::uint8_t>().swap(m.data);
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/net/HttpSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// A polled GET for model bundles. https only; redirects followed but only to https addresses.
+// Starts at construction and moves on in poll(), never on its own. Ends in exactly one of:
+// success (progress 1, the bytes held), a network error (no complete reply), or an HTTP error
+// (a status outside 2xx, or a refused address such as http:// or file://), with errorText.
+class HttpDownload {
+public:
+    explicit HttpDownload(std::string url, HttpSettings settings = {});
+    ~HttpDownload();
+    HttpDownload(const HttpDownload&) = delete;
+    HttpDownload& operator=(const HttpDownload&) = delete;
+
+    void poll();
+
+    const std::string& url() const;
+    // 0..1 from the bytes received against the announced length; 1 once done successfully.
+    float progress() const;
+    bool done() const;
+    bool networkError() const;
+    bool httpError() const;
+    bool succeeded() const { return done() && !networkError() && !httpError(); }
+    const std::string& errorText() const;
+    int status() const;
+
+    const std::vector<std::uint8_t>& data() const;
+    std::vector<std::uint8_t> takeData();
+    // Stops a running download and frees the bytes.
+    void release();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

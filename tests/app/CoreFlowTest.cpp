@@ -1,0 +1,198 @@
+#include <fstream>
+
+#include "app/core/GlobalControl.h"
+#include "app/core/MenuController.h"
+#include "app/core/SaveData.h"
+#include "app/core/ScenesManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/InputInjector.h"
+#include "tests/app/AppTestBase.h"
+
+using engine::GameObject;
+
+namespace {
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CoreFlow : public AppTest {
+protected:
+    void SetUp() override {
+        for (const char* scene : {"PrivacyStatement", "Login", "Menu", "MachineList", "RuntimeViewer", "basket", "Settings", "Help"})
+            writeSceneWith(scene, R"({"name": "noInternetImage"}, {"name": "versionCanvas"},
+                                     {"name": "Menu", "components": [{"type": "MenuController"}]})");
+        t.engine().loadScene("PrivacyStatement");
+        t.frames(1);
+    }
+    void go(Scenes s) {
+        ScenesManager::SM->changeToScene(s);
+        t.frames(1);
+    }
+    ScenesManager& sm() { return *ScenesManager::SM; }
+};
+
+}  // namespace
+
+TEST_F(CoreFlow, TheStoreWritesAStampedValueLineAndReadsItBack) {
+    SaveData& sd = *SaveData::SD;
+    const auto folder = t.dataFolder();
+    struct Case {
+        const char* file;
+        std::optional<std::string> value;
+        std::optional<std::string> readBack;
+    };
+    const Case cases[] = {
+        {"one.txt", "hello", "hello"},
+        {"null.txt", std::nullopt, ""},             // a null value writes an empty line: the empty string
+        {"two.txt", "first\nsecond", "first"},     // only the first line can be read back
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sd.save(c.file, c.value));
+        EXPECT_EQ(sd.read(c.file, false), c.readBack) << c.file;
+        auto stamp = sd.read(c.file, true);
+        ASSERT_TRUE(stamp);
+        // dd/MM/yyyy HH:mm:ss
+        EXPECT_EQ(stamp->size(), 19u);
+        EXPECT_EQ((*stamp)[2], '/');
+        EXPECT_EQ((*stamp)[5], '/');
+        EXPECT_EQ((*stamp)[13], ':');
+    }
+    EXPECT_EQ(fileText(folder / "one.txt").substr(19), "\nhello\n");
+
+    std::ofstream(folder / "stamp-only.txt") << "18/12/2026 09:05:07\n";
+    EXPECT_EQ(sd.read("stamp-only.txt", false), std::nullopt);
+
+    EXPECT_EQ(sd.read("missing.txt", false), std::nullopt);
+    EXPECT_TRUE(log.contains("[SaveData:read] Failed to read: File doesn't exist."));
+    EXPECT_TRUE(log.contains("[SaveData:read] Path: " + (folder / "missing.txt").string()));
+    std::size_t before = log.lines().size();
+    EXPECT_TRUE(sd.delete_("missing.txt"));
+    EXPECT_EQ(log.lines().size(), before);
+
+    sd.save("again.txt", "1");
+    sd.save("again.txt", "2");
+    EXPECT_EQ(sd.read("again.txt", false), "2");
+
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(sd.save("back.txt", "x"));  // the folder is made again
+    EXPECT_EQ(sd.read("back.txt", false), "x");
+    // No temporary file is left beside the value.
+    std::size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder)) files += e.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(CoreFlow, CredentialFilesHoldNoPlainValueButReadBackPlain) {
+    SaveData& sd = *SaveData::SD;
+    ASSERT_TRUE(sd.save("token.txt", "refresh-abc123"));
+    ASSERT_TRUE(sd.save("bearer.txt", "access-xyz789"));
+    EXPECT_EQ(fileText(t.dataFolder() / "token.txt").find("refresh-abc123"), std::string::npos);
+    EXPECT_EQ(fileText(t.dataFolder() / "bearer.txt").find("access-xyz789"), std::string::npos);
+    EXPECT_EQ(sd.read("token.txt", false), "refresh-abc123");
+    EXPECT_EQ(GlobalControl::getToken(), "refresh-abc123");
+    // A value that cannot be decrypted (damaged, or written in the clear) reads as none, with a line.
+    std::ofstream(t.dataFolder() / "bearer.txt") << "01/01/2026 00:00:00\nplain-token\n";
+    EXPECT_EQ(sd.read("bearer.txt", false), std::nullopt);
+    EXPECT_TRUE(log.contains("Could not decrypt bearer.txt"));
+}
+
+TEST_F(CoreFlow, SingletonsSurviveSceneChangesAndLaterCopiesRemoveThemselves) {
+    SaveData* sd = SaveData::SD;
+    GlobalControl* gc = GlobalControl::GC;
+    ScenesManager* sm = ScenesManager::SM;
+    EXPECT_EQ(SaveData::SD->read("zoomSpeed.txt", false), "0.5");
+    EXPECT_EQ(SaveData::SD->read("rotateSpeed.txt", false), "75");
+    SaveData::SD->save("zoomSpeed.txt", "0.9");
+    go(Scenes::Login);
+    EXPECT_EQ(SaveData::SD, sd);
+    EXPECT_EQ(GlobalControl::GC, gc);
+    EXPECT_EQ(ScenesManager::SM, sm);
+    EXPECT_EQ(SaveData::SD->read("zoomSpeed.txt", false), "0.9");     // defaults only when missing
+    // The first three singletons and the new scene's own three objects; its copies are gone.
+    EXPECT_EQ(t.engine().scene().roots().size(), 6u);
+}
+
+TEST_F(CoreFlow, TheNoInternetImageFollowsConnectivityAtSceneLoad) {
+    // This machine has a network; the offline case is the platform's --offline switch.
+    bool online = GlobalControl::hasInternetConnection();
+    go(Scenes::Login);
+    EXPECT_EQ(GameObject::find("noInternetImage") != nullptr, !online);
+}
+
+TEST_F(CoreFlow, BackGoesOneStepAndTheDeviceBackKeyActsOncePerRun) {
+    go(Scenes::Menu);
+    go(Scenes::MachineList);
+    sm().goPrevScene();
+    t.frames(1);
+    EXPECT_EQ(sm().currScene(), Scenes::Menu);
+    EXPECT_EQ(sm().prevScene, Scenes::Menu);  // going back records the target itself
+    sm().goPrevScene();
+    t.frames(1);
+    EXPECT_EQ(t.engine().activeSceneName(), "Menu");
+
+    go(Scenes::Settings);
+    engine::InputInjector::back();
+    t.frames(2);
+    EXPECT_EQ(sm().currScene(), Scenes::Menu);
+    EXPECT_TRUE(log.contains("[ScenesManager] Escape button has been pressed."));
+    engine::InputInjector::back();  // ignored now, even in the menu
+    t.frames(2);
+    EXPECT_FALSE(t.platform().quitRequested());
+    EXPECT_EQ(log.count("Escape button has been pressed."), 1u);
+}
+
+TEST(CoreFlowQuit, TheDeviceBackKeyInTheMenuQuits) {
+    registerAppComponents();
+    testing_support::LogCapture log;
+    testing_support::TestEngine t;
+    t.writeScene("Menu", R"({"objects": [{"name": "SaveData", "components": [{"type": "SaveData"}]},
+        {"name": "GlobalControl", "components": [{"type": "GlobalControl"}]},
+        {"name": "ScenesManager", "components": [{"type": "ScenesManager"}]}]})");
+    t.engine().loadScene("Menu");
+    t.frames(1);
+    ScenesManager::SM->changeToScene(Scenes::Menu);
+    t.frames(1);
+    engine::InputInjector::back();
+    t.frames(1);
+    EXPECT_TRUE(log.contains("[ScenesManager] Scene was 'Menu' quitting app."));
+    EXPECT_TRUE(t.platform().quitRequested());
+}
+
+TEST_F(CoreFlow, OrientationFollowsTheSceneAndTheVersionPanelIsHidden) {
+    const std::pair<Scenes, engine::Orientation> cases[] = {
+        {Scenes::Menu, engine::Orientation::Portrait},
+        {Scenes::RuntimeViewer, engine::Orientation::Landscape},
+        {Scenes::basket, engine::Orientation::Portrait},
+    };
+    for (auto [scene, orientation] : cases) {
+        go(scene);
+        EXPECT_EQ(t.platform().orientation(), orientation) << sceneName(scene);
+        EXPECT_EQ(GameObject::find("versionCanvas"), nullptr);
+    }
+    EXPECT_TRUE(log.contains("[ScenesManager]  Current scene: RuntimeViewerCurrent orientation: Landscape"));
+    EXPECT_TRUE(log.contains("[ScenesManager] Changing to scene: basket"));
+}
+
+TEST_F(CoreFlow, MenuButtonsChangeSceneByExactName) {
+    SaveData::SD->save("dealer_phone_number.txt", "31612345678");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Machine", "MachineList"}, {"Basket", "basket"}, {"Settings", "Settings"},
+        {"Help", "Help"},           {"machine", "Menu"},  {"Support", "Menu"},
+    };
+    for (auto [button, scene] : cases) {
+        go(Scenes::Menu);
+        t.frames(1);  // the menu controller reads the dealer's number when it starts
+        GameObject::find("Menu")->getComponent<MenuController>()->buttonClick(button);
+        t.frames(1);
+        EXPECT_EQ(t.engine().activeSceneName(), scene) << button;
+    }
+    EXPECT_TRUE(log.contains("[Platform] Open address: tel:+31612345678"));
+    SaveData::SD->delete_("dealer_phone_number.txt");
+    go(Scenes::Menu);
+    t.frames(1);
+    GameObject::find("Menu")->getComponent<MenuController>()->buttonClick("Support");
+    EXPECT_EQ(log.lines().back().find("Changing to scene: Menu") != std::string::npos, true);
+    EXPECT_TRUE(log.contains("[Platform] Open address: tel:+"));
+}

@@ -1,0 +1,53 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEngine.h"
+
+using testing_support::runProcess;
+using testing_support::TempFolder;
+
+namespace {
+const std::string kApp = PARTSVIEW_BINARY;
+}
+
+TEST(Program, RunsFramesHeadlessAndReportsScriptOutcomes) {
+    TempFolder data;
+    auto frames = runProcess({kApp, "--headless", "--frames", "5", "--data-dir", data.path().string()});
+    EXPECT_EQ(frames.exitCode, 0) << frames.output;
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "partsview.log"));
+
+    struct Case { std::string script; int code; std::string fragment; };
+    const Case cases[] = {
+        {"frames 2\nexpect-log [PartsView] Version\n", 0, ""},
+        {"frames 1\n\n# the failing line is 4\nexpect-log no such line\n", 1, "script line 4"},
+        {"drag 1 2\n", 2, "line 1: drag takes"},
+    };
+    for (const auto& c : cases) {
+        auto file = data.path() / "script.txt";
+        std::ofstream(file) << c.script;
+        auto r = runProcess({kApp, "--headless", "--script", file.string(), "--data-dir", data.path().string()});
+        EXPECT_EQ(r.exitCode, c.code) << c.script << r.output;
+        EXPECT_NE(r.output.find(c.fragment), std::string::npos) << r.output;
+    }
+}
+
+TEST(Program, CommandLineMistakesAreExplained) {
+    struct Case { std::vector<std::string> args; int code; std::string fragment; };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: partsview"},
+        {{"--version"}, 0, "partsview "},
+        {{"--frames", "many"}, 2, "--frames takes a whole number"},
+        {{"--data-dir"}, 2, "--data-dir needs a value"},
+        {{"--bogus"}, 2, "unknown option \"--bogus\""},
+        {{"--headless", "--screenshot", "x.png"}, 2, "needs a rendering backend"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {kApp};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = runProcess(argv);
+        EXPECT_EQ(r.exitCode, c.code) << r.output;
+        EXPECT_NE(r.output.find(c.fragment), std::string::npos) << r.output;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/headless/HeadlessPlatform.h"
+
+namespace testing_support {
+
+// A fresh data folder under the system's temp folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    const std::vector<std::string>& lines() const { return lines_; }
+    bool contains(const std::string& fragment) const;
+    std::size_t count(const std::string& fragment) const;
+
+private:
+    std::vector<std::string> lines_;
+    int sink_;
+};
+
+// An engine on the headless platform with a fake clock (1/60 s a frame), a temp data folder,
+// and a scenes folder of its own for scene files written by the test.
+class TestEngine {
+public:
+    TestEngine();
+    explicit TestEngine(const std::filesystem::path& scenesFolder);
+    ~TestEngine();
+
+    engine::Engine& engine() { return *engine_; }
+    engine::HeadlessPlatform& platform() { return *platform_; }
+    const std::filesystem::path& dataFolder() const { return data_.path(); }
+    const std::filesystem::path& scenesFolder() const { return scenes_; }
+
+    void writeScene(const std::string& name, const std::string& json);
+    void frames(int n = 1);
+
+private:
+    TempFolder data_;
+    TempFolder ownScenes_;
+    std::filesystem::path scenes_;
+    std::unique_ptr<engine::HeadlessPlatform> platform_;
+    std::unique_ptr<engine::Engine> engine_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "engine/automation/ScriptRunner.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "tests/support/TestEngine.h"
+
+using namespace engine;
+using testing_support::TestEngine;
+
+namespace {
+
+// Writes down what input each frame brought, as a person would see it happen.
+class InputRecorder : public Component {
+public:
+    std::vector<std::string> seen;
+    void update() override {
+        auto& s = Input::state();
+        auto at = [](glm::vec2 p) { return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)); };
+        for (int b = 0; b < 2; ++b) {
+            if (s.down[b]) seen.push_back("down" + std::to_string(b) + " " + at(s.pointer));
+            if (s.up[b]) seen.push_back("up" + std::to_string(b) + " " + at(s.pointer));
+        }
+        if (s.scroll != 0) seen.push_back("scroll " + std::to_string(s.scroll));
+        if (s.backDown) seen.push_back("back");
+        if (!s.text.empty()) seen.push_back("text " + s.text);
+        if (s.touches.size() == 2 && s.touches[0].phase == TouchPhase::Ended)
+            seen.push_back("pinch ended at " + std::to_string(static_cast<int>(glm::distance(s.touches[0].position, s.touches[1].position))));
+    }
+};
+
+struct Outcome {
+    int code;
+    std::vector<std::string> seen;
+    std::string report;
+};
+
+Outcome runScript(const std::string& text) {
+    TestEngine t;
+    GameObject& o = GameObject::create("Recorder");
+    GameObject& field = GameObject::create("Field");
+    GameObject::create("Label");
+    auto& rec = o.addComponent<InputRecorder>();
+    (void)field;
+    ScriptRunner::Hooks hooks;
+    // Every object sits at (100, 200), bottom-left origin; "Label" shows "Hello world".
+    hooks.screenPoint = [](GameObject&) { return std::optional<glm::vec2>(glm::vec2(100, 200)); };
+    hooks.shownText = [](GameObject& g) -> std::optional<std::string> {
+        if (g.name() == "Label") return std::string("Hello world");
+        return std::nullopt;
+    };
+    ScriptRunner runner(t.engine(), hooks);
+    Outcome out;
+    runner.setReporter([&](const std::string& r) { out.report = r; });
+    std::string error;
+    auto script = Script::parse(text, error);
+    if (!script) return {2, {}, error};
+    out.code = runner.run(*script);
+    out.seen = rec.seen;
+    return out;
+}
+
+}  // namespace
+
+TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
+    struct Case {
+        std::string script;
+        int code;
+        std::vector<std::string> seen;
+        std::string report;  // a fragment of what was reported, if anything
+    };
+    // The headless screen is 1080 x 1920: top-left (10, 20) is bottom-left (10, 1900).
+    const std::vector<Case> cases = {
+        {"tap 10 20", 0, {"down0 10,1900", "up0 10,1900"}, ""},
+        {"# a comment\n\ntap Field", 0, {"down0 100,200", "up0 100,200"}, ""},
+        {"drag 0 0 100 0 0.05 secondary", 0, {"down1 0,1920", "up1 100,1920"}, ""},
+        {"scroll 0.5", 0, {"scroll 0.500000"}, ""},
+        {"key back", 0, {"back"}, ""},
+        {"type Field hello there", 0, {"down0 100,200", "up0 100,200", "text hello there"}, ""},
+        // Fingers also drive the pointer buttons: the first the primary one, the second the secondary one.
+        {"pinch 540 960 100 300 0.1", 0, {"down0 490,960", "down1 490,960", "up0 390,960", "up1 390,960", "pinch ended at 300"}, ""},
+        {"expect Label Hello world", 0, {}, ""},
+        {"frames 1\nexpect Label Hello", 1, {}, "script line 2: expected \"Hello\" from \"Label\", saw \"Hello world\""},
+        {"expect Missing x", 1, {}, "not an active object"},
+        {"tap Missing", 1, {}, "no active object \"Missing\""},
+        {"expect-log never logged", 1, {}, "script line 1: no log line contains"},
+        {"screenshot out.png", 2, {}, "does not render"},
+        {"jump 3", 2, {}, "line 1: unknown command"},
+        {"wait soon", 2, {}, "line 1: wait takes SECONDS"},
+        {"quit\ntap Missing", 0, {}, ""},
+    };
+    for (const auto& c : cases) {
+        Outcome o = runScript(c.script);
+        EXPECT_EQ(o.code, c.code) << c.script << "\n" << o.report;
+        if (!c.seen.empty() || c.code == 0) {
+            EXPECT_EQ(o.seen, c.seen) << c.script;
+        }
+        if (!c.report.empty()) {
+            EXPECT_NE(o.report.find(c.report), std::string::npos) << c.script << " reported: " << o.report;
+        }
+    }
+}
+
+TEST(Script, WaitRunsSixtyFramesASecond) {
+    TestEngine t;
+    ScriptRunner runner(t.engine(), {});
+    std::string error;
+    auto script = Script::parse("wait 0.5\nframes 3", error);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(runner.run(*script), 0);
+    EXPECT_EQ(Time::frameCount(), 33u);
+}
