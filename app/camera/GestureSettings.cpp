@@ -57,7 +57,8 @@ float GestureSettings::decimalNumber(const std::string& piece) {
 
 std::string GestureSettings::floatText(float value) {
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    // Seven significant digits, as the platform's default float text: 0.075 x 50 reads "3.75".
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
     if (ec != std::errc()) return "0";
     return std::string(buf, end);
 }

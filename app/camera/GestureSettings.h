@@ -20,6 +20,6 @@ public:
     static int wholeNumber(const std::string& piece);
     // A piece as a decimal number; text that is not a finite number counts as 0.
     static float decimalNumber(const std::string& piece);
-    // The shortest text that reads back as the same float ("3.75", "6", "0.1").
+    // A float's default text: up to seven significant digits, no trailing zeros ("3.75", "6").
     static std::string floatText(float value);
 };
