@@ -19,6 +19,8 @@ constexpr float kWheelUnitsPerStep = 10.0f * 3.0f * 1.05f;   // 31.5
 
 class OrbitTest : public CameraTest {
 protected:
+    explicit OrbitTest(engine::PlatformFamily family = engine::PlatformFamily::Desktop) : CameraTest(family) {}
+
     // The viewer's camera once a model is placed: the gesture controls, then the orbit camera.
     CameraMovement& startOrbit(bool touchDevice = false) {
         Input::setTouchDevice(touchDevice);
@@ -256,6 +258,24 @@ TEST_F(OrbitTest, BothZoomsStayWithinMinAndMaxZoom) {
         frames(2);
         EXPECT_NEAR(cameraZ(), c.z, 1e-3f);
     }
+}
+
+// A phone build counts as mobile even where the platform does not report a touch device.
+class PhoneOrbitTest : public OrbitTest {
+protected:
+    PhoneOrbitTest() : OrbitTest(engine::PlatformFamily::Android) {}
+};
+
+TEST_F(PhoneOrbitTest, PinchesAndIgnoresTheWheel) {
+    makeModel({{0, 0, 0}});
+    startOrbit(false);
+    InputInjector::scroll(3.0f);
+    frames();
+    EXPECT_NEAR(cameraZ(), -100.0f, 1e-4f);
+    twoFingers({400, 500}, {600, 500});
+    InputInjector::touchMove(1, {700, 500});
+    frames();
+    EXPECT_NEAR(cameraZ(), -100.0f + 6.3f, 1e-3f);
 }
 
 class PitchTest : public OrbitTest {

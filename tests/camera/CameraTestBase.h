@@ -31,16 +31,18 @@ class CameraTest : public ::testing::Test {
 protected:
     static constexpr float kStep = 0.02f;
 
-    CameraTest() : platform(platformOptions(data.path())), eng(platform, engineOptions()) {
+    explicit CameraTest(engine::PlatformFamily family = engine::PlatformFamily::Desktop)
+        : platform(platformOptions(data.path(), family)), eng(platform, engineOptions()) {
         engine::registerRenderComponents();
         registerCameraComponents();
         engine::Resources::setRoot(PV_TEST_ASSETS_DIR);
         engine::GameObject::create("SaveData").addComponent<SaveData>();
     }
 
-    static engine::PlatformOptions platformOptions(const std::filesystem::path& folder) {
+    static engine::PlatformOptions platformOptions(const std::filesystem::path& folder, engine::PlatformFamily family) {
         engine::PlatformOptions o;
         o.dataFolder = folder;
+        o.family = family;
         o.useSystemKeyStore = false;
         return o;
     }
