@@ -20,9 +20,11 @@ using engine::Input;
 
 namespace {
 
-// "Mobile" is the platform's touch-device flag: it is what says that fingers pinch and that
-// there is no wheel to read.
-bool mobilePlatform() { return Input::touchDevice(); }
+// "Mobile": the app runs as a phone build (the platform family), or the platform reports a touch
+// device. Either way fingers pinch and there is no wheel to read.
+bool mobilePlatform() {
+    return engine::Engine::current().platform().family() != engine::PlatformFamily::Desktop || Input::touchDevice();
+}
 
 // Destroy is deferred to the end of the frame: a model queued for it (itself or with an ancestor)
 // already counts as gone, so the replacement is found in the same step.
