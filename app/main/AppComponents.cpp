@@ -1,5 +1,6 @@
 #include "app/main/AppComponents.h"
 
+#include "app/camera/CameraComponents.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/MenuController.h"
 #include "app/core/MenuGreeting.h"
@@ -46,4 +47,5 @@ void registerAppComponents() {
     engine::registerUiComponents();
     engine::registerPhysicsComponents();
     registerCore();
+    registerCameraComponents();
 }

@@ -87,7 +87,7 @@ void InputInjector::applyTouch(InputState& s, int finger, glm::vec2 p, TouchPhas
     auto it = std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == finger; });
     if (phase == TouchPhase::Began) {
         if (it == s.touches.end()) {
-            s.touches.push_back(Touch{finger, p, glm::vec2(0.0f), TouchPhase::Began});
+            s.touches.push_back(Touch{finger, p, glm::vec2(0.0f), TouchPhase::Began, -1});
             it = s.touches.end() - 1;
         }
     } else if (it == s.touches.end()) {
@@ -98,18 +98,26 @@ void InputInjector::applyTouch(InputState& s, int finger, glm::vec2 p, TouchPhas
         // A touch that began this frame keeps that phase for its first frame.
         if (it->phase != TouchPhase::Began || phase == TouchPhase::Ended) it->phase = phase;
     }
-    const int index = static_cast<int>(it - s.touches.begin());
-    if (index == 0) {
+    // A finger keeps the button it took when it went down, whichever finger lifts first.
+    if (phase == TouchPhase::Began && it->button < 0) {
+        auto taken = [&](int b) {
+            return std::any_of(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.button == b && t.fingerId != finger; });
+        };
+        if (!taken(0)) it->button = 0;
+        else if (!taken(1)) it->button = 1;
+    }
+    const bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
+    if (it->button == 0) {
         glm::vec2 old = s.pointer;
         if (phase == TouchPhase::Began) applyButton(s, 0, true, p);
-        else if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) applyButton(s, 0, false, p);
+        else if (ends) applyButton(s, 0, false, p);
         else {
             s.pointer = p;
             if (s.held[0]) s.events.push_back(event(GuiEventType::MouseDrag, p, p - old, 0));
         }
-    } else if (index == 1) {
+    } else if (it->button == 1) {
         if (phase == TouchPhase::Began) applyButton(s, 1, true, s.pointer);
-        else if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) applyButton(s, 1, false, s.pointer);
+        else if (ends) applyButton(s, 1, false, s.pointer);
     }
 }
 

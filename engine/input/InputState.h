@@ -14,6 +14,7 @@ struct Touch {
     glm::vec2 position{0.0f};       // screen pixels, origin bottom left, y up
     glm::vec2 deltaPosition{0.0f};  // movement since the previous frame
     TouchPhase phase = TouchPhase::Began;
+    int button = -1;  // the pointer button this finger drives (0 or 1), or -1
 };
 
 enum class GuiEventType { Layout, Repaint, MouseDown, MouseUp, MouseDrag, ScrollWheel, KeyDown, Used };

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputInjector.h"
 #include "tests/support/TestEngine.h"
 
 using namespace engine;
@@ -111,4 +112,22 @@ TEST(Script, WaitRunsSixtyFramesASecond) {
     ASSERT_TRUE(script);
     EXPECT_EQ(runner.run(*script), 0);
     EXPECT_EQ(Time::frameCount(), 1u + 30u + 3u);  // the first scene's frame, then the script's
+}
+
+TEST(Touches, EachFingerReleasesTheButtonItTookWhicheverLiftsFirst) {
+    TestEngine t;
+    InputInjector::touchBegin(7, {10, 10});
+    t.frames(1);
+    InputInjector::touchBegin(8, {50, 10});
+    t.frames(1);
+    EXPECT_TRUE(Input::getMouseButton(0));
+    EXPECT_TRUE(Input::getMouseButton(1));
+    InputInjector::touchEnd(7, {10, 10});  // the first finger lifts first
+    t.frames(2);
+    EXPECT_FALSE(Input::getMouseButton(0));
+    EXPECT_TRUE(Input::getMouseButton(1));
+    InputInjector::touchEnd(8, {50, 10});
+    t.frames(2);
+    EXPECT_FALSE(Input::getMouseButton(1));
+    EXPECT_EQ(Input::touchCount(), 0);
 }
