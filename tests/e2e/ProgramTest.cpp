@@ -51,3 +51,34 @@ TEST(Program, CommandLineMistakesAreExplained) {
         EXPECT_NE(r.output.find(c.fragment), std::string::npos) << r.output;
     }
 }
+
+namespace {
+
+std::string valueLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string stamp, value;
+    std::getline(in, stamp);
+    std::getline(in, value);
+    return value;
+}
+
+}  // namespace
+
+TEST(Program, FirstStartAsksForThePrivacyStatementOnce) {
+    TempFolder data;
+    const std::string dir = data.path().string();
+    auto first = runProcess({kApp, "--headless", "--frames", "5", "--data-dir", dir});
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("[PrivacyStatementController:PerformPolicyCheck] File could not be found."), std::string::npos);
+    EXPECT_EQ(valueLine(data.path() / "zoomSpeed.txt"), "0.5");
+    EXPECT_EQ(valueLine(data.path() / "rotateSpeed.txt"), "75");
+
+    auto script = data.path() / "accept.txt";
+    std::ofstream(script) << "tap AcceptToggle\ntap AcceptButton\nframes 2\nexpect-log [ScenesManager] Changing to scene: Login\n";
+    auto accept = runProcess({kApp, "--headless", "--script", script.string(), "--data-dir", dir});
+    EXPECT_EQ(accept.exitCode, 0) << accept.output;
+    EXPECT_EQ(valueLine(data.path() / "privacyStatement.txt"), "True");
+
+    auto second = runProcess({kApp, "--headless", "--frames", "5", "--data-dir", dir});
+    EXPECT_NE(second.output.find("[PrivacyStatementController:PerformPolicyCheck] Statement has been accepted."), std::string::npos);
+}
