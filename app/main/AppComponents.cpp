@@ -1,5 +1,7 @@
 #include "app/main/AppComponents.h"
 
+#include "app/account/Login.h"
+#include "app/account/TogglePasswordVisible.h"
 #include "app/camera/CameraComponents.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/MenuController.h"
@@ -40,6 +42,21 @@ void registerCore() {
         .op("OnClickUpdate", &VersionCanvasHandler::OnClickUpdate);
 }
 
+void registerAccount() {
+    ComponentRegistry::define<Login>("Login")
+        .op("submitLoginForm", &Login::submitLoginForm)
+        .op("goToRegisterScreen", &Login::goToRegisterScreen)
+        .op("doDemo", &Login::doDemo)
+        .op("resetPass", &Login::resetPass)
+        .op("goNextInput", &Login::goNextInput);
+    ComponentRegistry::define<TogglePasswordVisible>("TogglePasswordVisible")
+        .field("PasswordField", &TogglePasswordVisible::PasswordField)
+        .field("eyeIcon", &TogglePasswordVisible::eyeIcon)
+        .field("hidden", &TogglePasswordVisible::hidden)
+        .field("visible", &TogglePasswordVisible::visible)
+        .op("ToggleInputType", &TogglePasswordVisible::ToggleInputType);
+}
+
 }  // namespace
 
 void registerAppComponents() {
@@ -48,4 +65,5 @@ void registerAppComponents() {
     engine::registerPhysicsComponents();
     registerCore();
     registerCameraComponents();
+    registerAccount();
 }

@@ -28,7 +28,7 @@ bool readVec3(const json& j, glm::vec3& out) {
 void applyFields(Component& component, const ComponentRegistry::Type& type, const json& entry,
                  SceneLoadContext& ctx, const std::string& objectName) {
     for (auto it = entry.begin(); it != entry.end(); ++it) {
-        if (it.key() == "type" || it.key() == "path") continue;
+        if (it.key() == "type" || it.key() == "path" || it.key() == "name" || it.key() == "active") continue;
         const auto* field = type.field(it.key());
         if (!field) {
             ctx.error(objectName, "component " + type.name + " has no field \"" + it.key() + "\"");
@@ -110,7 +110,9 @@ std::shared_ptr<GameObject> buildObject(const json& j, SceneLoadContext& ctx) {
                 ctx.error(name, "override path \"" + path + "\" not found");
                 continue;
             }
-            applyComponents(*target, json::array({o}), ctx);
+            if (o.contains("name") && o["name"].is_string()) target->setName(o["name"].get<std::string>());
+            if (o.contains("active") && o["active"].is_boolean()) target->setActive(o["active"].get<bool>());
+            if (o.contains("type")) applyComponents(*target, json::array({o}), ctx);
         }
     }
     if (j.contains("children")) {

@@ -19,7 +19,8 @@ class GameObject;
 //             "position": [x,y,z], "rotation": [x,y,z] (Euler degrees), "scale": [x,y,z],
 //             "template": "prefabs/...",          start from a copy of a template
 //             "components": [{"type": "TypeName", "<field>": value, ...}, ...],
-//             "overrides": [{"path": "Child/Name", "type": "TypeName", "<field>": value}, ...],
+//             "overrides": [{"path": "Child/Name", "name": "NewName", "active": false,
+//                            "type": "TypeName", "<field>": value}, ...],   (each key optional)
 //             "children": [ OBJECT, ... ]}
 //
 // A component entry whose type the object already has (from its template) sets that component's

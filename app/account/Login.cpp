@@ -1,0 +1,196 @@
+#include "app/account/Login.h"
+
+#include <filesystem>
+
+#include "app/backend/APIController.h"
+#include "app/backend/LoginJSON_2.h"
+#include "app/core/AppConfig.h"
+#include "app/core/GlobalControl.h"
+#include "app/core/SaveData.h"
+#include "app/core/ScenesManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+
+using engine::GameObject;
+using engine::Log;
+using Global::APICallTypes;
+using Global::APIController;
+
+namespace {
+
+constexpr const char* kWrongCredentials = "de email of het wachtwoord is niet correct";
+
+engine::InputField* fieldNamed(const char* name) {
+    GameObject* o = GameObject::find(name);
+    return o ? o->getComponent<engine::InputField>() : nullptr;
+}
+
+}  // namespace
+
+void Login::start() {
+    showLogin(false);
+    if (GameObject* label = GameObject::find("MessageLabel")) msgLabel = label->getComponent<engine::Text>();
+    isJustRegistered();
+    initializationCheck();
+    system = engine::EventSystem::current();
+}
+
+void Login::showMessage(const std::string& text) {
+    if (msgLabel) msgLabel->text = text;
+}
+
+void Login::showLogin(bool state) {
+    for (const char* name : {"InputEmail", "InputPassword", "LoginButton", "SignUpText"}) {
+        GameObject* o = GameObject::find(name);
+        if (auto* group = o ? o->getComponent<engine::CanvasGroup>() : nullptr) group->alpha = state ? 1.0f : 0.0f;
+    }
+    // While the form is hidden a short notice says what is happening.
+    if (GameObject* busy = GameObject::find("SigningIn")) busy->getComponent<engine::CanvasGroup>()->alpha = state ? 0.0f : 1.0f;
+}
+
+void Login::isJustRegistered() {
+    if (!ScenesManager::SM || !ScenesManager::SM->justRegistered || !msgLabel) return;
+    msgLabel->color = engine::Color::rgb8(113, 161, 93, 255);
+    msgLabel->text = "Please check your email and activate your account.";
+}
+
+void Login::initializationCheck() {
+    if (!std::filesystem::exists(std::filesystem::path(SaveData::SD->persistentPath) / "token.txt")) {
+        showLogin(true);
+        return;
+    }
+    if (GlobalControl::hasInternetConnection()) {
+        std::string reply;
+        try {
+            reply = APIController::PostAndResponseAsync(APICallTypes::AutoLogin, APIController::Values{}, "POST");
+        } catch (const std::exception& e) {
+            // The back end could not be reached: the form lets the user sign in again.
+            Log::line(std::string("[Login:InitalizationCheck] Renewal failed: ") + e.what());
+            showLogin(true);
+            showMessage("Could not reach the server. Sign in again, or try later.");
+            return;
+        }
+        ProcessAutoLogin(reply);
+    } else {
+        Log::line("[InitalizationCheck] No internet connection available. Cannot check latest credentials..");
+        ScenesManager::SM->changeToScene(Scenes::Menu);
+    }
+}
+
+void Login::ProcessAutoLogin(const std::string& response) {
+    if (response == "false") {
+        showLogin(true);
+        return;
+    }
+    // A renewal is good only with a new access token; an empty, unreadable or error reply
+    // leaves the stored sign-in as it is and shows the form.
+    std::optional<LoginJSON_2> reply;
+    try {
+        reply = LoginJSON_2::parse(response);
+    } catch (const std::exception&) {
+        reply.reset();
+    }
+    if (!reply || reply->errors || !reply->access_token || reply->access_token->empty()) {
+        Log::line("[Login:ProcessAutoLogin] The renewal was not accepted; showing the sign-in form.");
+        showLogin(true);
+        return;
+    }
+    SaveData::SD->save("bearer.txt", *reply->access_token);
+    ScenesManager::SM->changeToScene(Scenes::Menu);
+}
+
+bool Login::FieldHasInput(engine::InputField* field, const std::string& desc) {
+    if (field && !field->text().empty()) return true;
+    showMessage("The '" + desc + "' field is empty.");
+    return false;
+}
+
+void Login::submitLoginForm() {
+    engine::InputField* email = fieldNamed("InputEmail");
+    engine::InputField* password = fieldNamed("InputPassword");
+    showMessage("");
+    if (!FieldHasInput(email, "Email") || !FieldHasInput(password, "Password")) {
+        Log::line("[Login] Either the 'Email' or 'Password' field is empty.");
+        return;
+    }
+    APIController::Values values = {{"email", email->text()}, {"password", password->text()}};
+    std::string reply;
+    try {
+        reply = APIController::PostAndResponseAsync(APICallTypes::Login, values, "POST");
+    } catch (const std::exception& e) {
+        Log::line(std::string("[Login] Sign-in failed: ") + e.what());
+        showMessage("Could not reach the server. Please try again.");
+        return;
+    }
+    newLogin(reply);
+}
+
+void Login::newLogin(const std::string& response) {
+    if (response.empty()) {
+        Log::line("[Login] No reply to the sign-in (no connection).");
+        showMessage("No internet connection. Please try again when you are online.");
+        return;
+    }
+    LoginJSON_2 reply;
+    try {
+        reply = LoginJSON_2::parse(response);
+    } catch (const std::exception& e) {
+        Log::line(std::string("[Login] The sign-in reply could not be read: ") + e.what());
+        showMessage("The server gave an answer that could not be read. Please try again later.");
+        return;
+    }
+    if (reply.errors && (*reply.errors == kWrongCredentials || reply.errors->empty())) {
+        showMessage("Invalid credentials.");
+        return;
+    }
+    // Any other error, or a reply without an access token, is no sign-in either.
+    if (reply.errors || !reply.access_token) {
+        Log::line("[Login] The back end refused the sign-in.");
+        showMessage("Signing in did not work. Please try again later.");
+        return;
+    }
+    SaveData& sd = *SaveData::SD;
+    sd.delete_("MachineData.txt");
+    sd.save("email.txt", reply.email);
+    sd.save("bearer.txt", reply.access_token);
+    sd.save("dealer_name.txt", reply.dealer_name);
+    sd.save("dealer_phone_number.txt", reply.dealer_phone_number);
+    ScenesManager::SM->changeToScene(Scenes::Menu);
+}
+
+void Login::goToRegisterScreen() { ScenesManager::SM->changeToScene(Scenes::Register); }
+
+void Login::doDemo() {
+    GlobalControl::GC->setSelectedMachine(
+        std::make_shared<MachineList::Machine>(0, "cratewise" + AppConfig::current().bundleSuffix, "Cratewise", 2));
+    GlobalControl::GC->DEMO = true;
+    ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
+}
+
+void Login::resetPass() {
+    engine::Engine::current().platform().openAddress(GlobalControl::dashboardString() + "/forgot-password");
+}
+
+void Login::goNextInput() {
+    GameObject* selected = engine::EventSystem::selectedObject();
+    auto* selectable = selected ? selected->getComponent<engine::Selectable>() : nullptr;
+    engine::Selectable* down = selectable ? selectable->findSelectableOnDown() : nullptr;
+    auto* field = down ? down->gameObject().getComponent<engine::InputField>() : nullptr;
+    if (field) startRoutine(SelectInputField(field));
+}
+
+engine::Routine Login::SelectInputField(engine::InputField* field) {
+    auto target = field->handle<engine::InputField>();
+    co_await engine::WaitSeconds{0.1};
+    if (engine::InputField* f = target.get()) {
+        engine::EventSystem::setSelected(&f->gameObject());
+        f->activateInputField();
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ServerProcess.h"
+
+// Runs the partsview program headless against a reference back end, with a data folder that
+// lives across runs (as a device's does), and a script.
+class AppRun {
+public:
+    AppRun(const testing_support::ServerProcess& server, std::filesystem::path dataDir)
+        : server_(server), data_(std::move(dataDir)) {}
+
+    testing_support::ProcessResult script(const std::string& text, std::vector<std::string> extra = {},
+                                          const std::string& scene = "Login") const {
+        auto file = data_.parent_path() / "script.txt";
+        std::ofstream(file) << text;
+        std::vector<std::string> argv = {PARTSVIEW_BINARY, "--headless", "--data-dir", data_.string(),
+                                         "--backend", server_.origin(), "--dashboard", server_.origin(),
+                                         "--demo-bundles", server_.origin(), "--ca-file", server_.caFile().string(),
+                                         "--scene", scene, "--script", file.string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return testing_support::runProcess(argv);
+    }
+
+    const std::filesystem::path& data() const { return data_; }
+    bool has(const std::string& file) const { return std::filesystem::exists(data_ / file); }
+    std::string raw(const std::string& file) const {
+        std::ifstream in(data_ / file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string value(const std::string& file) const {
+        std::ifstream in(data_ / file);
+        std::string stamp, v;
+        std::getline(in, stamp);
+        std::getline(in, v);
+        return v;
+    }
+
+private:
+    const testing_support::ServerProcess& server_;
+    std::filesystem::path data_;
+};

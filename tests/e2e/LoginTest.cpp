@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "tests/e2e/AppRun.h"
+
+using testing_support::ServerProcess;
+using testing_support::TempFolder;
+
+namespace {
+
+bool says(const testing_support::ProcessResult& r, const std::string& fragment) {
+    return r.output.find(fragment) != std::string::npos;
+}
+
+std::string signInScript(const std::string& email, const std::string& password) {
+    return "type InputEmail " + email + "\ntype InputPassword " + password + "\ntap LoginButton\nframes 2\n";
+}
+
+}  // namespace
+
+TEST(LoginFlow, SignInRenewalRefusalAndOfflineStartAgainstTheReferenceBackEnd) {
+    ServerProcess server;
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    std::filesystem::create_directories(app.data());
+    std::ofstream(app.data() / "MachineData.txt") << "01/01/2026 00:00:00\nold\n";
+
+    // Wrong password: the message, no files.
+    auto wrong = app.script(signInScript(server.seedEmail(), "not-the-password") + "expect MessageLabel Invalid credentials.\n");
+    EXPECT_EQ(wrong.exitCode, 0) << wrong.output;
+    EXPECT_FALSE(app.has("bearer.txt"));
+
+    // An empty field: only the e-mail message.
+    auto empty = app.script("tap LoginButton\nexpect MessageLabel The 'Email' field is empty.\nexpect-log [Login] Either the 'Email' or 'Password' field is empty.\n");
+    EXPECT_EQ(empty.exitCode, 0) << empty.output;
+
+    // Sign-in: the menu opens, the four files and the refresh token are written, the old data goes.
+    auto signIn = app.script(signInScript(server.seedEmail(), server.seedPassword()) +
+                             "expect-log [ScenesManager] Changing to scene: Menu\n");
+    ASSERT_EQ(signIn.exitCode, 0) << signIn.output;
+    EXPECT_EQ(app.value("email.txt"), server.seedEmail());
+    EXPECT_EQ(app.value("dealer_name.txt"), "PartsView Demo Dealer");
+    EXPECT_EQ(app.value("dealer_phone_number.txt"), "31201234567");
+    EXPECT_FALSE(app.has("MachineData.txt"));
+    ASSERT_TRUE(app.has("token.txt"));
+    ASSERT_TRUE(app.has("bearer.txt"));
+    // Credentials are kept encrypted; the password is never written anywhere.
+    EXPECT_EQ(app.raw("bearer.txt").find("pv1:"), 20u);
+    for (const auto& entry : std::filesystem::directory_iterator(app.data()))
+        EXPECT_EQ(app.raw(entry.path().filename().string()).find(server.seedPassword()), std::string::npos) << entry.path();
+    EXPECT_FALSE(says(signIn, server.seedPassword()));
+    const std::string firstToken = app.raw("token.txt");
+
+    // A restart renews the sign-in without the form.
+    auto renew = app.script("frames 2\nexpect-log [ScenesManager] Changing to scene: Menu\n");
+    EXPECT_EQ(renew.exitCode, 0) << renew.output;
+    EXPECT_NE(app.raw("token.txt"), firstToken);  // the refresh token was rotated
+
+    // A used refresh token is refused: the form is shown and the files stay.
+    const std::string bearerBefore = app.raw("bearer.txt");
+    std::ofstream(app.data() / "token.txt") << firstToken;
+    auto refused = app.script("frames 3\n");
+    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_FALSE(says(refused, "Changing to scene: Menu")) << refused.output;
+    EXPECT_EQ(app.raw("bearer.txt"), bearerBefore);
+
+    // Offline with a token: straight to the menu, no call.
+    auto offline = app.script("frames 2\nexpect-log [InitalizationCheck] No internet connection available. Cannot check latest credentials..\n"
+                              "expect-log Changing to scene: Menu\n", {"--offline"});
+    EXPECT_EQ(offline.exitCode, 0) << offline.output;
+}
+
+TEST(LoginFlow, WithoutATokenTheFormShowsAndTheDemoNeedsNoNetwork) {
+    ServerProcess server;
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    auto offline = app.script("frames 3\n", {"--offline"});
+    EXPECT_FALSE(says(offline, "Changing to scene: Menu")) << offline.output;
+    EXPECT_FALSE(says(offline, "[HttpClient]"));
+
+    auto demo = app.script("tap DemoButton\nframes 2\nexpect-log [ScenesManager] Changing to scene: RuntimeViewer\n", {"--offline"});
+    EXPECT_EQ(demo.exitCode, 0) << demo.output;
+    EXPECT_FALSE(app.has("email.txt"));
+    EXPECT_FALSE(app.has("token.txt"));
+
+    auto reset = app.script("tap ForgotPassword\nexpect-log [Platform] Open address: " + server.origin() + "/forgot-password\n");
+    EXPECT_EQ(reset.exitCode, 0) << reset.output;
+}
