@@ -1,8 +1,7 @@
 // Loading bundle bytes from memory: our loader (bytes to ModelData) beside tinygltf's bare
 // parse and Assimp's import of the same bytes, for the demo machine and two generated models;
-// then the memory a load of the 2M-triangle model needs beside its vertex and index bytes.
-#include <sys/resource.h>
-
+// then the memory a load of the 2M-triangle model needs beside its vertex and index bytes,
+// counted by replacing the global operator new (AllocationCounter).
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -83,36 +82,48 @@ void BM_AssimpImport(benchmark::State& state, const std::string& name) {
     setLabel(state, bytes);
 }
 
-long maxRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Measured once, before any benchmark has raised the process's peak.
-void reportPeakMemory() {
-    const auto& bytes = bundle("Gen2M");
-    const long rssBefore = maxRssKiB();
+// Peak bytes allocated while `load` runs and bytes still held when it returns (with its result).
+template <typename Load>
+std::pair<std::size_t, std::size_t> measure(Load&& load) {
     const std::size_t before = AllocationCounter::current();
     AllocationCounter::resetPeak();
-    auto result = GltfLoader::loadFromMemory(bytes);
-    const std::size_t peak = AllocationCounter::peak() - before;
-    const std::size_t held = AllocationCounter::current() - before;
-    const long rssAfter = maxRssKiB();
-    if (!result.ok()) {
-        std::printf("peak memory: load failed: %s\n", result.error.c_str());
+    auto result = load();
+    return {AllocationCounter::peak() - before, AllocationCounter::current() - before};
+}
+
+// Measured once, before any benchmark has run.
+void reportPeakMemory() {
+    const auto& bytes = bundle("Gen2M");
+    const double mib = 1024.0 * 1024.0;
+    std::size_t meshBytes = 0;
+    std::size_t triangles = 0;
+    const auto [peak, held] = measure([&] {
+        auto result = GltfLoader::loadFromMemory(bytes);
+        meshBytes = result.ok() ? result.model->meshByteSize() : 0;
+        triangles = result.ok() ? result.model->triangleCount() : 0;
+        return result;
+    });
+    const auto [tinyPeak, tinyHeld] = measure([&] {
+        auto model = std::make_unique<tinygltf::Model>();
+        tinygltf::TinyGLTF gltf;
+        std::string err;
+        std::string warn;
+        gltf.LoadBinaryFromMemory(model.get(), &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()));
+        return model;
+    });
+    if (meshBytes == 0) {
+        std::printf("peak memory: the 2M model did not load\n");
         return;
     }
-    const double mib = 1024.0 * 1024.0;
-    const std::size_t meshBytes = result.model->meshByteSize();
-    std::printf("Gen2M: %zu triangles, %zu parts, bundle %.1f MiB\n", result.model->triangleCount(), result.model->meshes.size(),
+    auto ratio = [&](std::size_t n) { return static_cast<double>(n) / static_cast<double>(meshBytes); };
+    std::printf("Gen2M: %zu triangles, 20000 parts, bundle %.1f MiB (bundle bytes not counted below)\n", triangles,
                 static_cast<double>(bytes.size()) / mib);
-    std::printf("  vertex+index bytes of the model: %.1f MiB\n", static_cast<double>(meshBytes) / mib);
-    std::printf("  allocated at peak during load:   %.1f MiB (%.2fx vertex+index bytes)\n", static_cast<double>(peak) / mib,
-                static_cast<double>(peak) / static_cast<double>(meshBytes));
-    std::printf("  held by the loaded ModelData:    %.1f MiB (%.2fx)\n", static_cast<double>(held) / mib,
-                static_cast<double>(held) / static_cast<double>(meshBytes));
-    std::printf("  ru_maxrss delta:                 %.1f MiB\n\n", static_cast<double>(rssAfter - rssBefore) / 1024.0);
+    std::printf("  vertex+index bytes of the ModelData: %7.1f MiB\n", static_cast<double>(meshBytes) / mib);
+    std::printf("  loader, allocated at peak:           %7.1f MiB (%.2fx vertex+index bytes)\n", static_cast<double>(peak) / mib, ratio(peak));
+    std::printf("  loader, held by the ModelData:       %7.1f MiB (%.2fx)\n", static_cast<double>(held) / mib, ratio(held));
+    std::printf("  tinygltf parse alone, at peak:       %7.1f MiB (%.2fx), held %.1f MiB\n", static_cast<double>(tinyPeak) / mib,
+                ratio(tinyPeak), static_cast<double>(tinyHeld) / mib);
+    std::printf("  (process ru_maxrss is no help here: making the model in memory peaked higher first)\n\n");
 }
 
 }  // namespace

@@ -169,9 +169,10 @@ long long AccessorReader::count(int accessor) const {
     return static_cast<long long>(model_.accessors[static_cast<std::size_t>(accessor)].count);
 }
 
-template <typename T>
-bool AccessorReader::read(int accessorIndex, int components, bool indices, std::vector<T>& out,
+template <typename T, typename V>
+bool AccessorReader::read(int accessorIndex, int components, bool indices, std::vector<V>& out,
                           std::string& error) const {
+    static_assert(sizeof(V) % sizeof(T) == 0);
     const std::string what = "accessor " + std::to_string(accessorIndex);
     if (accessorIndex < 0 || static_cast<std::size_t>(accessorIndex) >= model_.accessors.size()) {
         error = what + " does not exist";
@@ -213,8 +214,10 @@ bool AccessorReader::read(int accessorIndex, int components, bool indices, std::
     }
     span.componentType = accessor.componentType;
 
-    out.resize(static_cast<std::size_t>(count * static_cast<std::uint64_t>(components)));
-    decodeElements(span, components, accessor.normalized, indices, out.data());
+    const std::uint64_t perElement = sizeof(V) / sizeof(T);
+    out.resize(static_cast<std::size_t>(count * static_cast<std::uint64_t>(components) / perElement));
+    T* target = reinterpret_cast<T*>(out.data());
+    decodeElements(span, components, accessor.normalized, indices, target);
 
     if (accessor.sparse.isSparse) {
         const auto& sparse = accessor.sparse;
@@ -245,12 +248,12 @@ bool AccessorReader::read(int accessorIndex, int components, bool indices, std::
         std::vector<T> values(static_cast<std::size_t>(n * static_cast<std::uint64_t>(components)));
         decodeElements(valueSpan, components, accessor.normalized, indices, values.data());
         for (std::uint64_t i = 0; i < n; ++i) {
-            const std::uint32_t target = componentAsIndex(indexSpan.base + i * indexSpan.stride, indexType);
-            if (target >= count) {
+            const std::uint32_t index = componentAsIndex(indexSpan.base + i * indexSpan.stride, indexType);
+            if (index >= count) {
                 error = what + " has a sparse index past its last element";
                 return false;
             }
-            std::copy_n(values.data() + i * components, components, out.data() + std::uint64_t{target} * components);
+            std::copy_n(values.data() + i * components, components, target + std::uint64_t{index} * components);
         }
     }
     return true;
@@ -258,6 +261,14 @@ bool AccessorReader::read(int accessorIndex, int components, bool indices, std::
 
 bool AccessorReader::readFloats(int accessor, int components, std::vector<float>& out, std::string& error) const {
     return read<float>(accessor, components, false, out, error);
+}
+
+bool AccessorReader::readVec2(int accessor, std::vector<glm::vec2>& out, std::string& error) const {
+    return read<float>(accessor, 2, false, out, error);
+}
+
+bool AccessorReader::readVec3(int accessor, std::vector<glm::vec3>& out, std::string& error) const {
+    return read<float>(accessor, 3, false, out, error);
 }
 
 bool AccessorReader::readIndices(int accessor, std::vector<std::uint32_t>& out, std::string& error) const {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 namespace tinygltf {
 class Model;
 }
@@ -19,14 +21,18 @@ public:
 
     // Floats, `components` per element (the accessor's type must have exactly that many).
     bool readFloats(int accessor, int components, std::vector<float>& out, std::string& error) const;
+    // The same straight into vectors, without an intermediate copy.
+    bool readVec2(int accessor, std::vector<glm::vec2>& out, std::string& error) const;
+    bool readVec3(int accessor, std::vector<glm::vec3>& out, std::string& error) const;
     // Unsigned integer scalars (indices).
     bool readIndices(int accessor, std::vector<std::uint32_t>& out, std::string& error) const;
     // Number of elements, or -1 when the accessor index is out of range.
     long long count(int accessor) const;
 
 private:
-    template <typename T>
-    bool read(int accessor, int components, bool indices, std::vector<T>& out, std::string& error) const;
+    // T: the scalar type written; V: the element type of the output vector (T or a glm vector).
+    template <typename T, typename V>
+    bool read(int accessor, int components, bool indices, std::vector<V>& out, std::string& error) const;
 
     const tinygltf::Model& model_;
 };

@@ -400,25 +400,17 @@ private:
             return false;
         }
         std::string error;
-        std::vector<float> buffer;
-        if (!reader_.readFloats(position->second, 3, buffer, error)) fail(where + ": " + error);
-        const std::size_t vertexCount = buffer.size() / 3;
-        out.positions.resize(vertexCount);
-        std::memcpy(out.positions.data(), buffer.data(), buffer.size() * sizeof(float));
-
+        if (!reader_.readVec3(position->second, out.positions, error)) fail(where + ": " + error);
+        const std::size_t vertexCount = out.positions.size();
         const auto normal = primitive.attributes.find("NORMAL");
         if (normal != primitive.attributes.end()) {
-            if (!reader_.readFloats(normal->second, 3, buffer, error)) fail(where + ": " + error);
-            if (buffer.size() / 3 != vertexCount) fail(where + " has a different number of normals than positions");
-            out.normals.resize(vertexCount);
-            std::memcpy(out.normals.data(), buffer.data(), buffer.size() * sizeof(float));
+            if (!reader_.readVec3(normal->second, out.normals, error)) fail(where + ": " + error);
+            if (out.normals.size() != vertexCount) fail(where + " has a different number of normals than positions");
         }
         const auto uv = primitive.attributes.find("TEXCOORD_0");
         if (uv != primitive.attributes.end()) {
-            if (!reader_.readFloats(uv->second, 2, buffer, error)) fail(where + ": " + error);
-            if (buffer.size() / 2 != vertexCount) fail(where + " has a different number of texture coordinates than positions");
-            out.uv0.resize(vertexCount);
-            std::memcpy(out.uv0.data(), buffer.data(), buffer.size() * sizeof(float));
+            if (!reader_.readVec2(uv->second, out.uv0, error)) fail(where + ": " + error);
+            if (out.uv0.size() != vertexCount) fail(where + " has a different number of texture coordinates than positions");
         }
 
         std::vector<std::uint32_t> indices;
