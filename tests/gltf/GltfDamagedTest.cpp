@@ -181,15 +181,30 @@ TEST_F(DamagedBundles, DamagedMeshoptDataIsAnError) {
     for (const auto& damage : damages) expectError(TestBundles::editJson(cube, damage.edit), damage.what);
 }
 
-// Flipped bytes anywhere: whatever happens, a clean result or a clean error (run under asan).
-TEST_F(DamagedBundles, RandomByteFlipsNeverCrash) {
+// Flipped bytes anywhere, or JSON-like characters dropped into the JSON chunk: whatever
+// happens, a clean result or a clean error (this is what the asan preset is for).
+TEST_F(DamagedBundles, RandomDamageNeverCrashes) {
     PV_REQUIRE_TESTDATA();
+    const char kJsonChars[] = " 0123456789-e.,:[]{}\"";
     std::mt19937 rng(20261223);
-    for (const auto& [name, full] : bundles()) {
-        for (int round = 0; round < 150; ++round) {
+    auto all = bundles();
+    all.emplace_back("Sparse", TestBundles::packGltf(TestBundles::path("SimpleSparseAccessor/SimpleSparseAccessor.gltf")));
+    all.emplace_back("Instancing", TestBundles::read(TestBundles::path("SimpleInstancing.glb")));
+    for (const auto& [name, full] : all) {
+        std::uint32_t jsonLength = 0;
+        std::memcpy(&jsonLength, full.data() + 12, 4);
+        // Draco can take seconds to reject some damaged streams, so it gets fewer rounds.
+        const int rounds = name == "DracoDuck" ? 40 : 300;
+        for (int round = 0; round < rounds; ++round) {
             auto bytes = full;
-            const int flips = 1 + static_cast<int>(rng() % 8);
-            for (int f = 0; f < flips; ++f) bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+            const int flips = 1 + static_cast<int>(rng() % 6);
+            for (int f = 0; f < flips; ++f) {
+                if (round % 2 == 0) {
+                    bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+                } else {
+                    bytes[20 + rng() % jsonLength] = static_cast<std::uint8_t>(kJsonChars[rng() % (sizeof kJsonChars - 1)]);
+                }
+            }
             const ModelLoadResult r = GltfLoader::loadFromMemory(bytes);
             EXPECT_EQ(r.ok(), r.error.empty()) << name << " round " << round;
         }

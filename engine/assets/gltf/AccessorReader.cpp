@@ -134,6 +134,7 @@ std::uint32_t componentAsIndex(const std::uint8_t* p, int type) {
 template <typename T>
 void decodeElements(const Span& span, int components, bool normalized, bool indices, T* out) {
     const int size = componentSize(span.componentType);
+    if (span.count == 0) return;
     if (span.base == nullptr) {
         std::fill(out, out + span.count * static_cast<std::uint64_t>(components), T{});
         return;

@@ -278,10 +278,8 @@ private:
                     out.determinantSign * (p.parent >= 0 ? model_.nodes[static_cast<std::size_t>(p.parent)].worldDeterminantSign : 1);
                 out.name = node.name;
                 if (node.mesh >= 0) out.mesh = meshIndex(node.mesh);
-                if (out.name.empty()) {
-                    const std::string& meshName = gltf_.meshes[static_cast<std::size_t>(std::max(node.mesh, 0))].name;
-                    out.name = (node.mesh >= 0 && !meshName.empty()) ? meshName : "Node " + std::to_string(p.gltfNode);
-                }
+                if (out.name.empty() && node.mesh >= 0) out.name = gltf_.meshes[static_cast<std::size_t>(node.mesh)].name;
+                if (out.name.empty()) out.name = "Node " + std::to_string(p.gltfNode);
             }
             if (p.parent >= 0) model_.nodes[static_cast<std::size_t>(p.parent)].children.push_back(index);
             if (first < 0) first = index;
