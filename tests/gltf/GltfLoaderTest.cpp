@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TestBundles.h"
+#include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfLoader.h"
 #include "engine/core/Log.h"
 
@@ -337,6 +338,52 @@ TEST(GltfLoader, BundleFromMemoryNeverReadsFilesItNames) {
     const ModelLoadResult escaped = GltfLoader::loadFromFile(dir / "inner" / "escape.gltf");
     EXPECT_FALSE(escaped.ok());
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// KHR_mesh_quantization: integer positions, normalised byte normals, byte indices.
+TEST(GltfLoader, QuantisedAttributesAreReadAsFloats) {
+    std::vector<std::uint8_t> bin;
+    auto put = [&](const void* data, std::size_t size) {
+        const std::size_t at = bin.size();
+        bin.insert(bin.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+        bin.resize((bin.size() + 3) & ~std::size_t{3}, 0);
+        return at;
+    };
+    const std::uint16_t positions[] = {0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0};  // 8-byte aligned elements
+    const std::int8_t normals[] = {0, 0, 127, 0, 127, 0, 0, 0, 0, -128, 0, 0};
+    const std::uint8_t indices[] = {0, 1, 2};
+    const std::size_t p = put(positions, sizeof positions);
+    const std::size_t n = put(normals, sizeof normals);
+    const std::size_t i = put(indices, sizeof indices);
+    const nlohmann::json doc = {
+        {"asset", {{"version", "2.0"}}},
+        {"extensionsUsed", {"KHR_mesh_quantization"}},
+        {"extensionsRequired", {"KHR_mesh_quantization"}},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"mesh", 0}, {"scale", {0.5, 0.5, 0.5}}}}},
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}}}}}}},
+        {"buffers", {{{"byteLength", bin.size()}}}},
+        {"bufferViews", {{{"buffer", 0}, {"byteOffset", p}, {"byteLength", sizeof positions}, {"byteStride", 8}},
+                         {{"buffer", 0}, {"byteOffset", n}, {"byteLength", sizeof normals}, {"byteStride", 4}},
+                         {{"buffer", 0}, {"byteOffset", i}, {"byteLength", sizeof indices}}}},
+        {"accessors", {{{"bufferView", 0}, {"componentType", 5123}, {"count", 3}, {"type", "VEC3"}},
+                       {{"bufferView", 1}, {"componentType", 5120}, {"normalized", true}, {"count", 3}, {"type", "VEC3"}},
+                       {{"bufferView", 2}, {"componentType", 5121}, {"count", 3}, {"type", "SCALAR"}}}},
+    };
+    const ModelLoadResult r = GltfLoader::loadFromMemory(engine::assets::GlbContainer::join(doc.dump(), bin));
+    ASSERT_TRUE(r.ok()) << r.error;
+    const PrimitiveData& prim = r.model->meshes.at(0)->primitives.at(0);
+    ASSERT_EQ(prim.positions.size(), 3u);
+    EXPECT_EQ(prim.positions[1], glm::vec3(2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(prim.positions[2], glm::vec3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(prim.normals[0], glm::vec3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(prim.normals[1], glm::vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(prim.normals[2], glm::vec3(0.0f, -1.0f, 0.0f)) << "-128 clamps to -1";
+    EXPECT_EQ(r.model->worldBounds().max, glm::vec3(1.0f, 1.0f, 0.0f)) << "the node's scale undoes the quantisation";
 }
 
 }  // namespace
