@@ -150,6 +150,17 @@ void decodeElements(const Span& span, int components, bool normalized, bool indi
             return;
         }
     }
+    if constexpr (std::is_same_v<T, std::uint32_t>) {
+        // Index buffers are almost always tightly packed 16- or 32-bit: no per-element switch.
+        if (components == 1 && span.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT && span.stride == 2) {
+            for (std::uint64_t i = 0; i < span.count; ++i) out[i] = loadAs<std::uint16_t>(span.base + i * 2);
+            return;
+        }
+        if (components == 1 && span.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT && span.stride == 4) {
+            std::memcpy(out, span.base, span.count * 4);
+            return;
+        }
+    }
     for (std::uint64_t i = 0; i < span.count; ++i) {
         const std::uint8_t* element = span.base + i * span.stride;
         for (int c = 0; c < components; ++c) {
