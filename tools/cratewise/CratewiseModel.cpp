@@ -113,9 +113,11 @@ std::vector<std::uint8_t> CratewiseModel::build() {
     const float lifterX = -0.30f;
     const int lifter = a.group("CW-3000 Lifter", root);
     const int mast = a.group("CW-3100 Lift Mast", lifter);
-    const int column = a.mesh("CW-3101 Mast Column", MeshGeometry::box({0.10f, 1.40f, 0.10f}), c.frameBlue);
-    a.placed("CW-3101 Mast Column Left", mast, column, {lifterX, beamY + 0.70f, -0.50f});
-    a.placed("CW-3102 Mast Column Right", mast, column, {lifterX, beamY + 0.70f, 0.50f});
+    // The columns stand on the floor beside the frame and carry the top beam.
+    const float columnHeight = beamY + 1.40f;
+    const int column = a.mesh("CW-3101 Mast Column", MeshGeometry::box({0.10f, columnHeight, 0.10f}), c.frameBlue);
+    a.placed("CW-3101 Mast Column Left", mast, column, {lifterX, columnHeight * 0.5f, -0.50f});
+    a.placed("CW-3102 Mast Column Right", mast, column, {lifterX, columnHeight * 0.5f, 0.50f});
     a.part("CW-3103 Mast Top Beam", mast, MeshGeometry::box({0.12f, 0.12f, 1.10f}), c.frameBlue, {lifterX, beamY + 1.46f, 0.0f});
     const int carriage = a.group("CW-3200 Lift Carriage", lifter, {lifterX, 1.72f, 0.0f});
     a.part("CW-3201 Carriage Plate", carriage, MeshGeometry::box({0.20f, 0.06f, 0.90f}), c.steel, {0.0f, 0.0f, 0.0f});
