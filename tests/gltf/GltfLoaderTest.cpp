@@ -252,6 +252,13 @@ TEST(GltfLoader, NamesKeepUnicodeAndFileNamesWinOverDerivedOnes) {
     EXPECT_GE(spheres.findByName("m0%_r16%"), 0);
     EXPECT_EQ(spheres.nodes[static_cast<std::size_t>(spheres.roots[0])].name, spheres.nodes[static_cast<std::size_t>(spheres.roots[0])].sourceName);
 
+    // A slash is the search's path separator, but a part name from the file is kept as it is.
+    const auto slashed = TestBundles::editJson(TestBundles::read(TestBundles::path("Box.glb")),
+                                               [](nlohmann::json& doc) { doc["nodes"][1]["name"] = "CW-1/2 Bracket"; });
+    const ModelLoadResult withSlash = GltfLoader::loadFromMemory(slashed);
+    ASSERT_TRUE(withSlash.ok()) << withSlash.error;
+    EXPECT_GE(withSlash.model->findByName("CW-1/2 Bracket"), 0);
+
     const ModelData fox = loadOk("Fox.glb");
     EXPECT_EQ(fox.nodes[static_cast<std::size_t>(fox.roots[0])].name, "root");
     EXPECT_GE(fox.findByName("b_Root_00"), 0);
