@@ -155,8 +155,19 @@ TEST_F(DamagedBundles, DamagedDracoDataIsAnErrorNotACrash) {
          [](json& d) { d["meshes"][0]["primitives"][0]["attributes"].erase("NORMAL"); }},
         {"Draco indices accessor that does not exist", [](json& d) { d["meshes"][0]["primitives"][0]["indices"] = 70; }},
         {"Draco view past the buffer", [](json& d) { d["bufferViews"][0]["byteLength"] = 1u << 28; }},
+        {"Draco positions of an unknown type",
+         [](json& d) { d["accessors"][d["meshes"][0]["primitives"][0]["attributes"]["POSITION"].get<int>()]["componentType"] = 9999; }},
+        {"Draco indices as floats",
+         [](json& d) { d["accessors"][d["meshes"][0]["primitives"][0]["indices"].get<int>()]["componentType"] = 5126; }},
     };
     for (const auto& damage : damages) expectError(TestBundles::editJson(draco, damage.edit), damage.what);
+
+    // Draco decodes, but its float positions do not fit the bytes the accessor declares:
+    // tinygltf gives up silently, which must not become a duck of zeros.
+    expectError(TestBundles::editJson(draco, [](json& d) {
+                    d["accessors"][d["meshes"][0]["primitives"][0]["attributes"]["POSITION"].get<int>()]["componentType"] = 5121;
+                }),
+                "Draco positions as unsigned bytes", "Draco");
 
     // Scrambled compressed bytes.
     auto bytes = draco;

@@ -1,10 +1,13 @@
 #include "engine/assets/gltf/ExtensionPreflight.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
 #include <draco/compression/decode.h>
 #include <nlohmann/json.hpp>
+#include <tiny_gltf.h>
 
 #include "engine/assets/gltf/GlbContainer.h"
 
@@ -123,8 +126,15 @@ bool checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bi
                 error = where + "reaches past the end of its buffer";
                 return false;
             }
-            if (primitive.contains("indices") && !isIndex(primitive["indices"], accessors.size())) {
-                error = where + "has an indices accessor that does not exist";
+            // tinygltf sizes its output from these types and trusts them.
+            auto typeIn = [&](const json& accessor, std::initializer_list<int> types) {
+                const json& type = accessors[accessor.get<std::size_t>()].value("componentType", json());
+                return type.is_number_integer() && std::find(types.begin(), types.end(), type.get<int>()) != types.end();
+            };
+            if (primitive.contains("indices") &&
+                (!isIndex(primitive["indices"], accessors.size()) || !accessors[primitive["indices"].get<std::size_t>()].is_object() ||
+                 !typeIn(primitive["indices"], {5121, 5123, 5125}))) {
+                error = where + "has no valid indices accessor";
                 return false;
             }
             const json& attributes = primitive.value("attributes", json::object());
@@ -140,7 +150,7 @@ bool checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bi
             for (const auto& [name, id] : (*ext)["attributes"].items()) {
                 const auto accessor = attributes.is_object() ? attributes.find(name) : attributes.end();
                 if (!id.is_number_unsigned() || accessor == attributes.end() || !isIndex(*accessor, accessors.size()) ||
-                    !accessors[accessor->get<std::size_t>()].is_object()) {
+                    !accessors[accessor->get<std::size_t>()].is_object() || !typeIn(*accessor, {5120, 5121, 5122, 5123, 5125, 5126})) {
                     error = where + "names attribute " + name + " without a valid accessor";
                     return false;
                 }
@@ -175,8 +185,9 @@ bool patchMeshoptFallbacks(json& doc) {
 }  // namespace
 
 bool ExtensionPreflight::run(std::span<const std::uint8_t> bytes, bool isBinary, const ReadExternal& readExternal,
-                             std::vector<std::uint8_t>& rewritten, std::string& error) {
+                             std::vector<std::uint8_t>& rewritten, std::size_t& declaredViews, std::string& error) {
     rewritten.clear();
+    declaredViews = 0;
     std::string_view text;
     std::span<const std::uint8_t> bin;
     if (isBinary) {
@@ -194,12 +205,37 @@ bool ExtensionPreflight::run(std::span<const std::uint8_t> bytes, bool isBinary,
         return false;
     }
     if (draco && !checkDraco(doc, isBinary, bin, readExternal, error)) return false;
+    if (doc.contains("bufferViews") && doc["bufferViews"].is_array()) declaredViews = doc["bufferViews"].size();
     if (meshopt && patchMeshoptFallbacks(doc)) {
         const std::string patched = doc.dump();
         if (isBinary) {
             rewritten = GlbContainer::join(patched, bin);
         } else {
             rewritten.assign(patched.begin(), patched.end());
+        }
+    }
+    return true;
+}
+
+bool ExtensionPreflight::dracoDecoded(const tinygltf::Model& model, std::size_t declaredViews, std::string& error) {
+    auto decodedView = [&](int accessor) {
+        return accessor >= 0 && static_cast<std::size_t>(accessor) < model.accessors.size() &&
+               model.accessors[static_cast<std::size_t>(accessor)].bufferView >= static_cast<int>(declaredViews);
+    };
+    for (std::size_t m = 0; m < model.meshes.size(); ++m) {
+        for (const tinygltf::Primitive& primitive : model.meshes[m].primitives) {
+            const auto ext = primitive.extensions.find(std::string(kDraco));
+            if (ext == primitive.extensions.end() || !ext->second.Has("attributes")) continue;
+            bool ok = primitive.indices < 0 || decodedView(primitive.indices);
+            const tinygltf::Value& attributes = ext->second.Get("attributes");
+            for (const std::string& name : attributes.Keys()) {
+                const auto it = primitive.attributes.find(name);
+                ok = ok && it != primitive.attributes.end() && decodedView(it->second);
+            }
+            if (!ok) {
+                error = "mesh " + std::to_string(m) + ": the Draco data cannot be decoded into its accessors";
+                return false;
+            }
         }
     }
     return true;

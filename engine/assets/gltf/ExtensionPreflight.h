@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace tinygltf {
+class Model;
+}
+
 namespace engine::assets {
 
 // Work done on the raw glTF JSON before tinygltf parses it, only for files that use Draco or
@@ -21,9 +25,14 @@ public:
     using ReadExternal = std::function<bool(const std::string& uri, std::vector<std::uint8_t>& out)>;
 
     // On success `rewritten` is either empty (use the input as it is) or the bytes to parse
-    // instead (same format as the input).
+    // instead (same format as the input), and `declaredViews` the number of buffer views in the
+    // file: views that tinygltf's Draco decoding adds come after them.
     static bool run(std::span<const std::uint8_t> bytes, bool isBinary, const ReadExternal& readExternal,
-                    std::vector<std::uint8_t>& rewritten, std::string& error);
+                    std::vector<std::uint8_t>& rewritten, std::size_t& declaredViews, std::string& error);
+
+    // tinygltf 2.7 ignores a failed Draco decode and leaves the accessors on no data (zeros);
+    // true when every Draco primitive's accessors were given decoded views.
+    static bool dracoDecoded(const tinygltf::Model& model, std::size_t declaredViews, std::string& error);
 };
 
 }  // namespace engine::assets

@@ -54,8 +54,9 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
             };
         }
         std::vector<std::uint8_t> rewritten;
+        std::size_t declaredViews = 0;
         std::string error;
-        if (!ExtensionPreflight::run(bytes, isBinary, readExternal, rewritten, error)) fail(error);
+        if (!ExtensionPreflight::run(bytes, isBinary, readExternal, rewritten, declaredViews, error)) fail(error);
         tinygltf::Model gltf;
         std::string warnings;
         const std::span<const std::uint8_t> input = rewritten.empty() ? bytes : std::span<const std::uint8_t>(rewritten);
@@ -63,6 +64,7 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
         rewritten = {};
         for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
         if (!parsed) fail(splitLines(error).empty() ? "the glTF data cannot be parsed" : splitLines(error).front());
+        if (!ExtensionPreflight::dracoDecoded(gltf, declaredViews, error)) fail(error);
         if (!MeshoptDecoder::decode(gltf, error)) fail(error);
         result.model = ModelConverter::convert(gltf, options, result.warnings);
     } catch (const ModelConverter::Error& e) {
