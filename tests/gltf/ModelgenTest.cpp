@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstdlib>
 #include <set>
 
 #include <gtest/gtest.h>
