@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace tinygltf {
+class Model;
+}
+
+namespace engine::assets {
+
+// Reads glTF accessors into plain arrays, checking every offset, stride and count against the
+// bytes really present (files from outside are not trusted), applying sparse substitution and
+// normalised or quantised integer formats. On failure the reader returns false and sets error.
+class AccessorReader {
+public:
+    explicit AccessorReader(const tinygltf::Model& model) : model_(model) {}
+
+    // Floats, `components` per element (the accessor's type must have exactly that many).
+    bool readFloats(int accessor, int components, std::vector<float>& out, std::string& error) const;
+    // The same straight into vectors, without an intermediate copy.
+    bool readVec2(int accessor, std::vector<glm::vec2>& out, std::string& error) const;
+    bool readVec3(int accessor, std::vector<glm::vec3>& out, std::string& error) const;
+    // Unsigned integer scalars (indices).
+    bool readIndices(int accessor, std::vector<std::uint32_t>& out, std::string& error) const;
+    // Number of elements, or -1 when the accessor index is out of range.
+    long long count(int accessor) const;
+
+private:
+    // T: the scalar type written; V: the element type of the output vector (T or a glm vector).
+    template <typename T, typename V>
+    bool read(int accessor, int components, bool indices, std::vector<V>& out, std::string& error) const;
+
+    const tinygltf::Model& model_;
+};
+
+}  // namespace engine::assets

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::assets {
+
+// The binary glTF container: a 12-byte header, a JSON chunk and an optional BIN chunk.
+class GlbContainer {
+public:
+    static bool hasMagic(std::span<const std::uint8_t> bytes);
+    // Splits a .glb into its chunks, checking the header, lengths and chunk types.
+    static bool split(std::span<const std::uint8_t> bytes, std::string_view& json,
+                      std::span<const std::uint8_t>& bin, std::string& error);
+    // Builds a .glb from a JSON text and binary data (both padded to 4 bytes as required).
+    static std::vector<std::uint8_t> join(std::string_view json, std::span<const std::uint8_t> bin);
+};
+
+}  // namespace engine::assets

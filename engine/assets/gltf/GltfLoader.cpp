@@ -1,0 +1,105 @@
+#include "engine/assets/gltf/GltfLoader.h"
+
+#include <fstream>
+
+#include <tiny_gltf.h>
+
+#include "engine/assets/gltf/ExtensionPreflight.h"
+#include "engine/assets/gltf/GlbContainer.h"
+#include "engine/assets/gltf/MeshoptDecoder.h"
+#include "engine/assets/gltf/ModelConverter.h"
+#include "engine/assets/gltf/TinyGltfBackend.h"
+#include "engine/core/Log.h"
+
+namespace engine::assets {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(std::string text) { throw ModelConverter::Error{std::move(text)}; }
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& options,
+                     const std::optional<fs::path>& folder, const std::string& label) {
+    ModelLoadResult result;
+    try {
+        const bool isBinary = GlbContainer::hasMagic(bytes);
+        if (isBinary) {
+            std::string_view json;
+            std::span<const std::uint8_t> bin;
+            std::string error;
+            if (!GlbContainer::split(bytes, json, bin, error)) fail(error);
+        } else {
+            std::size_t i = 0;
+            if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
+            while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t')) ++i;
+            if (i >= bytes.size() || bytes[i] != '{') fail("not a glTF model (wrong magic)");
+        }
+        ExtensionPreflight::ReadExternal readExternal;
+        if (folder) {
+            readExternal = [&folder](const std::string& uri, std::vector<std::uint8_t>& out) {
+                return TinyGltfBackend::readInsideFolder(*folder, uri, out);
+            };
+        }
+        std::vector<std::uint8_t> rewritten;
+        std::size_t declaredViews = 0;
+        std::string error;
+        if (!ExtensionPreflight::run(bytes, isBinary, readExternal, rewritten, declaredViews, error)) fail(error);
+        tinygltf::Model gltf;
+        std::string warnings;
+        const std::span<const std::uint8_t> input = rewritten.empty() ? bytes : std::span<const std::uint8_t>(rewritten);
+        const bool parsed = TinyGltfBackend::parse(gltf, input, isBinary, folder, error, warnings);
+        rewritten = {};
+        for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
+        if (!parsed) fail(splitLines(error).empty() ? "the glTF data cannot be parsed" : splitLines(error).front());
+        if (!ExtensionPreflight::dracoDecoded(gltf, declaredViews, error)) fail(error);
+        if (!MeshoptDecoder::decode(gltf, error)) fail(error);
+        result.model = ModelConverter::convert(gltf, options, result.warnings);
+    } catch (const ModelConverter::Error& e) {
+        result.error = e.text;
+    } catch (const std::bad_alloc&) {
+        result.error = "not enough memory to load the model";
+    } catch (const std::exception& e) {
+        result.error = std::string("the model cannot be read: ") + e.what();
+    } catch (...) {
+        result.error = "the model cannot be read";
+    }
+    if (!result.error.empty()) {
+        result.model.reset();
+        Log::line("[GltfLoader] Cannot load " + label + ": " + result.error);
+    }
+    return result;
+}
+
+}  // namespace
+
+ModelLoadResult GltfLoader::loadFromMemory(std::span<const std::uint8_t> bytes, const LoadOptions& options) {
+    return load(bytes, options, std::nullopt, "model bundle");
+}
+
+ModelLoadResult GltfLoader::loadFromFile(const fs::path& path, const LoadOptions& options) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ModelLoadResult result;
+        result.error = "cannot open " + path.string();
+        Log::line("[GltfLoader] Cannot load " + path.string() + ": the file cannot be opened; check the path");
+        return result;
+    }
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    return load(bytes, options, folder, path.string());
+}
+
+}  // namespace engine::assets

@@ -1,0 +1,105 @@
+#include "engine/assets/gltf/MeshoptDecoder.h"
+
+#include <meshoptimizer.h>
+#include <tiny_gltf.h>
+
+namespace engine::assets {
+
+namespace {
+
+// A decoded view larger than this is refused: no real part needs it, a hostile count would.
+constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 31;
+
+std::uint64_t number(const tinygltf::Value& object, const char* key, std::uint64_t fallback) {
+    if (!object.Has(key)) return fallback;
+    const tinygltf::Value& v = object.Get(key);
+    if (!v.IsNumber()) return fallback;
+    const double d = v.GetNumberAsDouble();
+    return d < 0 ? fallback : static_cast<std::uint64_t>(d);
+}
+
+std::string text(const tinygltf::Value& object, const char* key, const char* fallback) {
+    if (!object.Has(key) || !object.Get(key).IsString()) return fallback;
+    return object.Get(key).Get<std::string>();
+}
+
+}  // namespace
+
+bool MeshoptDecoder::decode(tinygltf::Model& model, std::string& error) {
+    for (std::size_t v = 0; v < model.bufferViews.size(); ++v) {
+        const tinygltf::Value* ext = nullptr;
+        for (const char* name : {"EXT_meshopt_compression", "KHR_meshopt_compression"}) {
+            const auto it = model.bufferViews[v].extensions.find(name);
+            if (it != model.bufferViews[v].extensions.end() && it->second.IsObject()) ext = &it->second;
+        }
+        if (ext == nullptr) continue;
+        const std::string where = "buffer view " + std::to_string(v) + ": meshopt data ";
+        const std::uint64_t buffer = number(*ext, "buffer", UINT64_MAX);
+        const std::uint64_t offset = number(*ext, "byteOffset", 0);
+        const std::uint64_t length = number(*ext, "byteLength", 0);
+        const std::uint64_t stride = number(*ext, "byteStride", 0);
+        const std::uint64_t count = number(*ext, "count", 0);
+        const std::string mode = text(*ext, "mode", "");
+        const std::string filter = text(*ext, "filter", "NONE");
+        if (buffer >= model.buffers.size()) {
+            error = where + "refers to a buffer that does not exist";
+            return false;
+        }
+        const std::vector<unsigned char>& source = model.buffers[buffer].data;
+        if (offset > source.size() || length > source.size() - offset) {
+            error = where + "reaches past the end of its buffer";
+            return false;
+        }
+        if (stride == 0 || stride > 256 || count > kMaxDecodedBytes / stride) {
+            error = where + "has a bad stride or count";
+            return false;
+        }
+        std::vector<unsigned char> out(static_cast<std::size_t>(count * stride));
+        const unsigned char* in = source.data() + offset;
+        int rc = -1;
+        if (mode == "ATTRIBUTES") {
+            if (stride % 4 != 0) {
+                error = where + "has an attribute stride that is not a multiple of 4";
+                return false;
+            }
+            rc = meshopt_decodeVertexBuffer(out.data(), count, stride, in, length);
+            if (rc == 0 && filter == "OCTAHEDRAL" && (stride == 4 || stride == 8)) {
+                meshopt_decodeFilterOct(out.data(), count, stride);
+            } else if (rc == 0 && filter == "QUATERNION" && stride == 8) {
+                meshopt_decodeFilterQuat(out.data(), count, stride);
+            } else if (rc == 0 && filter == "EXPONENTIAL") {
+                meshopt_decodeFilterExp(out.data(), count, stride);
+            } else if (rc == 0 && filter != "NONE") {
+                error = where + "uses filter " + filter + ", which this loader cannot undo";
+                return false;
+            }
+        } else if (mode == "TRIANGLES" || mode == "INDICES") {
+            if ((stride != 2 && stride != 4) || (mode == "TRIANGLES" && count % 3 != 0)) {
+                error = where + "has a bad index size or count";
+                return false;
+            }
+            rc = mode == "TRIANGLES" ? meshopt_decodeIndexBuffer(out.data(), count, stride, in, length)
+                                     : meshopt_decodeIndexSequence(out.data(), count, stride, in, length);
+        } else {
+            error = where + "has an unknown mode '" + mode + "'";
+            return false;
+        }
+        if (rc != 0) {
+            error = where + "cannot be decoded (meshopt error " + std::to_string(rc) + ")";
+            return false;
+        }
+        tinygltf::BufferView& view = model.bufferViews[v];
+        if (view.byteLength > out.size()) {
+            error = where + "decodes to fewer bytes than the view declares";
+            return false;
+        }
+        tinygltf::Buffer decoded;
+        decoded.data = std::move(out);
+        model.buffers.push_back(std::move(decoded));
+        view.buffer = static_cast<int>(model.buffers.size() - 1);
+        view.byteOffset = 0;
+    }
+    return true;
+}
+
+}  // namespace engine::assets

@@ -1,0 +1,503 @@
+#include "engine/assets/gltf/ModelConverter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <set>
+#include <unordered_set>
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+#include <tiny_gltf.h>
+
+#include "engine/assets/gltf/AccessorReader.h"
+
+namespace engine::assets {
+
+namespace {
+
+// Extensions that change what a file means and that this loader understands.
+const std::set<std::string> kSupportedRequired = {
+    "KHR_draco_mesh_compression", "EXT_meshopt_compression", "KHR_meshopt_compression",
+    "KHR_mesh_quantization",      "EXT_mesh_gpu_instancing",
+};
+
+constexpr const char* kInstancing = "EXT_mesh_gpu_instancing";
+constexpr const char* kLights = "KHR_lights_punctual";
+
+[[noreturn]] void fail(std::string text) { throw ModelConverter::Error{std::move(text)}; }
+
+bool inRange(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
+
+// The conversion's working state for one model.
+class ConverterImpl {
+public:
+    ConverterImpl(const tinygltf::Model& gltf, const LoadOptions& options, std::vector<std::string>& warnings)
+        : gltf_(gltf), options_(options), warnings_(warnings), reader_(gltf) {}
+
+    ModelData run() {
+        checkRequiredExtensions();
+        convertImages();
+        convertTextures();
+        convertMaterials();
+        const std::vector<int> sceneRoots = chooseScene();
+        checkTree(sceneRoots);
+        markMeshesBelow();
+        for (int root : sceneRoots) {
+            if (kept(root)) model_.roots.push_back(addSubtree(root));
+        }
+        assignNames();
+        return std::move(model_);
+    }
+
+private:
+    void checkRequiredExtensions() {
+        for (const std::string& ext : gltf_.extensionsRequired) {
+            if (!kSupportedRequired.count(ext)) fail("the model needs the extension " + ext + ", which this app cannot read");
+        }
+        std::string ignored;
+        for (const std::string& ext : gltf_.extensionsUsed) {
+            if (!kSupportedRequired.count(ext) && ext != kLights) ignored += (ignored.empty() ? "" : ", ") + ext;
+        }
+        if (!ignored.empty()) warnings_.push_back("ignored optional extensions: " + ignored);
+    }
+
+    void convertImages() {
+        for (const tinygltf::Image& image : gltf_.images) {
+            auto out = std::make_shared<ImageData>();
+            out->name = image.name;
+            if (image.component == 4 && image.bits == 8 && image.width > 0 && image.height > 0 &&
+                image.image.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
+                out->width = image.width;
+                out->height = image.height;
+                out->rgba.assign(image.image.begin(), image.image.end());
+            }
+            model_.images.push_back(std::move(out));
+        }
+    }
+
+    void convertTextures() {
+        for (const tinygltf::Texture& texture : gltf_.textures) {
+            TextureData out;
+            out.image = inRange(texture.source, model_.images.size()) ? texture.source : -1;
+            if (inRange(texture.sampler, gltf_.samplers.size())) {
+                const tinygltf::Sampler& s = gltf_.samplers[static_cast<std::size_t>(texture.sampler)];
+                out.wrapS = s.wrapS;
+                out.wrapT = s.wrapT;
+                out.minFilter = s.minFilter;
+                out.magFilter = s.magFilter;
+            }
+            model_.textures.push_back(out);
+        }
+    }
+
+    void convertMaterials() {
+        for (const tinygltf::Material& material : gltf_.materials) {
+            MaterialData out;
+            out.name = material.name;
+            const auto& pbr = material.pbrMetallicRoughness;
+            if (pbr.baseColorFactor.size() == 4) {
+                out.baseColorFactor = glm::vec4(static_cast<float>(pbr.baseColorFactor[0]), static_cast<float>(pbr.baseColorFactor[1]),
+                                                static_cast<float>(pbr.baseColorFactor[2]), static_cast<float>(pbr.baseColorFactor[3]));
+            }
+            out.baseColorTexture = inRange(pbr.baseColorTexture.index, model_.textures.size()) ? pbr.baseColorTexture.index : -1;
+            out.baseColorTexCoord = pbr.baseColorTexture.texCoord;
+            out.metallicFactor = static_cast<float>(pbr.metallicFactor);
+            out.roughnessFactor = static_cast<float>(pbr.roughnessFactor);
+            if (material.emissiveFactor.size() == 3) {
+                out.emissiveFactor = glm::vec3(static_cast<float>(material.emissiveFactor[0]), static_cast<float>(material.emissiveFactor[1]),
+                                               static_cast<float>(material.emissiveFactor[2]));
+            }
+            out.alphaMode = material.alphaMode == "BLEND"  ? MaterialData::AlphaMode::Blend
+                            : material.alphaMode == "MASK" ? MaterialData::AlphaMode::Mask
+                                                           : MaterialData::AlphaMode::Opaque;
+            out.alphaCutoff = static_cast<float>(material.alphaCutoff);
+            out.doubleSided = material.doubleSided;
+            model_.materials.push_back(out);
+        }
+    }
+
+    std::vector<int> chooseScene() {
+        int scene = options_.scene;
+        if (scene >= 0 && !inRange(scene, gltf_.scenes.size())) {
+            fail("the model has no scene " + std::to_string(scene));
+        }
+        if (scene < 0) scene = inRange(gltf_.defaultScene, gltf_.scenes.size()) ? gltf_.defaultScene : (gltf_.scenes.empty() ? -1 : 0);
+        if (scene >= 0) {
+            model_.sceneIndex = scene;
+            model_.sceneName = gltf_.scenes[static_cast<std::size_t>(scene)].name;
+            return gltf_.scenes[static_cast<std::size_t>(scene)].nodes;
+        }
+        // No scene at all: every node without a parent is a root, in file order.
+        std::vector<bool> isChild(gltf_.nodes.size(), false);
+        for (const auto& node : gltf_.nodes) {
+            for (int c : node.children) {
+                if (inRange(c, isChild.size())) isChild[static_cast<std::size_t>(c)] = true;
+            }
+        }
+        std::vector<int> roots;
+        for (std::size_t i = 0; i < isChild.size(); ++i) {
+            if (!isChild[i]) roots.push_back(static_cast<int>(i));
+        }
+        return roots;
+    }
+
+    // A valid tree: every index exists, no node is reached twice (no cycles, one parent each).
+    void checkTree(const std::vector<int>& roots) {
+        std::vector<bool> seen(gltf_.nodes.size(), false);
+        std::vector<int> stack;
+        for (int root : roots) {
+            if (!inRange(root, gltf_.nodes.size())) fail("the scene lists node " + std::to_string(root) + ", which does not exist");
+            stack.push_back(root);
+            while (!stack.empty()) {
+                const int n = stack.back();
+                stack.pop_back();
+                if (seen[static_cast<std::size_t>(n)]) fail("node " + std::to_string(n) + " appears twice in the node tree");
+                seen[static_cast<std::size_t>(n)] = true;
+                const tinygltf::Node& node = gltf_.nodes[static_cast<std::size_t>(n)];
+                if (node.mesh >= 0 && !inRange(node.mesh, gltf_.meshes.size())) {
+                    fail("node " + std::to_string(n) + " refers to mesh " + std::to_string(node.mesh) + ", which does not exist");
+                }
+                for (int c : node.children) {
+                    if (!inRange(c, gltf_.nodes.size())) fail("node " + std::to_string(n) + " has a child that does not exist");
+                    stack.push_back(c);
+                }
+            }
+        }
+    }
+
+    // meshBelow_[n]: node n or a node under it carries a mesh (bottom-up, without recursion).
+    void markMeshesBelow() {
+        meshBelow_.assign(gltf_.nodes.size(), false);
+        std::vector<int> parent(gltf_.nodes.size(), -1);
+        for (std::size_t i = 0; i < gltf_.nodes.size(); ++i) {
+            for (int c : gltf_.nodes[i].children) {
+                if (inRange(c, parent.size())) parent[static_cast<std::size_t>(c)] = static_cast<int>(i);
+            }
+        }
+        for (std::size_t i = 0; i < gltf_.nodes.size(); ++i) {
+            if (gltf_.nodes[i].mesh < 0) continue;
+            // Walk up until an already marked ancestor; the step bound stops a malformed loop.
+            std::size_t steps = 0;
+            for (int n = static_cast<int>(i); n >= 0 && !meshBelow_[static_cast<std::size_t>(n)] && steps <= gltf_.nodes.size();
+                 n = parent[static_cast<std::size_t>(n)], ++steps) {
+                meshBelow_[static_cast<std::size_t>(n)] = true;
+            }
+        }
+    }
+
+    // A camera or a light with no mesh below is scene furniture, not a part of the model.
+    bool kept(int n) const {
+        const tinygltf::Node& node = gltf_.nodes[static_cast<std::size_t>(n)];
+        const bool furniture = node.camera >= 0 || node.extensions.count(kLights) > 0;
+        return !furniture || meshBelow_[static_cast<std::size_t>(n)];
+    }
+
+    static void setTransform(const tinygltf::Node& node, int index, NodeData& out) {
+        if (node.matrix.size() == 16) {
+            for (int i = 0; i < 16; ++i) glm::value_ptr(out.matrix)[i] = static_cast<float>(node.matrix[static_cast<std::size_t>(i)]);
+            glm::vec3 skew;
+            glm::vec4 perspective;
+            if (!glm::decompose(out.matrix, out.scale, out.rotation, out.translation, skew, perspective)) {
+                out.hasShear = true;
+                out.translation = glm::vec3(out.matrix[3]);
+                out.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+                out.scale = glm::vec3(1.0f);
+            } else {
+                out.rotation = glm::normalize(out.rotation);
+                const glm::mat4 back = glm::translate(glm::mat4(1.0f), out.translation) * glm::mat4_cast(out.rotation) *
+                                       glm::scale(glm::mat4(1.0f), out.scale);
+                float worst = 0.0f;
+                float largest = 1e-6f;
+                for (int c = 0; c < 4; ++c) {
+                    for (int r = 0; r < 4; ++r) {
+                        worst = std::max(worst, std::abs(back[c][r] - out.matrix[c][r]));
+                        largest = std::max(largest, std::abs(out.matrix[c][r]));
+                    }
+                }
+                out.hasShear = worst > 1e-4f * largest;
+            }
+        } else {
+            if ((!node.translation.empty() && node.translation.size() != 3) || (!node.rotation.empty() && node.rotation.size() != 4) ||
+                (!node.scale.empty() && node.scale.size() != 3) || (!node.matrix.empty())) {
+                fail("node " + std::to_string(index) + " has a malformed transform");
+            }
+            if (!node.translation.empty()) {
+                out.translation = glm::vec3(static_cast<float>(node.translation[0]), static_cast<float>(node.translation[1]),
+                                            static_cast<float>(node.translation[2]));
+            }
+            if (!node.rotation.empty()) {
+                // glTF stores x, y, z, w; glm::quat's constructor takes w first.
+                out.rotation = glm::normalize(glm::quat(static_cast<float>(node.rotation[3]), static_cast<float>(node.rotation[0]),
+                                                        static_cast<float>(node.rotation[1]), static_cast<float>(node.rotation[2])));
+            }
+            if (!node.scale.empty()) {
+                out.scale = glm::vec3(static_cast<float>(node.scale[0]), static_cast<float>(node.scale[1]), static_cast<float>(node.scale[2]));
+            }
+            out.matrix = glm::translate(glm::mat4(1.0f), out.translation) * glm::mat4_cast(out.rotation) *
+                         glm::scale(glm::mat4(1.0f), out.scale);
+        }
+        out.determinantSign = glm::determinant(glm::mat3(out.matrix)) < 0.0f ? -1 : 1;
+    }
+
+    // Adds the subtree of glTF node `root` depth first; returns the index of its first node.
+    int addSubtree(int root) {
+        struct Pending {
+            int gltfNode;
+            int parent;
+        };
+        std::vector<Pending> stack{{root, -1}};
+        int first = -1;
+        while (!stack.empty()) {
+            const Pending p = stack.back();
+            stack.pop_back();
+            const tinygltf::Node& node = gltf_.nodes[static_cast<std::size_t>(p.gltfNode)];
+            const int index = static_cast<int>(model_.nodes.size());
+            model_.nodes.emplace_back();
+            derived_.push_back(node.name.empty());
+            {
+                NodeData& out = model_.nodes.back();
+                out.sourceName = node.name;
+                out.sourceIndex = p.gltfNode;
+                out.parent = p.parent;
+                setTransform(node, p.gltfNode, out);
+                out.worldDeterminantSign =
+                    out.determinantSign * (p.parent >= 0 ? model_.nodes[static_cast<std::size_t>(p.parent)].worldDeterminantSign : 1);
+                out.name = node.name;
+                if (node.mesh >= 0) out.mesh = meshIndex(node.mesh);
+                if (out.name.empty() && node.mesh >= 0) out.name = gltf_.meshes[static_cast<std::size_t>(node.mesh)].name;
+                if (out.name.empty()) out.name = "Node " + std::to_string(p.gltfNode);
+            }
+            if (p.parent >= 0) model_.nodes[static_cast<std::size_t>(p.parent)].children.push_back(index);
+            if (first < 0) first = index;
+            if (node.mesh >= 0 && node.extensions.count(kInstancing)) addInstances(node, p.gltfNode, index);
+            // Reverse push so that children come off the stack in file order.
+            for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
+                if (kept(*it)) stack.push_back({*it, index});
+            }
+        }
+        return first;
+    }
+
+    // EXT_mesh_gpu_instancing: each instance becomes a child carrying the node's mesh.
+    void addInstances(const tinygltf::Node& node, int gltfIndex, int index) {
+        const tinygltf::Value& ext = node.extensions.at(kInstancing);
+        if (!ext.IsObject() || !ext.Has("attributes") || !ext.Get("attributes").IsObject()) return;
+        const tinygltf::Value& attributes = ext.Get("attributes");
+        std::vector<float> t;
+        std::vector<float> r;
+        std::vector<float> s;
+        std::string error;
+        long long count = -1;
+        auto readAttribute = [&](const char* name, int components, std::vector<float>& out) {
+            if (!attributes.Has(name) || !attributes.Get(name).IsInt()) return;
+            const int accessor = attributes.Get(name).GetNumberAsInt();
+            if (!reader_.readFloats(accessor, components, out, error)) fail("node " + std::to_string(gltfIndex) + " instancing: " + error);
+            const long long n = static_cast<long long>(out.size()) / components;
+            if (count >= 0 && n != count) fail("node " + std::to_string(gltfIndex) + " instancing: attribute counts differ");
+            count = n;
+        };
+        readAttribute("TRANSLATION", 3, t);
+        readAttribute("ROTATION", 4, r);
+        readAttribute("SCALE", 3, s);
+        if (count <= 0) return;
+        const int mesh = model_.nodes[static_cast<std::size_t>(index)].mesh;
+        model_.nodes[static_cast<std::size_t>(index)].mesh = -1;
+        const std::string base = node.name;
+        for (long long i = 0; i < count; ++i) {
+            NodeData instance;
+            const std::size_t u = static_cast<std::size_t>(i);
+            if (!t.empty()) instance.translation = glm::vec3(t[u * 3], t[u * 3 + 1], t[u * 3 + 2]);
+            if (!r.empty()) instance.rotation = glm::normalize(glm::quat(r[u * 4 + 3], r[u * 4], r[u * 4 + 1], r[u * 4 + 2]));
+            if (!s.empty()) instance.scale = glm::vec3(s[u * 3], s[u * 3 + 1], s[u * 3 + 2]);
+            instance.matrix = glm::translate(glm::mat4(1.0f), instance.translation) * glm::mat4_cast(instance.rotation) *
+                              glm::scale(glm::mat4(1.0f), instance.scale);
+            instance.determinantSign = glm::determinant(glm::mat3(instance.matrix)) < 0.0f ? -1 : 1;
+            instance.worldDeterminantSign = instance.determinantSign * model_.nodes[static_cast<std::size_t>(index)].worldDeterminantSign;
+            instance.mesh = mesh;
+            instance.parent = index;
+            instance.sourceIndex = gltfIndex;
+            instance.name = model_.nodes[static_cast<std::size_t>(index)].name + " " + std::to_string(i + 1);
+            model_.nodes[static_cast<std::size_t>(index)].children.push_back(static_cast<int>(model_.nodes.size()));
+            model_.nodes.push_back(std::move(instance));
+            derived_.push_back(true);
+        }
+    }
+
+    // Nodes named by the file keep their names; derived names get " (2)", " (3)", ... on a clash.
+    void assignNames() {
+        std::unordered_set<std::string> used;
+        for (std::size_t i = 0; i < model_.nodes.size(); ++i) {
+            if (!derived_[i]) used.insert(model_.nodes[i].name);
+        }
+        for (std::size_t i = 0; i < model_.nodes.size(); ++i) {
+            if (!derived_[i]) continue;
+            std::string& name = model_.nodes[i].name;
+            if (used.count(name)) {
+                for (int k = 2;; ++k) {
+                    std::string candidate = name + " (" + std::to_string(k) + ")";
+                    if (!used.count(candidate)) {
+                        name = std::move(candidate);
+                        break;
+                    }
+                }
+            }
+            used.insert(name);
+        }
+    }
+
+    int meshIndex(int gltfMesh) {
+        const auto it = meshMap_.find(gltfMesh);
+        if (it != meshMap_.end()) return it->second;
+        model_.meshes.push_back(convertMesh(gltfMesh));
+        const int index = static_cast<int>(model_.meshes.size() - 1);
+        meshMap_.emplace(gltfMesh, index);
+        return index;
+    }
+
+    std::shared_ptr<const MeshData> convertMesh(int m) {
+        const tinygltf::Mesh& mesh = gltf_.meshes[static_cast<std::size_t>(m)];
+        auto out = std::make_shared<MeshData>();
+        out->name = mesh.name;
+        for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {
+            const std::string where = "mesh " + std::to_string(m) + " primitive " + std::to_string(p);
+            PrimitiveData prim;
+            if (convertPrimitive(mesh.primitives[p], where, prim)) {
+                out->bounds.grow(prim.bounds);
+                out->primitives.push_back(std::move(prim));
+            }
+        }
+        return out;
+    }
+
+    bool convertPrimitive(const tinygltf::Primitive& primitive, const std::string& where, PrimitiveData& out) {
+        const int mode = primitive.mode;
+        if (mode >= TINYGLTF_MODE_POINTS && mode <= TINYGLTF_MODE_LINE_STRIP) {
+            warnings_.push_back(where + ": points and lines are not drawn");
+            return false;
+        }
+        if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP && mode != TINYGLTF_MODE_TRIANGLE_FAN) {
+            fail(where + " has an unknown mode " + std::to_string(mode));
+        }
+        const auto position = primitive.attributes.find("POSITION");
+        if (position == primitive.attributes.end()) {
+            warnings_.push_back(where + " has no positions and is left out");
+            return false;
+        }
+        std::string error;
+        if (!reader_.readVec3(position->second, out.positions, error)) fail(where + ": " + error);
+        const std::size_t vertexCount = out.positions.size();
+        const auto normal = primitive.attributes.find("NORMAL");
+        if (normal != primitive.attributes.end()) {
+            if (!reader_.readVec3(normal->second, out.normals, error)) fail(where + ": " + error);
+            if (out.normals.size() != vertexCount) fail(where + " has a different number of normals than positions");
+        }
+        const auto uv = primitive.attributes.find("TEXCOORD_0");
+        if (uv != primitive.attributes.end()) {
+            if (!reader_.readVec2(uv->second, out.uv0, error)) fail(where + ": " + error);
+            if (out.uv0.size() != vertexCount) fail(where + " has a different number of texture coordinates than positions");
+        }
+
+        std::vector<std::uint32_t> indices;
+        if (primitive.indices >= 0) {
+            if (!reader_.readIndices(primitive.indices, indices, error)) fail(where + ": " + error);
+            for (std::uint32_t i : indices) {
+                if (i >= vertexCount) fail(where + " has an index (" + std::to_string(i) + ") past its last vertex");
+            }
+        } else {
+            indices.resize(vertexCount);
+            std::iota(indices.begin(), indices.end(), 0u);
+        }
+        out.indices = toTriangleList(mode, std::move(indices));
+        if (out.indices.size() % 3 != 0) {
+            warnings_.push_back(where + " has a partial last triangle, which is dropped");
+            out.indices.resize(out.indices.size() - out.indices.size() % 3);
+        }
+
+        if (primitive.material >= 0 && !inRange(primitive.material, model_.materials.size())) {
+            warnings_.push_back(where + " refers to a material that does not exist; the default is used");
+        } else {
+            out.material = primitive.material;
+        }
+        if (out.normals.empty()) generateNormals(out);
+        for (const glm::vec3& p : out.positions) out.bounds.grow(p);
+        return true;
+    }
+
+    static std::vector<std::uint32_t> toTriangleList(int mode, std::vector<std::uint32_t> in) {
+        if (mode == TINYGLTF_MODE_TRIANGLES) return in;
+        std::vector<std::uint32_t> out;
+        if (in.size() < 3) return out;
+        out.reserve((in.size() - 2) * 3);
+        for (std::size_t i = 2; i < in.size(); ++i) {
+            if (mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+                out.insert(out.end(), {in[0], in[i - 1], in[i]});
+            } else if (i % 2 == 0) {
+                out.insert(out.end(), {in[i - 2], in[i - 1], in[i]});
+            } else {
+                out.insert(out.end(), {in[i - 1], in[i - 2], in[i]});  // keep the winding of odd strip triangles
+            }
+        }
+        return out;
+    }
+
+    void generateNormals(PrimitiveData& prim) const {
+        prim.normalsGenerated = true;
+        const std::size_t triangles = prim.indices.size() / 3;
+        auto faceNormal = [&](std::size_t t) {
+            const glm::vec3& a = prim.positions[prim.indices[t * 3]];
+            const glm::vec3& b = prim.positions[prim.indices[t * 3 + 1]];
+            const glm::vec3& c = prim.positions[prim.indices[t * 3 + 2]];
+            return glm::cross(b - a, c - a);  // length is twice the area: weights the smooth sum
+        };
+        auto safeNormalize = [](const glm::vec3& n) {
+            const float len = glm::length(n);
+            return len > 1e-20f ? n / len : glm::vec3(0.0f, 1.0f, 0.0f);
+        };
+        if (options_.missingNormals == LoadOptions::MissingNormals::Smooth) {
+            prim.normals.assign(prim.positions.size(), glm::vec3(0.0f));
+            for (std::size_t t = 0; t < triangles; ++t) {
+                const glm::vec3 n = faceNormal(t);
+                for (int k = 0; k < 3; ++k) prim.normals[prim.indices[t * 3 + static_cast<std::size_t>(k)]] += n;
+            }
+            for (glm::vec3& n : prim.normals) n = safeNormalize(n);
+            return;
+        }
+        // Flat: every corner gets its own vertex so each face can carry its own normal.
+        std::vector<glm::vec3> positions(triangles * 3);
+        std::vector<glm::vec3> normals(triangles * 3);
+        std::vector<glm::vec2> uv(prim.uv0.empty() ? 0 : triangles * 3);
+        for (std::size_t t = 0; t < triangles; ++t) {
+            const glm::vec3 n = safeNormalize(faceNormal(t));
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::uint32_t src = prim.indices[t * 3 + k];
+                positions[t * 3 + k] = prim.positions[src];
+                normals[t * 3 + k] = n;
+                if (!uv.empty()) uv[t * 3 + k] = prim.uv0[src];
+            }
+        }
+        prim.positions = std::move(positions);
+        prim.normals = std::move(normals);
+        prim.uv0 = std::move(uv);
+        std::iota(prim.indices.begin(), prim.indices.end(), 0u);
+    }
+
+    const tinygltf::Model& gltf_;
+    const LoadOptions& options_;
+    std::vector<std::string>& warnings_;
+    AccessorReader reader_;
+    ModelData model_;
+    std::vector<bool> meshBelow_;
+    std::vector<bool> derived_;  // per ModelData node: its name did not come from the file
+    std::map<int, int> meshMap_;
+};
+
+}  // namespace
+
+ModelData ModelConverter::convert(const tinygltf::Model& gltf, const LoadOptions& options, std::vector<std::string>& warnings) {
+    return ConverterImpl(gltf, options, warnings).run();
+}
+
+}  // namespace engine::assets

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/assets/gltf/LoadOptions.h"
+#include "engine/assets/gltf/ModelData.h"
+
+namespace tinygltf {
+class Model;
+}
+
+namespace engine::assets {
+
+// Turns a parsed (and decompressed) tinygltf model into ModelData: picks the scene, checks the
+// node tree, leaves out camera and light nodes, names nodes, converts meshes, materials and
+// images. Anything malformed throws ModelConverter::Error, which GltfLoader turns into its
+// result's error text; nothing half-built leaves this class.
+class ModelConverter {
+public:
+    struct Error {
+        std::string text;
+    };
+
+    static ModelData convert(const tinygltf::Model& gltf, const LoadOptions& options, std::vector<std::string>& warnings);
+};
+
+}  // namespace engine::assets
