@@ -1,0 +1,121 @@
+#include "engine/assets/bundle/ModelBundle.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/assets/gltf/GltfLoader.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+namespace {
+
+// glTF is right-handed, the engine left-handed: mirror along X.
+glm::vec3 mirror(glm::vec3 v) { return {-v.x, v.y, v.z}; }
+glm::quat mirror(glm::quat q) { return glm::quat(q.w, q.x, -q.y, -q.z); }
+
+float toSrgb(float linear) {
+    linear = std::clamp(linear, 0.0f, 1.0f);
+    return linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+}
+
+Mesh convertMesh(const assets::MeshData& source) {
+    MeshData out;
+    out.name = source.name;
+    for (const auto& p : source.primitives) {
+        const auto base = static_cast<std::uint32_t>(out.positions.size());
+        SubMesh sm;
+        sm.firstIndex = static_cast<std::uint32_t>(out.indices.size());
+        sm.indexCount = static_cast<std::uint32_t>(p.indices.size());
+        for (const auto& v : p.positions) out.positions.push_back(mirror(v));
+        for (const auto& n : p.normals) out.normals.push_back(mirror(n));
+        if (p.uv0.size() == p.positions.size())
+            out.uvs.insert(out.uvs.end(), p.uv0.begin(), p.uv0.end());
+        else
+            out.uvs.resize(out.positions.size(), glm::vec2(0.0f));
+        for (auto i : p.indices) out.indices.push_back(base + i);
+        out.submeshes.push_back(sm);
+    }
+    if (out.normals.size() != out.positions.size()) out.normals.clear();  // let the mesh compute them
+    return Mesh::create(std::move(out));
+}
+
+std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, const assets::ModelData& model,
+                                          std::vector<std::shared_ptr<const Texture>>& textures) {
+    Color c{toSrgb(m.baseColorFactor.r), toSrgb(m.baseColorFactor.g), toSrgb(m.baseColorFactor.b), m.baseColorFactor.a};
+    auto material = std::make_shared<Material>("Standard", c);
+    material->name = m.name;
+    if (m.baseColorTexture >= 0 && m.baseColorTexture < static_cast<int>(model.textures.size())) {
+        int image = model.textures[static_cast<std::size_t>(m.baseColorTexture)].image;
+        if (image >= 0 && image < static_cast<int>(model.images.size())) {
+            auto& cached = textures[static_cast<std::size_t>(image)];
+            const auto& data = model.images[static_cast<std::size_t>(image)];
+            if (!cached && data && !data->empty()) cached = std::make_shared<Texture>(data->width, data->height, data->rgba);
+            material->mainTexture = cached;
+        }
+    }
+    return material;
+}
+
+}  // namespace
+
+std::unique_ptr<ModelBundle> ModelBundle::loadFromMemory(std::span<const std::uint8_t> bytes, std::string& error) {
+    auto result = assets::GltfLoader::loadFromMemory(bytes);
+    if (!result.ok()) {
+        error = result.error;
+        return nullptr;
+    }
+    const assets::ModelData& model = *result.model;
+    if (model.roots.empty()) {
+        error = "The bundle holds no model.";
+        return nullptr;
+    }
+
+    std::vector<Mesh> meshes(model.meshes.size());
+    for (std::size_t i = 0; i < model.meshes.size(); ++i)
+        if (model.meshes[i]) meshes[i] = convertMesh(*model.meshes[i]);
+    std::vector<std::shared_ptr<const Texture>> textures(model.images.size());
+    std::vector<std::shared_ptr<Material>> materials;
+    for (const auto& m : model.materials) materials.push_back(convertMaterial(m, model, textures));
+    auto fallback = std::make_shared<Material>("Standard", Color{});
+
+    auto bundle = std::make_unique<ModelBundle>();
+    bundle->main_ = GameObject::createDetached(model.sceneName.empty() ? "Bundle" : model.sceneName);
+    // Nodes come parents first, so every parent exists when its children are made.
+    std::vector<GameObject*> made(model.nodes.size(), nullptr);
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+        const auto& node = model.nodes[i];
+        auto object = GameObject::createDetached(node.name);
+        Transform& t = object->transform();
+        t.setLocalPosition(mirror(node.translation));
+        t.setLocalRotation(mirror(node.rotation));
+        t.setLocalScale(node.scale);
+        if (node.mesh >= 0 && node.mesh < static_cast<int>(meshes.size()) && meshes[static_cast<std::size_t>(node.mesh)]) {
+            auto& renderer = object->addComponent<MeshRenderer>();
+            renderer.mesh = meshes[static_cast<std::size_t>(node.mesh)];
+            std::vector<std::shared_ptr<Material>> slots;
+            for (const auto& p : model.meshes[static_cast<std::size_t>(node.mesh)]->primitives)
+                slots.push_back(p.material >= 0 && p.material < static_cast<int>(materials.size())
+                                    ? materials[static_cast<std::size_t>(p.material)]
+                                    : fallback);
+            renderer.setSharedMaterials(std::move(slots));
+        }
+        GameObject* parent = node.parent >= 0 ? made[static_cast<std::size_t>(node.parent)] : bundle->main_.get();
+        if (!parent) parent = bundle->main_.get();
+        made[i] = object.get();
+        object->setParent(parent, false);
+    }
+    // Roots in the scene's order, whatever order the nodes came in.
+    int index = 0;
+    for (int r : model.roots)
+        if (r >= 0 && r < static_cast<int>(made.size()) && made[static_cast<std::size_t>(r)])
+            made[static_cast<std::size_t>(r)]->setSiblingIndex(index++);
+    for (const auto& w : result.warnings) Log::line("[ModelBundle] " + w);
+    return bundle;
+}
+
+}  // namespace engine
