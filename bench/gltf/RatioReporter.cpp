@@ -5,11 +5,13 @@
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-        const std::string name = run.benchmark_name();
+        // With --benchmark_repetitions the median stands for the model; else the single run.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.repetitions > 1)) continue;
+        const std::string name = run.run_name.function_name;
         const auto slash = name.find('/');
         if (slash == std::string::npos) continue;
-        const std::string model = name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
+        const std::string model = name.substr(slash + 1);
         seconds_[model][name.substr(0, slash)] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
 }
