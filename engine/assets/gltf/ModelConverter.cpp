@@ -7,7 +7,7 @@
 #include <set>
 #include <unordered_set>
 
-#define GLM_ENABLE_EXPERIMENTAL
+// glm/gtx needs GLM_ENABLE_EXPERIMENTAL, which pv_core defines for every module.
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 #include <tiny_gltf.h>
