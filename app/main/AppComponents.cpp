@@ -11,6 +11,9 @@
 #include "app/core/ScenesManager.h"
 #include "app/core/VersionCanvasHandler.h"
 #include "app/core/back.h"
+#include "app/viewer/AssetBundleController.h"
+#include "app/viewer/InputController.h"
+#include "app/viewer/RuntimeController.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -57,6 +60,17 @@ void registerAccount() {
         .op("ToggleInputType", &TogglePasswordVisible::ToggleInputType);
 }
 
+void registerViewer() {
+    ComponentRegistry::define<AssetBundleController>("AssetBundleController");
+    ComponentRegistry::define<RuntimeController>("RuntimeController")
+        .op("UndoMemento", &RuntimeController::UndoMemento)
+        .op("ResetViewer", &RuntimeController::ResetViewer);
+    ComponentRegistry::define<InputController>("InputController")
+        .op("undoMemento", &InputController::undoMemento)
+        .op("resetMachine", &InputController::resetMachine)
+        .op("changeToBasketScene", &InputController::changeToBasketScene);
+}
+
 }  // namespace
 
 void registerAppComponents() {
@@ -66,4 +80,5 @@ void registerAppComponents() {
     registerCore();
     registerCameraComponents();
     registerAccount();
+    registerViewer();
 }

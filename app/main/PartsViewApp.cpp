@@ -53,6 +53,7 @@ bool PartsViewApp::setUp(std::string& error) {
     eo.scenesFolder = assets / "scenes";
     // Scripts and headless runs get a fake clock, so they replay the same way every time.
     eo.fixedClock = !options_.script.empty() || options_.backend == LaunchOptions::Backend::Headless;
+    eo.paceToRealTime = eo.fixedClock;  // downloads and the back end still take real time
     engine_ = std::make_unique<engine::Engine>(*platform_, eo);
     net_ = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
     engine_->addModule(*net_);

@@ -1,7 +1,9 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -100,6 +102,7 @@ void Engine::advanceTime() {
 }
 
 void Engine::runFrame() {
+    const auto frameStart = std::chrono::steady_clock::now();
     if (beforeFrame_) beforeFrame_();
     advanceTime();
 
@@ -153,6 +156,8 @@ void Engine::runFrame() {
     for (auto* m : modules_) m->endFrame();
     if (platform_.renders()) platform_.present();
     if (afterFrame_) afterFrame_();
+    if (options_.fixedClock && options_.paceToRealTime)
+        std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(options_.frameStep));
 }
 
 int Engine::run(std::optional<std::uint64_t> maxFrames) {

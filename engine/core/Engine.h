@@ -21,6 +21,9 @@ struct EngineOptions {
     bool fixedClock = false;             // true: every frame lasts frameStep (scripts, tests)
     double frameStep = 1.0 / 60.0;
     double maxFrameDelta = 0.25;         // a long stall counts as this much, so fixed steps don't pile up
+    // With the fixed clock: no frame ends before frameStep of real time has passed, so work that
+    // takes real time (a download) sees as much of it as the app's clock says.
+    bool paceToRealTime = false;
 };
 
 // The frame loop. One frame, in this order:

@@ -30,6 +30,7 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     bool contains(const std::string& fragment) const;
     std::size_t count(const std::string& fragment) const;
+    void clear() { lines_.clear(); }
 
 private:
     std::vector<std::string> lines_;

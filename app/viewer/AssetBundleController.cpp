@@ -1,0 +1,94 @@
+#include "app/viewer/AssetBundleController.h"
+
+#include <sstream>
+
+#include "app/backend/DeviceType.h"
+#include "app/camera/RotateAxis.h"
+#include "app/core/AppConfig.h"
+#include "app/core/GlobalControl.h"
+#include "app/viewer/RuntimeController.h"
+#include "engine/assets/bundle/ModelBundle.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/NetModule.h"
+#include "engine/ui/Slider.h"
+
+using engine::GameObject;
+using engine::Log;
+
+namespace {
+
+std::string numberText(float v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+}  // namespace
+
+std::string AssetBundleController::getDeviceType() {
+    std::string type = DeviceType::current();
+    if (type == "0") Log::line("[AssetBundleController:getDeviceType] Couldn't determine deviceType...");
+    return type;
+}
+
+void AssetBundleController::start() {
+    GlobalControl& gc = *GlobalControl::GC;
+    const auto& selected = gc.selectedMachine();
+    if (selected && selected->Name() == "Demo Cratewise" && selected->Path() == "LOCAL")
+        gc.setSelectedMachine(std::make_shared<MachineList::Machine>(0, "cratewise" + AppConfig::current().bundleSuffix,
+                                                                     "Cratewise", 2));
+    mchn = gc.selectedMachine();
+    if (!mchn) {
+        Log::line("[AssetBundleController] No machine was chosen; nothing to download.");
+        return;
+    }
+    std::string uri = mchn->ID() != 0 ? mchn->Path()
+                                      : AppConfig::current().demoBundlesUrl + "/bundles/demo/" + getDeviceType() + "_cratewise" +
+                                            AppConfig::current().bundleSuffix;
+    startRoutine(GetAssetBundle(std::move(uri)));
+}
+
+engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
+    GameObject* sliderObject = GameObject::find("Slider");
+    engine::Slider* slider = sliderObject ? sliderObject->getComponent<engine::Slider>() : nullptr;
+    std::shared_ptr<engine::HttpDownload> request = engine::NetModule::client().download(uri);
+    while (!request->done()) {
+        float progress = request->progress();
+        if (slider) slider->setValue(progress);
+        Log::line("[Download Progress] " + numberText(progress * 100.0f));
+        co_await engine::WaitFrame{};
+    }
+    if (request->networkError() || request->httpError()) {
+        Log::line("[GetAssetBundle] " + request->errorText());
+        request->release();
+        co_return;
+    }
+    std::vector<std::uint8_t> bytes = request->takeData();
+    request->release();
+    std::string error;
+    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
+    bytes = {};
+    if (!bundle) {
+        Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error);
+        co_return;
+    }
+    instantiateModel(*bundle);
+    bundle->unload();
+}
+
+void AssetBundleController::instantiateModel(const engine::ModelBundle& bundle) {
+    GameObject& copy = GameObject::instantiate(bundle.mainObject());
+    copy.transform().setPosition(glm::vec3(223.0f, 118.0f, -100.0f));
+    copy.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    copy.setName("machine");
+    Log::line("[AssetBundleController] The machine model object has been instantiated.");
+    GameObject* camera = GameObject::find("Main Camera");
+    if (!camera) {
+        Log::line("[AssetBundleController] There is no \"Main Camera\" to view the model with.");
+        return;
+    }
+    camera->addComponent<RotateAxis>();
+    GameObject::find("Main Camera")->addComponent<RuntimeController>();
+}
