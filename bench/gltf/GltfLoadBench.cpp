@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <tiny_gltf.h>
 
-#include "AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 #include "RatioReporter.h"
 #include "engine/assets/gltf/GltfLoader.h"
 #include "engine/core/Log.h"
