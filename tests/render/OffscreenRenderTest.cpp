@@ -1,0 +1,273 @@
+// Real rendering through SDL's offscreen video driver (Mesa's software GL where there is no GPU,
+// as in CI): scenes are drawn by the engine's frame loop and checked by regions and colours.
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "BuildSettings.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneFile.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderModule.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiModule.h"
+
+namespace {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+int maxDiff(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+std::filesystem::path tempDir() {
+    auto d = std::filesystem::temp_directory_path() / ("pv-render-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+// One offscreen window for the whole program: SDL keeps one video subsystem per process.
+engine::SdlPlatform& platform() {
+    static std::unique_ptr<engine::SdlPlatform> p = [] {
+        engine::SdlPlatformOptions o;
+        o.offscreen = true;
+        o.width = 540;  // half the reference canvas: quick on a software rasteriser
+        o.height = 960;
+        o.base.dataFolder = tempDir() / "data";
+        o.base.useSystemKeyStore = false;
+        return std::make_unique<engine::SdlPlatform>(o);
+    }();
+    return *p;
+}
+
+// The engine with the render and UI modules and one scene from JSON text, drawn for a few frames.
+class RenderWorld {
+public:
+    explicit RenderWorld(const std::string& json, engine::Orientation orientation = engine::Orientation::Portrait) {
+        engine::Log::setEcho(false);
+        platform().setOrientation(orientation);
+        engine::EngineOptions eo;
+        eo.scenesFolder = tempDir();
+        eo.fixedClock = true;
+        engine = std::make_unique<engine::Engine>(platform(), eo);
+        render = std::make_unique<engine::RenderModule>(platform());
+        ui = std::make_unique<engine::UiModule>(platform(), render.get());
+        engine->addModule(*render);
+        engine->addModule(*ui);
+        engine::Resources::setRoot(build_settings::kAssetsDir);
+        auto result = engine::SceneFile::parse(json, "RenderTest.json");
+        for (const auto& e : result.errors) ADD_FAILURE() << e;
+        engine->scene().beginLoad("RenderTest");
+        for (auto& r : result.roots) engine->scene().addRoot(r);
+        engine->scene().endLoad();
+        for (int i = 0; i < 3; ++i) engine->runFrame();
+        EXPECT_TRUE(render->readPixels(pixels, size)) << "no frame was drawn";
+        // PV_RENDER_SHOTS=folder keeps a picture of each test's frame for a person to look at.
+        if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
+            platform().screenshot((std::filesystem::path(dir) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png")).string());
+        for (const auto& line : engine::Log::history())
+            EXPECT_EQ(line.find("GL error"), std::string::npos) << line;
+    }
+    ~RenderWorld() {
+        ui.reset();
+        render.reset();
+        engine.reset();
+    }
+
+    // A pixel at screen coordinates (bottom-left origin, as the engine's screen points).
+    Rgb at(glm::vec2 p) const {
+        int x = std::clamp(static_cast<int>(p.x), 0, size.x - 1);
+        int y = std::clamp(size.y - 1 - static_cast<int>(p.y), 0, size.y - 1);
+        const std::uint8_t* px = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size.x) + static_cast<std::size_t>(x)) * 4];
+        return Rgb{px[0], px[1], px[2]};
+    }
+    glm::vec2 centre(const std::string& path) const {
+        auto c = engine::UiModule::screenCenterOf(*engine::GameObject::find(path));
+        EXPECT_TRUE(c.has_value()) << path;
+        return c.value_or(glm::vec2(0.0f));
+    }
+
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::RenderModule> render;
+    std::unique_ptr<engine::UiModule> ui;
+    std::vector<std::uint8_t> pixels;
+    glm::ivec2 size{0};
+};
+
+// Orthographic view; main colour of all cubes: #CC4D33 (204, 77, 51).
+const char* kCubes = R"({"objects": [
+  {"name": "Main Camera", "position": [0, 0, -6],
+   "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 3.2, "backgroundColor": "#000000"}]},
+  {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "ambientColor": "#404040"}]},
+  {"name": "Lit", "position": [-1.1, 1.4, 0], "rotation": [30, 45, 0],
+   "components": [{"type": "MeshRenderer", "mesh": "Cube", "material": {"shader": "Standard", "color": "#CC4D33"}}]},
+  {"name": "Mirrored", "position": [-1.1, -1.4, 0], "rotation": [30, 45, 0], "scale": [-1, 1, 1],
+   "components": [{"type": "MeshRenderer", "mesh": "Cube", "material": {"shader": "Standard", "color": "#CC4D33"}}]},
+  {"name": "Unlit", "position": [1.1, 1.4, 0], "rotation": [30, 45, 0],
+   "components": [{"type": "MeshRenderer", "mesh": "Cube", "material": {"shader": "Unlit/Color", "color": "#CC4D33"}}]}
+]})";
+
+// Screen points at the middle of each cube face that faces the camera, nudged a little inwards.
+std::vector<glm::vec2> visibleFaceCentres(const engine::GameObject& cube) {
+    const engine::Camera* cam = engine::Camera::main();
+    const auto& t = cube.transform();
+    std::vector<glm::vec2> out;
+    const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const auto& n : normals) {
+        glm::vec3 centre = t.transformPoint(n * 0.5f);
+        glm::vec3 worldNormal = glm::normalize(centre - t.position());
+        // Orthographic: every cube of one rotation shows the same faces.
+        if (glm::dot(worldNormal, cam->gameObject().transform().forward()) >= 0.0f) continue;
+        out.push_back(glm::vec2(cam->worldToScreenPoint(t.transformPoint(n * 0.45f))));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(OffscreenRender, LitAndUnlitCubesOfOneColour) {
+    RenderWorld w(kCubes);
+    const Rgb flat{204, 77, 51};
+    // Unlit: every visible face shows the main colour itself. 3 levels allow for rounding in the
+    // colour path; multisampling only touches edges, and these points are well inside the faces.
+    auto unlitFaces = visibleFaceCentres(*engine::GameObject::find("Unlit"));
+    ASSERT_EQ(unlitFaces.size(), 3u);
+    for (auto p : unlitFaces) EXPECT_LE(maxDiff(w.at(p), flat), 3) << "unlit face at " << p.x << "," << p.y;
+
+    // Lit: faces turned differently to the light get clearly different shades (more than 20 levels
+    // apart, far above rounding), and none is the flat colour.
+    auto litFaces = visibleFaceCentres(*engine::GameObject::find("Lit"));
+    ASSERT_EQ(litFaces.size(), 3u);
+    std::vector<Rgb> shades;
+    for (auto p : litFaces) shades.push_back(w.at(p));
+    int spread = 0;
+    for (std::size_t i = 0; i < shades.size(); ++i) {
+        EXPECT_GT(maxDiff(shades[i], flat), 8) << "a lit face looks unlit";  // 8: several times the rounding
+        for (std::size_t j = i + 1; j < shades.size(); ++j) spread = std::max(spread, maxDiff(shades[i], shades[j]));
+    }
+    EXPECT_GT(spread, 20);
+    // Shading keeps the hue: red stays the strongest channel on every lit face.
+    for (const auto& s : shades) EXPECT_GT(s.r, s.g);
+
+    // A mirrored cube (negative scale) is the same shape, so it must look the same: with the
+    // wrong faces culled its far, unlit insides would show instead. 4 levels: rounding only.
+    auto mirroredFaces = visibleFaceCentres(*engine::GameObject::find("Mirrored"));
+    ASSERT_EQ(mirroredFaces.size(), 3u);
+    std::vector<Rgb> mirrored;
+    for (auto p : mirroredFaces) mirrored.push_back(w.at(p));
+    auto sum = [](const std::vector<Rgb>& v) {
+        int s = 0;
+        for (const auto& c : v) s += c.r + c.g + c.b;
+        return s;
+    };
+    EXPECT_NEAR(sum(mirrored), sum(shades), 4 * 9);
+
+    // The background between the cubes is the camera's clear colour (black); 2 levels of slack.
+    EXPECT_LE(maxDiff(w.at(glm::vec2(270, 480)), Rgb{0, 0, 0}), 2);
+    EXPECT_GE(w.render->samples(), 1) << "multisampling was not available";
+}
+
+TEST(OffscreenRender, TextLabelIsVisibleAndHiddenGroupsAreNot) {
+    RenderWorld w(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Panel", "components": [
+          {"type": "RectTransform", "anchoredPosition": [0, 500], "sizeDelta": [900, 240]},
+          {"type": "Image", "color": "#FFFFFF"}],
+         "children": [{"name": "Label", "components": [
+          {"type": "RectTransform", "stretch": true},
+          {"type": "Text", "text": "Sign in HELLO", "fontSize": 120, "color": "#000000", "alignment": "MiddleCenter"}]}]},
+        {"name": "Shown", "components": [
+          {"type": "RectTransform", "anchoredPosition": [-250, -300], "sizeDelta": [400, 400]},
+          {"type": "CanvasGroup", "alpha": 1}],
+         "children": [{"name": "Red", "components": [{"type": "RectTransform", "stretch": true}, {"type": "Image", "color": "#FF0000"}]}]},
+        {"name": "Hidden", "components": [
+          {"type": "RectTransform", "anchoredPosition": [250, -300], "sizeDelta": [400, 400]},
+          {"type": "CanvasGroup", "alpha": 0}],
+         "children": [{"name": "Red", "components": [{"type": "RectTransform", "stretch": true}, {"type": "Image", "color": "#FF0000"}]}]}
+      ]}
+    ]})");
+    // No camera: the frame is cleared to the theme background #F4F6F8.
+    const Rgb background{244, 246, 248};
+
+    // The label: dark glyph pixels on the white panel. Text of this size covers roughly 10-40 % of
+    // its line's box; more than 3 % rules out an empty draw, less than 70 % a solid block.
+    auto* rect = engine::GameObject::find("Panel")->getComponent<engine::RectTransform>();
+    engine::UiRect r = rect->screenRect();
+    int dark = 0, total = 0;
+    for (float y = r.min.y + 4; y < r.max.y - 4; y += 2)
+        for (float x = r.min.x + 4; x < r.max.x - 4; x += 2) {
+            Rgb c = w.at(glm::vec2(x, y));
+            ++total;
+            if (c.r + c.g + c.b < 3 * 100) ++dark;
+        }
+    double fraction = static_cast<double>(dark) / total;
+    EXPECT_GT(fraction, 0.03);
+    EXPECT_LT(fraction, 0.70);
+    // Beside the text, the panel is white (2 levels of slack).
+    EXPECT_LE(maxDiff(w.at(glm::vec2(r.min.x + 6, r.min.y + 6)), Rgb{255, 255, 255}), 2);
+
+    // The group at alpha 1 shows its red panel; the one at alpha 0 shows nothing at all.
+    EXPECT_LE(maxDiff(w.at(w.centre("Shown")), Rgb{255, 0, 0}), 2);
+    EXPECT_LE(maxDiff(w.at(w.centre("Hidden")), background), 2);
+}
+
+TEST(OffscreenRender, GradientBackgroundScreenshotAndUiPreview) {
+    RenderWorld w(R"({"objects": [
+      {"name": "Main Camera", "position": [0, 0, -10],
+       "components": [{"type": "Camera", "clearFlags": "Gradient", "gradientTop": "#FFFFFF", "gradientBottom": "#A0A0A0"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Row", "components": [{"type": "RectTransform", "anchoredPosition": [0, 0], "sizeDelta": [300, 300]}],
+         "children": [{"name": "Preview", "scale": [200, 200, 200], "rotation": [20, 30, 0],
+           "components": [{"type": "MeshRenderer", "mesh": "Cube", "material": {"shader": "Unlit/Color", "color": "#00A000"}}]}]}
+      ]}
+    ]})", engine::Orientation::Landscape);
+    ASSERT_EQ(w.size, glm::ivec2(960, 540));
+    // Top and bottom rows take the gradient's ends; 4 levels: the first and last rows sit half a
+    // row inside the ramp (about 0.2 levels here) plus rounding.
+    EXPECT_LE(maxDiff(w.at(glm::vec2(10, 539)), Rgb{255, 255, 255}), 4);
+    EXPECT_LE(maxDiff(w.at(glm::vec2(10, 0)), Rgb{160, 160, 160}), 4);
+    Rgb mid = w.at(glm::vec2(10, 270));
+    EXPECT_GT(mid.r, 170);
+    EXPECT_LT(mid.r, 245);
+
+    // The cube under the UI element is drawn in its canvas space, at the element's centre.
+    EXPECT_LE(maxDiff(w.at(w.centre("Row")), Rgb{0, 160, 0}), 3);  // unlit: only rounding
+
+    // The screenshot is the same frame with its top row first.
+    auto file = tempDir() / "shot.png";
+    ASSERT_TRUE(platform().screenshot(file.string()));
+    int sw = 0, sh = 0, n = 0;
+    unsigned char* png = stbi_load(file.c_str(), &sw, &sh, &n, 3);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(sw, 960);
+    EXPECT_EQ(sh, 540);
+    Rgb top{png[0], png[1], png[2]};
+    std::size_t topRight = (static_cast<std::size_t>(sw) - 1) * 3;  // the whole width was captured
+    Rgb topEnd{png[topRight], png[topRight + 1], png[topRight + 2]};
+    std::size_t last = (static_cast<std::size_t>(sh - 1) * static_cast<std::size_t>(sw)) * 3;
+    Rgb bottom{png[last], png[last + 1], png[last + 2]};
+    stbi_image_free(png);
+    EXPECT_LE(maxDiff(top, Rgb{255, 255, 255}), 4);
+    EXPECT_LE(maxDiff(topEnd, Rgb{255, 255, 255}), 4);
+    EXPECT_LE(maxDiff(bottom, Rgb{160, 160, 160}), 4);
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(tempDir(), ec);
+    return rc;
+}
