@@ -115,13 +115,13 @@ void UiPainter::paint(glm::ivec2 size) {
     ImGui::NewFrame();
     list_ = ImGui::GetBackgroundDrawList();
     previews_.clear();
-    for (auto* canvas : UiRaycaster::rootCanvases()) visit(canvas->gameObject(), 1.0f, false);
+    for (auto* canvas : UiRaycaster::rootCanvases()) visit(canvas->gameObject(), 1.0f, false, 1.0f);
     ImGui::Render();
     backend_.render(*ImGui::GetDrawData(), size);
     list_ = nullptr;
 }
 
-void UiPainter::visit(const GameObject& o, float alpha, bool dimmed) {
+void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade) {
     if (!o.activeSelf()) return;
     for (auto* g : o.getComponents<CanvasGroup>())
         if (g->enabled()) alpha *= g->alpha;
@@ -147,7 +147,8 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed) {
         alpha *= sel->disabledAlpha;
         dimmed = true;
     }
-    float shade = sel && sel->isPressed() ? sel->pressedShade : 1.0f;
+    // A pressed control darkens as a whole, its label included.
+    if (sel && sel->isPressed()) shade *= sel->pressedShade;
     if (rect) {
         UiRect r = rect->screenRect();
         float scale = rect->scaleFactor();
@@ -160,11 +161,11 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed) {
             else if (auto* t = dynamic_cast<const Toggle*>(c.get()); t && t->drawSwitch) drawSwitch(*t, r, alpha, scale);
             else if (auto* s = dynamic_cast<const Slider*>(c.get())) drawSlider(*s, r, alpha, scale);
         }
-        for (const auto& child : o.children()) visit(*child, alpha, dimmed);
+        for (const auto& child : o.children()) visit(*child, alpha, dimmed, shade);
         if (field && field->isFocused()) drawCaret(*field, alpha);
         return;
     }
-    for (const auto& child : o.children()) visit(*child, alpha, dimmed);
+    for (const auto& child : o.children()) visit(*child, alpha, dimmed, shade);
 }
 
 void UiPainter::drawImage(const Image& image, const UiRect& r, float alpha, float shade, float scale, bool focused) {
@@ -204,7 +205,10 @@ std::vector<std::pair<const char*, const char*>> UiPainter::lines(const std::str
         const char* q = p;
         do {
             const char* brk = width > 0 ? f->CalcWordWrapPositionA(scale, q, nl, width) : nl;
-            if (brk == q && q < nl) brk = q + 1;  // one glyph wider than the box still goes somewhere
+            if (brk == q && q < nl) {  // a word wider than the box: break it after its first character
+                brk = q + 1;
+                while (brk < nl && (static_cast<unsigned char>(*brk) & 0xC0) == 0x80) ++brk;
+            }
             out.emplace_back(q, brk);
             q = brk;
             while (q < nl && *q == ' ') ++q;

@@ -264,6 +264,54 @@ TEST(OffscreenRender, GradientBackgroundScreenshotAndUiPreview) {
     EXPECT_LE(maxDiff(bottom, Rgb{160, 160, 160}), 4);
 }
 
+TEST(OffscreenRender, ThemedTemplatesDrawTheirLook) {
+    RenderWorld w(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "Image", "color": "background"}], "children": [
+        {"name": "Bar", "template": "prefabs/UI/TopBar", "overrides": [{"path": "Title", "type": "Text", "text": "Your machines"}]},
+        {"name": "AppName", "template": "prefabs/UI/Title", "components": [{"type": "RectTransform", "anchoredPosition": [0, 600]}]},
+        {"name": "InputEmail", "template": "prefabs/UI/TextField", "components": [{"type": "RectTransform", "anchoredPosition": [0, 400]}],
+         "overrides": [{"path": "Placeholder", "type": "Text", "text": "E-mail"}]},
+        {"name": "InputPassword", "template": "prefabs/UI/PasswordField", "components": [{"type": "RectTransform", "anchoredPosition": [0, 248]}],
+         "overrides": [{"path": "Placeholder", "type": "Text", "text": "Password"}]},
+        {"name": "LoginButton", "template": "prefabs/UI/PrimaryButton", "components": [{"type": "RectTransform", "anchoredPosition": [0, 96]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Sign in"}]},
+        {"name": "ForgotPassword", "template": "prefabs/UI/Link", "components": [{"type": "RectTransform", "anchoredPosition": [0, -56]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Forgot password?"}]},
+        {"name": "Accept", "template": "prefabs/UI/ToggleRow", "components": [{"type": "RectTransform", "anchoredPosition": [0, -208]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "I accept the privacy statement"}, {"path": "Switch", "type": "Toggle", "isOn": true}]},
+        {"name": "Speed", "template": "prefabs/UI/SliderRow", "components": [{"type": "RectTransform", "anchoredPosition": [0, -400]}]},
+        {"name": "Machine", "template": "prefabs/UI/Tile", "components": [{"type": "RectTransform", "anchoredPosition": [-254, -640]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Machines"}]},
+        {"name": "Basket", "template": "prefabs/UI/Tile", "components": [{"type": "RectTransform", "anchoredPosition": [254, -640]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Basket"}, {"path": "Icon", "type": "Icon", "icon": "basket"}]},
+        {"name": "DemoButton", "template": "prefabs/UI/SecondaryButton", "components": [
+           {"type": "RectTransform", "anchoredPosition": [0, -880]}, {"type": "Button", "interactable": false}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Try the demo"}]}
+      ]}
+    ]})");
+    const Rgb primary{0x1F, 0x5F, 0xAF}, surface{255, 255, 255}, background{0xF4, 0xF6, 0xF8};
+    // Inside the primary button, clear of its label and rounded corners: the primary colour
+    // (2 levels: rounding only, the fill is flat).
+    auto* button = engine::GameObject::find("LoginButton")->getComponent<engine::RectTransform>();
+    engine::UiRect b = button->screenRect();
+    EXPECT_LE(maxDiff(w.at(glm::vec2(b.min.x + 40, b.center().y)), primary), 2);
+    // The label is drawn over it in white: some pixels of the button's middle are near white.
+    int light = 0;
+    for (float x = b.center().x - 80; x < b.center().x + 80; x += 1)
+        if (w.at(glm::vec2(x, b.center().y)).b > 230 && w.at(glm::vec2(x, b.center().y)).r > 200) ++light;
+    EXPECT_GT(light, 3);
+    // A text field is a white surface on the grey background.
+    EXPECT_LE(maxDiff(w.at(w.centre("InputEmail") + glm::vec2(150, 0)), surface), 2);
+    EXPECT_LE(maxDiff(w.at(glm::vec2(8, w.centre("InputEmail").y)), background), 2);
+    // The disabled secondary button is 40 % opaque: its primary border blends towards the
+    // background, so it is clearly lighter than the primary colour (more than 60 levels on red).
+    auto* demo = engine::GameObject::find("DemoButton")->getComponent<engine::RectTransform>();
+    engine::UiRect d = demo->screenRect();
+    Rgb border = w.at(glm::vec2(d.center().x, d.max.y - 0.75f));
+    EXPECT_GT(border.r, primary.r + 60);
+    EXPECT_LT(border.r, background.r);
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
