@@ -23,6 +23,7 @@
 #include "engine/render/RenderModule.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiModule.h"
+#include "RenderTestPlatform.h"
 
 namespace {
 
@@ -32,25 +33,8 @@ struct Rgb {
 
 int maxDiff(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
-std::filesystem::path tempDir() {
-    auto d = std::filesystem::temp_directory_path() / ("pv-render-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-}
-
-// One offscreen window for the whole program: SDL keeps one video subsystem per process.
-engine::SdlPlatform& platform() {
-    static std::unique_ptr<engine::SdlPlatform> p = [] {
-        engine::SdlPlatformOptions o;
-        o.offscreen = true;
-        o.width = 540;  // half the reference canvas: quick on a software rasteriser
-        o.height = 960;
-        o.base.dataFolder = tempDir() / "data";
-        o.base.useSystemKeyStore = false;
-        return std::make_unique<engine::SdlPlatform>(o);
-    }();
-    return *p;
-}
+using rendertest::platform;
+using rendertest::tempDir;
 
 // The engine with the render and UI modules and one scene from JSON text, drawn for a few frames.
 class RenderWorld {
