@@ -79,6 +79,8 @@ void Theme::defineColorNames() {
     Color::defineName("success", success);
     Color::defineName("divider", divider);
     Color::defineName("overlay", overlay);
+    Color::defineName("viewerTop", viewerTop);
+    Color::defineName("viewerBottom", viewerBottom);
     Color::defineName("clear", Color{1, 1, 1, 0});
 }
 

@@ -17,15 +17,17 @@ inline std::filesystem::path tempDir() {
 }
 
 // One offscreen window for the whole program: SDL keeps one video subsystem per process.
+// It is never closed: closing unloads Mesa, whose own small start-up allocations would then
+// show as leaks of unknown origin that no suppression can name (see lsan.supp).
 inline engine::SdlPlatform& platform() {
-    static std::unique_ptr<engine::SdlPlatform> p = [] {
+    static engine::SdlPlatform* p = [] {
         engine::SdlPlatformOptions o;
         o.offscreen = true;
         o.width = 540;  // half the reference canvas: quick on a software rasteriser
         o.height = 960;
         o.base.dataFolder = tempDir() / "data";
         o.base.useSystemKeyStore = false;
-        return std::make_unique<engine::SdlPlatform>(o);
+        return new engine::SdlPlatform(o);
     }();
     return *p;
 }
