@@ -127,6 +127,9 @@ std::optional<glm::vec2> UiModule::screenCenterOf(const GameObject& object) {
     if (auto* rect = object.getComponent<RectTransform>()) return rect->screenRect().center();
     Bounds b;
     collectBounds(object, b);
+    if (b.empty()) return std::nullopt;
+    if (const RectTransform* anchor = RectTransform::above(object))  // 3D content drawn in UI space
+        return glm::vec2(anchor->contentToScreen() * glm::vec4(b.center(), 1.0f));
     Camera* cam = Camera::main();
     if (b.empty() || !cam) return std::nullopt;
     glm::vec3 s = cam->worldToScreenPoint(b.center());

@@ -42,12 +42,6 @@ bool hasRenderers(const GameObject& o) {
     return false;
 }
 
-const RectTransform* rectAbove(const GameObject& o) {
-    for (const GameObject* p = o.parent(); p; p = p->parent())
-        if (auto* r = p->getComponent<RectTransform>()) return r;
-    return nullptr;
-}
-
 // Latin-1 plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, euro, minus).
 const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20AC, 0x20AC, 0x2212, 0x2212, 0};
 
@@ -129,14 +123,10 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade
 
     const RectTransform* rect = o.getComponent<RectTransform>();
     if (!rect) {
-        const RectTransform* anchor = rectAbove(o);
+        const RectTransform* anchor = RectTransform::above(o);
         if (anchor && hasRenderers(o)) {
             // 3D content in the element's canvas space, drawn at this point of the UI order.
-            float s = anchor->scaleFactor();
-            glm::vec2 pivot = anchor->screenPivot();
-            glm::mat4 adjust = glm::translate(glm::mat4(1.0f), glm::vec3(pivot, 0.0f)) * glm::scale(glm::mat4(1.0f), glm::vec3(s)) *
-                               anchor->gameObject().transform().worldToLocal();
-            previews_.push_back(Preview{this, &o, adjust});
+            previews_.push_back(Preview{this, &o, anchor->contentToScreen()});
             list_->AddCallback(&UiPainter::drawPreviewCallback, &previews_.back());
             return;
         }

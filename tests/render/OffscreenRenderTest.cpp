@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneFile.h"
+#include "engine/input/InputInjector.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -56,13 +57,17 @@ public:
         engine->scene().beginLoad("RenderTest");
         for (auto& r : result.roots) engine->scene().addRoot(r);
         engine->scene().endLoad();
-        for (int i = 0; i < 3; ++i) engine->runFrame();
-        EXPECT_TRUE(render->readPixels(pixels, size)) << "no frame was drawn";
+        redraw(3);
         // PV_RENDER_SHOTS=folder keeps a picture of each test's frame for a person to look at.
         if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
             platform().screenshot((std::filesystem::path(dir) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png")).string());
         for (const auto& line : engine::Log::history())
             EXPECT_EQ(line.find("GL error"), std::string::npos) << line;
+    }
+    // Runs frames and reads the last one back.
+    void redraw(int frames = 1) {
+        for (int i = 0; i < frames; ++i) engine->runFrame();
+        EXPECT_TRUE(render->readPixels(pixels, size)) << "no frame was drawn";
     }
     ~RenderWorld() {
         ui.reset();
@@ -228,6 +233,10 @@ TEST(OffscreenRender, GradientBackgroundScreenshotAndUiPreview) {
 
     // The cube under the UI element is drawn in its canvas space, at the element's centre.
     EXPECT_LE(maxDiff(w.at(w.centre("Row")), Rgb{0, 160, 0}), 3);  // unlit: only rounding
+    // Automation finds that content where it is drawn (half a pixel: the pivot's rounding).
+    glm::vec2 preview = w.centre("Row/Preview");
+    EXPECT_NEAR(preview.x, w.centre("Row").x, 0.5f);
+    EXPECT_NEAR(preview.y, w.centre("Row").y, 0.5f);
 
     // The screenshot is the same frame with its top row first.
     auto file = tempDir() / "shot.png";
@@ -294,6 +303,20 @@ TEST(OffscreenRender, ThemedTemplatesDrawTheirLook) {
     Rgb border = w.at(glm::vec2(d.center().x, d.max.y - 0.75f));
     EXPECT_GT(border.r, primary.r + 60);
     EXPECT_LT(border.r, background.r);
+
+    // A focused text field's border turns primary (its top edge, sampled inside the stroke:
+    // 40 levels allow the stroke's anti-aliased edge; unfocused it is the light divider grey).
+    auto* email = engine::GameObject::find("InputEmail")->getComponent<engine::RectTransform>();
+    engine::UiRect e = email->screenRect();
+    glm::vec2 edge(e.center().x, e.max.y - 1.5f);  // the middle row of the 2-3 pixel stroke
+    EXPECT_GT(maxDiff(w.at(edge), primary), 100);
+    engine::InputInjector::pointerDown(e.center());
+    engine::InputInjector::pointerUp(e.center());
+    engine::InputInjector::text("anna@example.com");
+    w.redraw(2);
+    EXPECT_LE(maxDiff(w.at(edge), primary), 40);
+    EXPECT_EQ(engine::UiModule::displayedText(*engine::GameObject::find("InputEmail")), "anna@example.com");
+    if (const char* dir = std::getenv("PV_RENDER_SHOTS")) platform().screenshot((std::filesystem::path(dir) / "FocusedField.png").string());
 }
 
 int main(int argc, char** argv) {
