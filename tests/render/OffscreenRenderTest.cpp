@@ -319,6 +319,32 @@ TEST(OffscreenRender, ThemedTemplatesDrawTheirLook) {
     if (const char* dir = std::getenv("PV_RENDER_SHOTS")) platform().screenshot((std::filesystem::path(dir) / "FocusedField.png").string());
 }
 
+TEST(OffscreenRender, EveryIconDrawsStrokesInItsCell) {
+    const std::vector<std::string> icons = {"eye",  "eyeClosed", "search", "undo",  "reset",   "basket",  "help",    "back",
+                                            "close", "phone",    "plus",   "minus", "check",   "spinner", "machine", "settings"};
+    std::string cells;
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        int col = static_cast<int>(i % 4), row = static_cast<int>(i / 4);
+        cells += std::string(i ? "," : "") + R"({"name": ")" + icons[i] + R"(", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [200, 200],
+             "anchoredPosition": [)" + std::to_string(40 + col * 250) + ", " + std::to_string(-40 - row * 250) + R"(]},
+            {"type": "Icon", "icon": ")" + icons[i] + R"(", "size": 160, "stroke": 10, "color": "#000000"}]})";
+    }
+    RenderWorld w(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" + cells + "]}]}");
+    for (const auto& name : icons) {
+        SCOPED_TRACE(name);
+        engine::UiRect r = engine::GameObject::find(name)->getComponent<engine::RectTransform>()->screenRect();
+        int dark = 0;
+        for (float y = r.min.y; y < r.max.y; y += 1)
+            for (float x = r.min.x; x < r.max.x; x += 1)
+                if (w.at(glm::vec2(x, y)).r < 128) ++dark;
+        // A 100 px box with 5 px strokes: even the minus sign covers over 200 pixels; 150 rules
+        // out an icon that draws nothing or a stray dot, 60 % one that fills its box.
+        EXPECT_GT(dark, 150);
+        EXPECT_LT(dark, static_cast<int>(r.size().x * r.size().y * 0.6f));
+    }
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
