@@ -9,7 +9,9 @@
 #include "engine/ui/Icon.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Theme.h"
@@ -214,6 +216,14 @@ void registerUiComponents() {
             .op("setText", &InputField::setText);
     }
     ComponentRegistry::define<EventSystem>("EventSystem");
+    ComponentRegistry::define<RectMask>("RectMask");
+    ComponentRegistry::define<ScrollRect>("ScrollRect")
+        .field("content", &ScrollRect::content)
+        .field("vertical", &ScrollRect::vertical)
+        .field("horizontal", &ScrollRect::horizontal)
+        .field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+        .field("dragThreshold", &ScrollRect::dragThreshold)
+        .op("setVerticalNormalizedPosition", &ScrollRect::setVerticalNormalizedPosition);
 }
 
 }  // namespace engine

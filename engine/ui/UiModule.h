@@ -46,6 +46,7 @@ public:
 
 private:
     void pointerDown(glm::vec2 p);
+    void pointerDrag(glm::vec2 p);
     void pointerUp(glm::vec2 p);
     void paint(glm::ivec2 size);
 
@@ -54,6 +55,10 @@ private:
     std::unique_ptr<UiPainter> painter_;
     bool painterFailed_ = false;
     std::weak_ptr<Component> pressed_;
+    std::weak_ptr<Component> scroll_;  // the list under the press, which a drag may scroll
+    glm::vec2 pressAt_{0.0f};
+    glm::vec2 lastAt_{0.0f};
+    bool scrolling_ = false;
 };
 
 }  // namespace engine

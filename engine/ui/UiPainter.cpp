@@ -21,6 +21,7 @@
 #include "engine/ui/IconStrokes.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -126,7 +127,8 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade
         const RectTransform* anchor = RectTransform::above(o);
         if (anchor && hasRenderers(o)) {
             // 3D content in the element's canvas space, drawn at this point of the UI order.
-            previews_.push_back(Preview{this, &o, anchor->contentToScreen()});
+            ImVec2 cmin = list_->GetClipRectMin(), cmax = list_->GetClipRectMax();
+            previews_.push_back(Preview{this, &o, anchor->contentToScreen(), glm::vec4(cmin.x, cmin.y, cmax.x, cmax.y)});
             list_->AddCallback(&UiPainter::drawPreviewCallback, &previews_.back());
             return;
         }
@@ -151,7 +153,14 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade
             else if (auto* t = dynamic_cast<const Toggle*>(c.get()); t && t->drawSwitch) drawSwitch(*t, r, alpha, scale);
             else if (auto* s = dynamic_cast<const Slider*>(c.get())) drawSlider(*s, r, alpha, scale);
         }
+        const auto* mask = o.getComponent<RectMask>();
+        bool clip = mask && mask->enabled();
+        if (clip) {
+            glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
+            list_->PushClipRect(iv(a), iv(b), true);
+        }
         for (const auto& child : o.children()) visit(*child, alpha, dimmed, shade);
+        if (clip) list_->PopClipRect();
         if (field && field->isFocused()) drawCaret(*field, alpha);
         return;
     }
@@ -299,9 +308,14 @@ void UiPainter::drawPreviewCallback(const ImDrawList*, const ImDrawCmd* cmd) {
 void UiPainter::drawPreview(const Preview& p) {
     glDisable(GL_SCISSOR_TEST);
     glClear(GL_DEPTH_BUFFER_BIT);  // the preview's depth is its own, over whatever the UI drew
+    // Clipped like the UI around it (a preview in a scrolled list).
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(p.clip.x), static_cast<GLint>(static_cast<float>(size_.y) - p.clip.w),
+              static_cast<GLsizei>(std::max(p.clip.z - p.clip.x, 0.0f)), static_cast<GLsizei>(std::max(p.clip.w - p.clip.y, 0.0f)));
     glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1));
     glm::mat4 proj = glm::ortho(0.0f, static_cast<float>(size_.x), 0.0f, static_cast<float>(size_.y), -1.0e5f, 1.0e5f);
     gl_.drawSubtree(*p.root, p.adjust, view, proj, GlRenderer::Lighting::fromScene());
+    glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace engine

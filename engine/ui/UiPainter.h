@@ -45,6 +45,7 @@ private:
         UiPainter* painter;
         const GameObject* root;
         glm::mat4 adjust;
+        glm::vec4 clip;  // draw-list pixels: min x, min y, max x, max y
     };
     static void drawPreviewCallback(const ImDrawList* list, const ImDrawCmd* cmd);
     void drawPreview(const Preview& p);

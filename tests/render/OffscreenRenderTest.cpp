@@ -184,7 +184,11 @@ TEST(OffscreenRender, TextLabelIsVisibleAndHiddenGroupsAreNot) {
         {"name": "Hidden", "components": [
           {"type": "RectTransform", "anchoredPosition": [250, -300], "sizeDelta": [400, 400]},
           {"type": "CanvasGroup", "alpha": 0}],
-         "children": [{"name": "Red", "components": [{"type": "RectTransform", "stretch": true}, {"type": "Image", "color": "#FF0000"}]}]}
+         "children": [{"name": "Red", "components": [{"type": "RectTransform", "stretch": true}, {"type": "Image", "color": "#FF0000"}]}]},
+        {"name": "Mask", "components": [
+          {"type": "RectTransform", "anchoredPosition": [0, -750], "sizeDelta": [200, 200]}, {"type": "RectMask"}],
+         "children": [{"name": "Wide", "components": [
+          {"type": "RectTransform", "sizeDelta": [800, 100]}, {"type": "Image", "color": "#0000FF"}]}]}
       ]}
     ]})");
     // No camera: the frame is cleared to the theme background #F4F6F8.
@@ -210,6 +214,12 @@ TEST(OffscreenRender, TextLabelIsVisibleAndHiddenGroupsAreNot) {
     // The group at alpha 1 shows its red panel; the one at alpha 0 shows nothing at all.
     EXPECT_LE(maxDiff(w.at(w.centre("Shown")), Rgb{255, 0, 0}), 2);
     EXPECT_LE(maxDiff(w.at(w.centre("Hidden")), background), 2);
+
+    // A masked child shows inside the mask only (the mask is 100 px wide at this scale; the
+    // child 400 px): blue at the centre, background 100 px to the side.
+    glm::vec2 m = w.centre("Mask");
+    EXPECT_LE(maxDiff(w.at(m), Rgb{0, 0, 255}), 2);
+    EXPECT_LE(maxDiff(w.at(m + glm::vec2(100, 0)), background), 2);
 }
 
 TEST(OffscreenRender, GradientBackgroundScreenshotAndUiPreview) {
