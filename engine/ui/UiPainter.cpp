@@ -83,6 +83,7 @@ bool UiPainter::init() {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    Log::line("[UI] Font atlas " + std::to_string(w) + "x" + std::to_string(h) + " (" + regular.string() + ")");
     unsigned atlas = backend_.uploadAtlas(pixels, w, h);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(atlas)));
     io.Fonts->ClearTexData();
