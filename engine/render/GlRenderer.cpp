@@ -67,7 +67,7 @@ constexpr const char* kGradientVertex = R"(
 out float vT;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vT = p.y * 0.5;
+    vT = p.y;  // 0 at the bottom edge, 1 at the top edge
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";

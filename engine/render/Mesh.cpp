@@ -76,6 +76,8 @@ MeshData makeSphere() {
 }  // namespace
 
 Mesh Mesh::create(MeshData d) {
+    if (d.indices.empty())  // a plain triangle list
+        for (std::uint32_t i = 0; i + 2 < d.positions.size(); i += 3) d.indices.insert(d.indices.end(), {i, i + 1, i + 2});
     if (d.normals.size() != d.positions.size()) {
         d.normals.assign(d.positions.size(), glm::vec3(0.0f));
         for (std::size_t i = 0; i + 2 < d.indices.size(); i += 3) {

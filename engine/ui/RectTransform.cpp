@@ -1,5 +1,7 @@
 #include "engine/ui/RectTransform.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 
@@ -49,6 +51,18 @@ UiRect RectTransform::canvasRect() const {
 }
 
 UiRect RectTransform::screenRect() const { return canvasRect().scaled(scaleFactor()); }
+
+glm::mat4 RectTransform::contentToScreen() const {
+    float s = scaleFactor();
+    return glm::translate(glm::mat4(1.0f), glm::vec3(screenPivot(), 0.0f)) * glm::scale(glm::mat4(1.0f), glm::vec3(s)) *
+           gameObject().transform().worldToLocal();
+}
+
+const RectTransform* RectTransform::above(const GameObject& object) {
+    for (const GameObject* p = object.parent(); p; p = p->parent())
+        if (auto* r = p->getComponent<RectTransform>()) return r;
+    return nullptr;
+}
 
 glm::vec2 RectTransform::screenPivot() const {
     UiRect r = screenRect();

@@ -33,6 +33,13 @@ public:
     glm::vec2 screenPivot() const;
     bool containsScreenPoint(glm::vec2 p) const { return screenRect().contains(p); }
 
+    // For 3D content placed under this element: maps the content's world coordinates to screen
+    // pixels (x, y; z is depth in canvas units scaled like x and y), with the content's origin at
+    // this element's pivot and its units being canvas units.
+    glm::mat4 contentToScreen() const;
+    // The nearest RectTransform above the object (not on it), or nullptr.
+    static const RectTransform* above(const GameObject& object);
+
     // The outermost canvas above (or on) this object, or nullptr.
     Canvas* rootCanvas() const;
     // Canvas units to pixels (1 outside any canvas).

@@ -17,6 +17,7 @@ public:
     void setIsOn(bool on);               // fires onValueChanged when it changes
     void setIsOnWithoutNotify(bool on);
 
+    void awake() override { setIsOnWithoutNotify(isOn_); }  // the graphic follows the file's state
     void click() override;
     void remapReferences(const CopyContext& ctx) override;
 

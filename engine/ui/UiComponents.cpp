@@ -9,7 +9,9 @@
 #include "engine/ui/Icon.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Theme.h"
@@ -79,6 +81,8 @@ void Theme::defineColorNames() {
     Color::defineName("success", success);
     Color::defineName("divider", divider);
     Color::defineName("overlay", overlay);
+    Color::defineName("viewerTop", viewerTop);
+    Color::defineName("viewerBottom", viewerBottom);
     Color::defineName("clear", Color{1, 1, 1, 0});
 }
 
@@ -212,6 +216,14 @@ void registerUiComponents() {
             .op("setText", &InputField::setText);
     }
     ComponentRegistry::define<EventSystem>("EventSystem");
+    ComponentRegistry::define<RectMask>("RectMask");
+    ComponentRegistry::define<ScrollRect>("ScrollRect")
+        .field("content", &ScrollRect::content)
+        .field("vertical", &ScrollRect::vertical)
+        .field("horizontal", &ScrollRect::horizontal)
+        .field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+        .field("dragThreshold", &ScrollRect::dragThreshold)
+        .op("setVerticalNormalizedPosition", &ScrollRect::setVerticalNormalizedPosition);
 }
 
 }  // namespace engine

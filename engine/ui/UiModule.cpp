@@ -11,7 +11,9 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
 #include "engine/ui/UiPainter.h"
@@ -61,12 +63,19 @@ UiModule* UiModule::current() { return s_current; }
 
 void UiModule::sceneLoaded() {
     pressed_.reset();
+    scroll_.reset();
+    scrolling_ = false;
     EventSystem::reset();
 }
 
 void UiModule::pointerDown(glm::vec2 p) {
     Selectable* target = UiRaycaster::selectableAt(p);
     if (target && !target->isInteractable()) target = nullptr;
+    // A press in a list may turn into scrolling it; a slider's own drag never does.
+    ScrollRect* list = dynamic_cast<Slider*>(target) ? nullptr : UiRaycaster::scrollRectAt(p);
+    scroll_ = list ? list->weak_from_this() : std::weak_ptr<Component>();
+    scrolling_ = false;
+    pressAt_ = lastAt_ = p;
     // A press selects its control, or clears the selection (ending an edit) when it hits none.
     EventSystem::setSelected(target ? &target->gameObject() : nullptr);
     if (!target) return;
@@ -74,7 +83,29 @@ void UiModule::pointerDown(glm::vec2 p) {
     target->pointerDown(p);
 }
 
+void UiModule::pointerDrag(glm::vec2 p) {
+    auto list = std::static_pointer_cast<ScrollRect>(scroll_.lock());
+    if (list && !scrolling_) {
+        auto* rect = list->gameObject().getComponent<RectTransform>();
+        float threshold = list->dragThreshold * (rect ? rect->scaleFactor() : 1.0f);
+        if (glm::length(p - pressAt_) > threshold) {
+            // The list takes the gesture: the pressed control lets go without a click.
+            scrolling_ = true;
+            if (auto held = pressed_.lock()) static_cast<Selectable*>(held.get())->pointerUp(p);
+            pressed_.reset();
+        }
+    }
+    if (scrolling_) {
+        if (list) list->scrollByPixels(p - lastAt_);
+        lastAt_ = p;
+        return;
+    }
+    if (auto held = pressed_.lock()) static_cast<Selectable*>(held.get())->pointerDrag(p);
+}
+
 void UiModule::pointerUp(glm::vec2 p) {
+    scroll_.reset();
+    scrolling_ = false;
     auto held = pressed_.lock();
     pressed_.reset();
     auto* target = static_cast<Selectable*>(held.get());
@@ -87,12 +118,19 @@ void UiModule::pointerUp(glm::vec2 p) {
 void UiModule::beforeUpdates() {
     const InputState& input = Input::state();
     for (const GuiEvent& e : input.events) {
+        if (e.type == GuiEventType::ScrollWheel) {
+            // Away from the user shows what lies above, as a drag downwards would.
+            if (ScrollRect* list = UiRaycaster::scrollRectAt(e.mousePosition)) {
+                auto* rect = list->gameObject().getComponent<RectTransform>();
+                float scale = rect ? rect->scaleFactor() : 1.0f;
+                list->scrollByPixels(glm::vec2(0.0f, -e.delta.y * list->scrollSensitivity * scale));
+            }
+            continue;
+        }
         if (e.button != 0) continue;
         switch (e.type) {
             case GuiEventType::MouseDown: pointerDown(e.mousePosition); break;
-            case GuiEventType::MouseDrag:
-                if (auto held = pressed_.lock()) static_cast<Selectable*>(held.get())->pointerDrag(e.mousePosition);
-                break;
+            case GuiEventType::MouseDrag: pointerDrag(e.mousePosition); break;
             case GuiEventType::MouseUp: pointerUp(e.mousePosition); break;
             default: break;
         }
@@ -127,6 +165,9 @@ std::optional<glm::vec2> UiModule::screenCenterOf(const GameObject& object) {
     if (auto* rect = object.getComponent<RectTransform>()) return rect->screenRect().center();
     Bounds b;
     collectBounds(object, b);
+    if (b.empty()) return std::nullopt;
+    if (const RectTransform* anchor = RectTransform::above(object))  // 3D content drawn in UI space
+        return glm::vec2(anchor->contentToScreen() * glm::vec4(b.center(), 1.0f));
     Camera* cam = Camera::main();
     if (b.empty() || !cam) return std::nullopt;
     glm::vec3 s = cam->worldToScreenPoint(b.center());

@@ -36,8 +36,9 @@ public:
     void beforeUpdates() override;
 
     // Automation. The centre in screen pixels (bottom-left origin) of an active object: a UI
-    // element's rectangle, or else the box around the active renderers of its subtree as the
-    // main camera sees it (nullopt when inactive, off-camera behind, or neither).
+    // element's rectangle, or else the box around the active renderers of its subtree: as drawn
+    // in the UI for 3D content under a UI element, else as the main camera ("Main Camera") sees
+    // it (nullopt when inactive, behind the camera, or neither).
     static std::optional<glm::vec2> screenCenterOf(const GameObject& object);
     // The text an object shows: its Text, its InputField's shown text (masked for passwords),
     // or else the first active Text below it; nullopt when there is none.
@@ -45,6 +46,7 @@ public:
 
 private:
     void pointerDown(glm::vec2 p);
+    void pointerDrag(glm::vec2 p);
     void pointerUp(glm::vec2 p);
     void paint(glm::ivec2 size);
 
@@ -53,6 +55,10 @@ private:
     std::unique_ptr<UiPainter> painter_;
     bool painterFailed_ = false;
     std::weak_ptr<Component> pressed_;
+    std::weak_ptr<Component> scroll_;  // the list under the press, which a drag may scroll
+    glm::vec2 pressAt_{0.0f};
+    glm::vec2 lastAt_{0.0f};
+    bool scrolling_ = false;
 };
 
 }  // namespace engine

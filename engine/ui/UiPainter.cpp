@@ -21,6 +21,7 @@
 #include "engine/ui/IconStrokes.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -40,12 +41,6 @@ bool hasRenderers(const GameObject& o) {
     for (const auto& c : o.children())
         if (hasRenderers(*c)) return true;
     return false;
-}
-
-const RectTransform* rectAbove(const GameObject& o) {
-    for (const GameObject* p = o.parent(); p; p = p->parent())
-        if (auto* r = p->getComponent<RectTransform>()) return r;
-    return nullptr;
 }
 
 // Latin-1 plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, euro, minus).
@@ -88,6 +83,7 @@ bool UiPainter::init() {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    Log::line("[UI] Font atlas " + std::to_string(w) + "x" + std::to_string(h) + " (" + regular.string() + ")");
     unsigned atlas = backend_.uploadAtlas(pixels, w, h);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(atlas)));
     io.Fonts->ClearTexData();
@@ -115,13 +111,13 @@ void UiPainter::paint(glm::ivec2 size) {
     ImGui::NewFrame();
     list_ = ImGui::GetBackgroundDrawList();
     previews_.clear();
-    for (auto* canvas : UiRaycaster::rootCanvases()) visit(canvas->gameObject(), 1.0f, false);
+    for (auto* canvas : UiRaycaster::rootCanvases()) visit(canvas->gameObject(), 1.0f, false, 1.0f);
     ImGui::Render();
     backend_.render(*ImGui::GetDrawData(), size);
     list_ = nullptr;
 }
 
-void UiPainter::visit(const GameObject& o, float alpha, bool dimmed) {
+void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade) {
     if (!o.activeSelf()) return;
     for (auto* g : o.getComponents<CanvasGroup>())
         if (g->enabled()) alpha *= g->alpha;
@@ -129,14 +125,11 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed) {
 
     const RectTransform* rect = o.getComponent<RectTransform>();
     if (!rect) {
-        const RectTransform* anchor = rectAbove(o);
+        const RectTransform* anchor = RectTransform::above(o);
         if (anchor && hasRenderers(o)) {
             // 3D content in the element's canvas space, drawn at this point of the UI order.
-            float s = anchor->scaleFactor();
-            glm::vec2 pivot = anchor->screenPivot();
-            glm::mat4 adjust = glm::translate(glm::mat4(1.0f), glm::vec3(pivot, 0.0f)) * glm::scale(glm::mat4(1.0f), glm::vec3(s)) *
-                               anchor->gameObject().transform().worldToLocal();
-            previews_.push_back(Preview{this, &o, adjust});
+            ImVec2 cmin = list_->GetClipRectMin(), cmax = list_->GetClipRectMax();
+            previews_.push_back(Preview{this, &o, anchor->contentToScreen(), glm::vec4(cmin.x, cmin.y, cmax.x, cmax.y)});
             list_->AddCallback(&UiPainter::drawPreviewCallback, &previews_.back());
             return;
         }
@@ -147,7 +140,8 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed) {
         alpha *= sel->disabledAlpha;
         dimmed = true;
     }
-    float shade = sel && sel->isPressed() ? sel->pressedShade : 1.0f;
+    // A pressed control darkens as a whole, its label included.
+    if (sel && sel->isPressed()) shade *= sel->pressedShade;
     if (rect) {
         UiRect r = rect->screenRect();
         float scale = rect->scaleFactor();
@@ -160,11 +154,18 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed) {
             else if (auto* t = dynamic_cast<const Toggle*>(c.get()); t && t->drawSwitch) drawSwitch(*t, r, alpha, scale);
             else if (auto* s = dynamic_cast<const Slider*>(c.get())) drawSlider(*s, r, alpha, scale);
         }
-        for (const auto& child : o.children()) visit(*child, alpha, dimmed);
+        const auto* mask = o.getComponent<RectMask>();
+        bool clip = mask && mask->enabled();
+        if (clip) {
+            glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
+            list_->PushClipRect(iv(a), iv(b), true);
+        }
+        for (const auto& child : o.children()) visit(*child, alpha, dimmed, shade);
+        if (clip) list_->PopClipRect();
         if (field && field->isFocused()) drawCaret(*field, alpha);
         return;
     }
-    for (const auto& child : o.children()) visit(*child, alpha, dimmed);
+    for (const auto& child : o.children()) visit(*child, alpha, dimmed, shade);
 }
 
 void UiPainter::drawImage(const Image& image, const UiRect& r, float alpha, float shade, float scale, bool focused) {
@@ -204,7 +205,10 @@ std::vector<std::pair<const char*, const char*>> UiPainter::lines(const std::str
         const char* q = p;
         do {
             const char* brk = width > 0 ? f->CalcWordWrapPositionA(scale, q, nl, width) : nl;
-            if (brk == q && q < nl) brk = q + 1;  // one glyph wider than the box still goes somewhere
+            if (brk == q && q < nl) {  // a word wider than the box: break it after its first character
+                brk = q + 1;
+                while (brk < nl && (static_cast<unsigned char>(*brk) & 0xC0) == 0x80) ++brk;
+            }
             out.emplace_back(q, brk);
             q = brk;
             while (q < nl && *q == ' ') ++q;
@@ -305,9 +309,14 @@ void UiPainter::drawPreviewCallback(const ImDrawList*, const ImDrawCmd* cmd) {
 void UiPainter::drawPreview(const Preview& p) {
     glDisable(GL_SCISSOR_TEST);
     glClear(GL_DEPTH_BUFFER_BIT);  // the preview's depth is its own, over whatever the UI drew
+    // Clipped like the UI around it (a preview in a scrolled list).
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(p.clip.x), static_cast<GLint>(static_cast<float>(size_.y) - p.clip.w),
+              static_cast<GLsizei>(std::max(p.clip.z - p.clip.x, 0.0f)), static_cast<GLsizei>(std::max(p.clip.w - p.clip.y, 0.0f)));
     glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1));
     glm::mat4 proj = glm::ortho(0.0f, static_cast<float>(size_.x), 0.0f, static_cast<float>(size_.y), -1.0e5f, 1.0e5f);
     gl_.drawSubtree(*p.root, p.adjust, view, proj, GlRenderer::Lighting::fromScene());
+    glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace engine

@@ -45,11 +45,12 @@ private:
         UiPainter* painter;
         const GameObject* root;
         glm::mat4 adjust;
+        glm::vec4 clip;  // draw-list pixels: min x, min y, max x, max y
     };
     static void drawPreviewCallback(const ImDrawList* list, const ImDrawCmd* cmd);
     void drawPreview(const Preview& p);
 
-    void visit(const GameObject& o, float alpha, bool dimmed);
+    void visit(const GameObject& o, float alpha, bool dimmed, float shade);
     void drawImage(const Image& image, const UiRect& r, float alpha, float shade, float scale, bool focused);
     void drawText(const Text& text, const UiRect& r, float alpha, float shade, float scale);
     void drawIcon(const Icon& icon, const UiRect& r, float alpha, float shade, float scale);

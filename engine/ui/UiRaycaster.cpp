@@ -7,7 +7,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine {
@@ -41,15 +43,17 @@ bool catchesPointer(const GameObject& o) {
     for (const auto& c : o.components()) {
         if (!c->enabled()) continue;
         if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget) return true;
-        if (dynamic_cast<Selectable*>(c.get())) return true;
+        if (dynamic_cast<Selectable*>(c.get()) || dynamic_cast<ScrollRect*>(c.get())) return true;
     }
     return false;
 }
 
 void collectHits(GameObject& o, glm::vec2 p, std::vector<GameObject*>& out) {
     if (!o.activeSelf() || !groupLetsHit(o)) return;
-    if (auto* rect = o.getComponent<RectTransform>(); rect && catchesPointer(o) && rect->containsScreenPoint(p))
-        out.push_back(&o);
+    auto* rect = o.getComponent<RectTransform>();
+    bool inside = rect && rect->containsScreenPoint(p);
+    if (inside && catchesPointer(o)) out.push_back(&o);
+    if (auto* mask = o.getComponent<RectMask>(); mask && mask->enabled() && rect && !inside) return;  // clipped away
     for (const auto& child : o.children()) collectHits(*child, p, out);
 }
 
@@ -82,6 +86,14 @@ Selectable* UiRaycaster::selectableAt(glm::vec2 p) {
     for (GameObject* o = hits.front(); o; o = o->parent())
         for (auto* s : o->getComponents<Selectable>())
             if (s->enabled()) return s;
+    return nullptr;
+}
+
+ScrollRect* UiRaycaster::scrollRectAt(glm::vec2 p) {
+    auto hits = hitsAt(p);
+    if (hits.empty()) return nullptr;
+    for (GameObject* o = hits.front(); o; o = o->parent())
+        if (auto* s = o->getComponent<ScrollRect>(); s && s->enabled()) return s;
     return nullptr;
 }
 

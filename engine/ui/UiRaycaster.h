@@ -8,6 +8,7 @@ namespace engine {
 
 class Canvas;
 class GameObject;
+class ScrollRect;
 class Selectable;
 
 // Finds UI elements under a screen point. Canvases are taken in sorting order, and within a
@@ -22,6 +23,8 @@ public:
     // The control that handles a press at p: the nearest control at or above the topmost hit
     // (nullptr when the topmost element belongs to none, so a panel shields what lies below).
     static Selectable* selectableAt(glm::vec2 p);
+    // The scroll rect at or above the topmost hit (nullptr when none).
+    static ScrollRect* scrollRectAt(glm::vec2 p);
     // Every active control on a visible canvas, in drawing order.
     static std::vector<Selectable*> selectables();
 };

@@ -1,5 +1,6 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <SDL2/SDL.h>
@@ -65,7 +66,10 @@ SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : PlatformBase(optio
     glm::ivec2 size = orientation_ == Orientation::Portrait ? portrait : glm::ivec2(portrait.y, portrait.x);
     Uint32 flags = SDL_WINDOW_OPENGL | (offscreen_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+    // The offscreen driver's surface keeps the size it was made with, so it is made square, large
+    // enough for both orientations, and the window size (what is drawn and read) set below it.
+    glm::ivec2 surface = offscreen_ ? glm::ivec2(std::max(size.x, size.y)) : size;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, surface.x, surface.y, flags);
     if (!window_) {
         std::string why = SDL_GetError();
         SDL_Quit();
@@ -79,6 +83,7 @@ SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : PlatformBase(optio
         throw std::runtime_error("SDL could not make a GL 3.3 core context: " + why);
     }
     SDL_GL_MakeCurrent(window_, context_);
+    if (offscreen_) SDL_SetWindowSize(window_, size.x, size.y);
     SDL_GL_SetSwapInterval(offscreen_ ? 0 : 1);
     SDL_StopTextInput();  // on only while a text field is being edited
     clockStart_ = SDL_GetPerformanceCounter();
@@ -98,7 +103,8 @@ double SdlPlatform::clockSeconds() const {
 
 glm::ivec2 SdlPlatform::screenSize() const {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (offscreen_) SDL_GetWindowSize(window_, &w, &h);  // no display scaling offscreen
+    else SDL_GL_GetDrawableSize(window_, &w, &h);
     return {w, h};
 }
 

@@ -1,0 +1,364 @@
+// Real rendering through SDL's offscreen video driver (Mesa's software GL where there is no GPU,
+// as in CI): scenes are drawn by the engine's frame loop and checked by regions and colours.
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "BuildSettings.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneFile.h"
+#include "engine/input/InputInjector.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderModule.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiModule.h"
+#include "RenderTestPlatform.h"
+
+namespace {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+int maxDiff(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+using rendertest::platform;
+using rendertest::tempDir;
+
+// The engine with the render and UI modules and one scene from JSON text, drawn for a few frames.
+class RenderWorld {
+public:
+    explicit RenderWorld(const std::string& json, engine::Orientation orientation = engine::Orientation::Portrait) {
+        engine::Log::setEcho(false);
+        platform().setOrientation(orientation);
+        engine::EngineOptions eo;
+        eo.scenesFolder = tempDir();
+        eo.fixedClock = true;
+        engine = std::make_unique<engine::Engine>(platform(), eo);
+        render = std::make_unique<engine::RenderModule>(platform());
+        ui = std::make_unique<engine::UiModule>(platform(), render.get());
+        engine->addModule(*render);
+        engine->addModule(*ui);
+        engine::Resources::setRoot(build_settings::kAssetsDir);
+        auto result = engine::SceneFile::parse(json, "RenderTest.json");
+        for (const auto& e : result.errors) ADD_FAILURE() << e;
+        engine->scene().beginLoad("RenderTest");
+        for (auto& r : result.roots) engine->scene().addRoot(r);
+        engine->scene().endLoad();
+        redraw(3);
+        // PV_RENDER_SHOTS=folder keeps a picture of each test's frame for a person to look at.
+        if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
+            platform().screenshot((std::filesystem::path(dir) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png")).string());
+        for (const auto& line : engine::Log::history())
+            EXPECT_EQ(line.find("GL error"), std::string::npos) << line;
+    }
+    // Runs frames and reads the last one back.
+    void redraw(int frames = 1) {
+        for (int i = 0; i < frames; ++i) engine->runFrame();
+        EXPECT_TRUE(render->readPixels(pixels, size)) << "no frame was drawn";
+    }
+    ~RenderWorld() {
+        ui.reset();
+        render.reset();
+        engine.reset();
+    }
+
+    // A pixel at screen coordinates (bottom-left origin, as the engine's screen points).
+    Rgb at(glm::vec2 p) const {
+        int x = std::clamp(static_cast<int>(p.x), 0, size.x - 1);
+        int y = std::clamp(size.y - 1 - static_cast<int>(p.y), 0, size.y - 1);
+        const std::uint8_t* px = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size.x) + static_cast<std::size_t>(x)) * 4];
+        return Rgb{px[0], px[1], px[2]};
+    }
+    glm::vec2 centre(const std::string& path) const {
+        auto c = engine::UiModule::screenCenterOf(*engine::GameObject::find(path));
+        EXPECT_TRUE(c.has_value()) << path;
+        return c.value_or(glm::vec2(0.0f));
+    }
+
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::RenderModule> render;
+    std::unique_ptr<engine::UiModule> ui;
+    std::vector<std::uint8_t> pixels;
+    glm::ivec2 size{0};
+};
+
+// Orthographic view; main colour of all cubes: #CC4D33 (204, 77, 51).
+const char* kCubes = R"({"objects": [
+  {"name": "Main Camera", "position": [0, 0, -6],
+   "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 3.2, "backgroundColor": "#000000"}]},
+  {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "ambientColor": "#404040"}]},
+  {"name": "Lit", "position": [-1.1, 1.4, 0], "rotation": [30, 45, 0],
+   "components": [{"type": "MeshRenderer", "mesh": "Cube", "material": {"shader": "Standard", "color": "#CC4D33"}}]},
+  {"name": "Mirrored", "position": [-1.1, -1.4, 0], "rotation": [30, 45, 0], "scale": [-1, 1, 1],
+   "components": [{"type": "MeshRenderer", "mesh": "Cube", "material": {"shader": "Standard", "color": "#CC4D33"}}]},
+  {"name": "Unlit", "position": [1.1, 1.4, 0], "rotation": [30, 45, 0],
+   "components": [{"type": "MeshRenderer", "mesh": "Cube", "material": {"shader": "Unlit/Color", "color": "#CC4D33"}}]}
+]})";
+
+// Screen points at the middle of each cube face that faces the camera, nudged a little inwards.
+std::vector<glm::vec2> visibleFaceCentres(const engine::GameObject& cube) {
+    const engine::Camera* cam = engine::Camera::main();
+    const auto& t = cube.transform();
+    std::vector<glm::vec2> out;
+    const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const auto& n : normals) {
+        glm::vec3 centre = t.transformPoint(n * 0.5f);
+        glm::vec3 worldNormal = glm::normalize(centre - t.position());
+        // Orthographic: every cube of one rotation shows the same faces.
+        if (glm::dot(worldNormal, cam->gameObject().transform().forward()) >= 0.0f) continue;
+        out.push_back(glm::vec2(cam->worldToScreenPoint(t.transformPoint(n * 0.45f))));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(OffscreenRender, LitAndUnlitCubesOfOneColour) {
+    RenderWorld w(kCubes);
+    const Rgb flat{204, 77, 51};
+    // Unlit: every visible face shows the main colour itself. 3 levels allow for rounding in the
+    // colour path; multisampling only touches edges, and these points are well inside the faces.
+    auto unlitFaces = visibleFaceCentres(*engine::GameObject::find("Unlit"));
+    ASSERT_EQ(unlitFaces.size(), 3u);
+    for (auto p : unlitFaces) EXPECT_LE(maxDiff(w.at(p), flat), 3) << "unlit face at " << p.x << "," << p.y;
+
+    // Lit: faces turned differently to the light get clearly different shades (more than 20 levels
+    // apart, far above rounding), and none is the flat colour.
+    auto litFaces = visibleFaceCentres(*engine::GameObject::find("Lit"));
+    ASSERT_EQ(litFaces.size(), 3u);
+    std::vector<Rgb> shades;
+    for (auto p : litFaces) shades.push_back(w.at(p));
+    int spread = 0;
+    for (std::size_t i = 0; i < shades.size(); ++i) {
+        EXPECT_GT(maxDiff(shades[i], flat), 8) << "a lit face looks unlit";  // 8: several times the rounding
+        for (std::size_t j = i + 1; j < shades.size(); ++j) spread = std::max(spread, maxDiff(shades[i], shades[j]));
+    }
+    EXPECT_GT(spread, 20);
+    // Shading keeps the hue: red stays the strongest channel on every lit face.
+    for (const auto& s : shades) EXPECT_GT(s.r, s.g);
+
+    // A mirrored cube (negative scale) is the same shape, so it must look the same: with the
+    // wrong faces culled its far, unlit insides would show instead. 4 levels: rounding only.
+    auto mirroredFaces = visibleFaceCentres(*engine::GameObject::find("Mirrored"));
+    ASSERT_EQ(mirroredFaces.size(), 3u);
+    std::vector<Rgb> mirrored;
+    for (auto p : mirroredFaces) mirrored.push_back(w.at(p));
+    auto sum = [](const std::vector<Rgb>& v) {
+        int s = 0;
+        for (const auto& c : v) s += c.r + c.g + c.b;
+        return s;
+    };
+    EXPECT_NEAR(sum(mirrored), sum(shades), 4 * 9);
+
+    // The background between the cubes is the camera's clear colour (black); 2 levels of slack.
+    EXPECT_LE(maxDiff(w.at(glm::vec2(270, 480)), Rgb{0, 0, 0}), 2);
+    EXPECT_GE(w.render->samples(), 1) << "multisampling was not available";
+}
+
+TEST(OffscreenRender, TextLabelIsVisibleAndHiddenGroupsAreNot) {
+    RenderWorld w(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Panel", "components": [
+          {"type": "RectTransform", "anchoredPosition": [0, 500], "sizeDelta": [900, 240]},
+          {"type": "Image", "color": "#FFFFFF"}],
+         "children": [{"name": "Label", "components": [
+          {"type": "RectTransform", "stretch": true},
+          {"type": "Text", "text": "Sign in HELLO", "fontSize": 120, "color": "#000000", "alignment": "MiddleCenter"}]}]},
+        {"name": "Shown", "components": [
+          {"type": "RectTransform", "anchoredPosition": [-250, -300], "sizeDelta": [400, 400]},
+          {"type": "CanvasGroup", "alpha": 1}],
+         "children": [{"name": "Red", "components": [{"type": "RectTransform", "stretch": true}, {"type": "Image", "color": "#FF0000"}]}]},
+        {"name": "Hidden", "components": [
+          {"type": "RectTransform", "anchoredPosition": [250, -300], "sizeDelta": [400, 400]},
+          {"type": "CanvasGroup", "alpha": 0}],
+         "children": [{"name": "Red", "components": [{"type": "RectTransform", "stretch": true}, {"type": "Image", "color": "#FF0000"}]}]},
+        {"name": "Mask", "components": [
+          {"type": "RectTransform", "anchoredPosition": [0, -750], "sizeDelta": [200, 200]}, {"type": "RectMask"}],
+         "children": [{"name": "Wide", "components": [
+          {"type": "RectTransform", "sizeDelta": [800, 100]}, {"type": "Image", "color": "#0000FF"}]}]}
+      ]}
+    ]})");
+    // No camera: the frame is cleared to the theme background #F4F6F8.
+    const Rgb background{244, 246, 248};
+
+    // The label: dark glyph pixels on the white panel. Text of this size covers roughly 10-40 % of
+    // its line's box; more than 3 % rules out an empty draw, less than 70 % a solid block.
+    auto* rect = engine::GameObject::find("Panel")->getComponent<engine::RectTransform>();
+    engine::UiRect r = rect->screenRect();
+    int dark = 0, total = 0;
+    for (float y = r.min.y + 4; y < r.max.y - 4; y += 2)
+        for (float x = r.min.x + 4; x < r.max.x - 4; x += 2) {
+            Rgb c = w.at(glm::vec2(x, y));
+            ++total;
+            if (c.r + c.g + c.b < 3 * 100) ++dark;
+        }
+    double fraction = static_cast<double>(dark) / total;
+    EXPECT_GT(fraction, 0.03);
+    EXPECT_LT(fraction, 0.70);
+    // Beside the text, the panel is white (2 levels of slack).
+    EXPECT_LE(maxDiff(w.at(glm::vec2(r.min.x + 6, r.min.y + 6)), Rgb{255, 255, 255}), 2);
+
+    // The group at alpha 1 shows its red panel; the one at alpha 0 shows nothing at all.
+    EXPECT_LE(maxDiff(w.at(w.centre("Shown")), Rgb{255, 0, 0}), 2);
+    EXPECT_LE(maxDiff(w.at(w.centre("Hidden")), background), 2);
+
+    // A masked child shows inside the mask only (the mask is 100 px wide at this scale; the
+    // child 400 px): blue at the centre, background 100 px to the side.
+    glm::vec2 m = w.centre("Mask");
+    EXPECT_LE(maxDiff(w.at(m), Rgb{0, 0, 255}), 2);
+    EXPECT_LE(maxDiff(w.at(m + glm::vec2(100, 0)), background), 2);
+}
+
+TEST(OffscreenRender, GradientBackgroundScreenshotAndUiPreview) {
+    RenderWorld w(R"({"objects": [
+      {"name": "Main Camera", "position": [0, 0, -10],
+       "components": [{"type": "Camera", "clearFlags": "Gradient", "gradientTop": "#FFFFFF", "gradientBottom": "#A0A0A0"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Row", "components": [{"type": "RectTransform", "anchoredPosition": [0, 0], "sizeDelta": [300, 300]}],
+         "children": [{"name": "Preview", "scale": [200, 200, 200], "rotation": [20, 30, 0],
+           "components": [{"type": "MeshRenderer", "mesh": "Cube", "material": {"shader": "Unlit/Color", "color": "#00A000"}}]}]}
+      ]}
+    ]})", engine::Orientation::Landscape);
+    ASSERT_EQ(w.size, glm::ivec2(960, 540));
+    // Top and bottom rows take the gradient's ends; 4 levels: the first and last rows sit half a
+    // row inside the ramp (about 0.2 levels here) plus rounding.
+    EXPECT_LE(maxDiff(w.at(glm::vec2(10, 539)), Rgb{255, 255, 255}), 4);
+    EXPECT_LE(maxDiff(w.at(glm::vec2(10, 0)), Rgb{160, 160, 160}), 4);
+    Rgb mid = w.at(glm::vec2(10, 270));
+    EXPECT_GT(mid.r, 170);
+    EXPECT_LT(mid.r, 245);
+
+    // The cube under the UI element is drawn in its canvas space, at the element's centre.
+    EXPECT_LE(maxDiff(w.at(w.centre("Row")), Rgb{0, 160, 0}), 3);  // unlit: only rounding
+    // Automation finds that content where it is drawn (half a pixel: the pivot's rounding).
+    glm::vec2 preview = w.centre("Row/Preview");
+    EXPECT_NEAR(preview.x, w.centre("Row").x, 0.5f);
+    EXPECT_NEAR(preview.y, w.centre("Row").y, 0.5f);
+
+    // The screenshot is the same frame with its top row first.
+    auto file = tempDir() / "shot.png";
+    ASSERT_TRUE(platform().screenshot(file.string()));
+    int sw = 0, sh = 0, n = 0;
+    unsigned char* png = stbi_load(file.c_str(), &sw, &sh, &n, 3);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(sw, 960);
+    EXPECT_EQ(sh, 540);
+    Rgb top{png[0], png[1], png[2]};
+    std::size_t topRight = (static_cast<std::size_t>(sw) - 1) * 3;  // the whole width was captured
+    Rgb topEnd{png[topRight], png[topRight + 1], png[topRight + 2]};
+    std::size_t last = (static_cast<std::size_t>(sh - 1) * static_cast<std::size_t>(sw)) * 3;
+    Rgb bottom{png[last], png[last + 1], png[last + 2]};
+    stbi_image_free(png);
+    EXPECT_LE(maxDiff(top, Rgb{255, 255, 255}), 4);
+    EXPECT_LE(maxDiff(topEnd, Rgb{255, 255, 255}), 4);
+    EXPECT_LE(maxDiff(bottom, Rgb{160, 160, 160}), 4);
+}
+
+TEST(OffscreenRender, ThemedTemplatesDrawTheirLook) {
+    RenderWorld w(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "Image", "color": "background"}], "children": [
+        {"name": "Bar", "template": "prefabs/UI/TopBar", "overrides": [{"path": "Title", "type": "Text", "text": "Your machines"}]},
+        {"name": "AppName", "template": "prefabs/UI/Title", "components": [{"type": "RectTransform", "anchoredPosition": [0, 600]}]},
+        {"name": "InputEmail", "template": "prefabs/UI/TextField", "components": [{"type": "RectTransform", "anchoredPosition": [0, 400]}],
+         "overrides": [{"path": "Placeholder", "type": "Text", "text": "E-mail"}]},
+        {"name": "InputPassword", "template": "prefabs/UI/PasswordField", "components": [{"type": "RectTransform", "anchoredPosition": [0, 248]}],
+         "overrides": [{"path": "Placeholder", "type": "Text", "text": "Password"}]},
+        {"name": "LoginButton", "template": "prefabs/UI/PrimaryButton", "components": [{"type": "RectTransform", "anchoredPosition": [0, 96]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Sign in"}]},
+        {"name": "ForgotPassword", "template": "prefabs/UI/Link", "components": [{"type": "RectTransform", "anchoredPosition": [0, -56]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Forgot password?"}]},
+        {"name": "Accept", "template": "prefabs/UI/ToggleRow", "components": [{"type": "RectTransform", "anchoredPosition": [0, -208]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "I accept the privacy statement"}, {"path": "Switch", "type": "Toggle", "isOn": true}]},
+        {"name": "Speed", "template": "prefabs/UI/SliderRow", "components": [{"type": "RectTransform", "anchoredPosition": [0, -400]}]},
+        {"name": "Machine", "template": "prefabs/UI/Tile", "components": [{"type": "RectTransform", "anchoredPosition": [-254, -640]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Machines"}]},
+        {"name": "Basket", "template": "prefabs/UI/Tile", "components": [{"type": "RectTransform", "anchoredPosition": [254, -640]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Basket"}, {"path": "Icon", "type": "Icon", "icon": "basket"}]},
+        {"name": "DemoButton", "template": "prefabs/UI/SecondaryButton", "components": [
+           {"type": "RectTransform", "anchoredPosition": [0, -880]}, {"type": "Button", "interactable": false}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Try the demo"}]}
+      ]}
+    ]})");
+    const Rgb primary{0x1F, 0x5F, 0xAF}, surface{255, 255, 255}, background{0xF4, 0xF6, 0xF8};
+    // Inside the primary button, clear of its label and rounded corners: the primary colour
+    // (2 levels: rounding only, the fill is flat).
+    auto* button = engine::GameObject::find("LoginButton")->getComponent<engine::RectTransform>();
+    engine::UiRect b = button->screenRect();
+    EXPECT_LE(maxDiff(w.at(glm::vec2(b.min.x + 40, b.center().y)), primary), 2);
+    // The label is drawn over it in white: some pixels of the button's middle are near white.
+    int light = 0;
+    for (float x = b.center().x - 80; x < b.center().x + 80; x += 1)
+        if (w.at(glm::vec2(x, b.center().y)).b > 230 && w.at(glm::vec2(x, b.center().y)).r > 200) ++light;
+    EXPECT_GT(light, 3);
+    // A text field is a white surface on the grey background.
+    EXPECT_LE(maxDiff(w.at(w.centre("InputEmail") + glm::vec2(150, 0)), surface), 2);
+    EXPECT_LE(maxDiff(w.at(glm::vec2(8, w.centre("InputEmail").y)), background), 2);
+    // The disabled secondary button is 40 % opaque: its primary border blends towards the
+    // background, so it is clearly lighter than the primary colour (more than 60 levels on red).
+    auto* demo = engine::GameObject::find("DemoButton")->getComponent<engine::RectTransform>();
+    engine::UiRect d = demo->screenRect();
+    Rgb border = w.at(glm::vec2(d.center().x, d.max.y - 0.75f));
+    EXPECT_GT(border.r, primary.r + 60);
+    EXPECT_LT(border.r, background.r);
+
+    // A focused text field's border turns primary (its top edge, sampled inside the stroke:
+    // 40 levels allow the stroke's anti-aliased edge; unfocused it is the light divider grey).
+    auto* email = engine::GameObject::find("InputEmail")->getComponent<engine::RectTransform>();
+    engine::UiRect e = email->screenRect();
+    glm::vec2 edge(e.center().x, e.max.y - 1.5f);  // the middle row of the 2-3 pixel stroke
+    EXPECT_GT(maxDiff(w.at(edge), primary), 100);
+    engine::InputInjector::pointerDown(e.center());
+    engine::InputInjector::pointerUp(e.center());
+    engine::InputInjector::text("anna@example.com");
+    w.redraw(2);
+    EXPECT_LE(maxDiff(w.at(edge), primary), 40);
+    EXPECT_EQ(engine::UiModule::displayedText(*engine::GameObject::find("InputEmail")), "anna@example.com");
+    if (const char* dir = std::getenv("PV_RENDER_SHOTS")) platform().screenshot((std::filesystem::path(dir) / "FocusedField.png").string());
+}
+
+TEST(OffscreenRender, EveryIconDrawsStrokesInItsCell) {
+    const std::vector<std::string> icons = {"eye",  "eyeClosed", "search", "undo",  "reset",   "basket",  "help",    "back",
+                                            "close", "phone",    "plus",   "minus", "check",   "spinner", "machine", "settings"};
+    std::string cells;
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        int col = static_cast<int>(i % 4), row = static_cast<int>(i / 4);
+        cells += std::string(i ? "," : "") + R"({"name": ")" + icons[i] + R"(", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [200, 200],
+             "anchoredPosition": [)" + std::to_string(40 + col * 250) + ", " + std::to_string(-40 - row * 250) + R"(]},
+            {"type": "Icon", "icon": ")" + icons[i] + R"(", "size": 160, "stroke": 10, "color": "#000000"}]})";
+    }
+    RenderWorld w(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" + cells + "]}]}");
+    for (const auto& name : icons) {
+        SCOPED_TRACE(name);
+        engine::UiRect r = engine::GameObject::find(name)->getComponent<engine::RectTransform>()->screenRect();
+        int dark = 0;
+        for (float y = r.min.y; y < r.max.y; y += 1)
+            for (float x = r.min.x; x < r.max.x; x += 1)
+                if (w.at(glm::vec2(x, y)).r < 128) ++dark;
+        // A 100 px box with 5 px strokes: even the minus sign covers over 200 pixels; 150 rules
+        // out an icon that draws nothing or a stray dot, 60 % one that fills its box.
+        EXPECT_GT(dark, 150);
+        EXPECT_LT(dark, static_cast<int>(r.size().x * r.size().y * 0.6f));
+    }
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(tempDir(), ec);
+    return rc;
+}
