@@ -4,7 +4,8 @@
 
 namespace engine {
 namespace {
-const nlohmann::json& j(const void* p) { return *static_cast<const nlohmann::json*>(p); }
+// Scene files keep their members in file order: fields are applied in the order they are written.
+const nlohmann::ordered_json& j(const void* p) { return *static_cast<const nlohmann::ordered_json*>(p); }
 }  // namespace
 
 bool DataValue::isNull() const { return !json_ || j(json_).is_null(); }

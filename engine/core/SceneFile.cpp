@@ -14,7 +14,7 @@
 namespace engine {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;  // fields are applied in the order the file gives them
 
 bool readVec3(const json& j, glm::vec3& out) {
     if (!j.is_array() || j.size() != 3) return false;

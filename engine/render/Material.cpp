@@ -4,8 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/core/DataDocument.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 
@@ -54,11 +53,11 @@ void Material::registerLoader() {
         }
         std::stringstream ss;
         ss << in.rdbuf();
-        auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
+        auto doc = DataDocument::parse(ss.str());
         auto m = std::make_shared<Material>();
         m->name = std::string(path);
         SceneLoadContext ctx(file.string());
-        if (doc.is_discarded() || !readMaterial(DataValue(&doc), ctx, *m)) {
+        if (!doc || !readMaterial(doc->root(), ctx, *m)) {
             Log::line("[Material] " + file.string() + " is not a material: {\"shader\": name, \"color\": colour}.");
             return nullptr;
         }
