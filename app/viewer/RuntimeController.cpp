@@ -49,7 +49,7 @@ void RuntimeController::start() {
 
 void RuntimeController::fitToView(GameObject& model) {
     // Bundles come in any unit (metres, millimetres); the orbit camera's distances and zoom
-    // limits are made for a model about 50 units across, so the model is scaled to that once,
+    // limits are made for a model about 70 units across, so the model is scaled to that once,
     // before the first snapshot, and every copy keeps it.
     engine::Bounds bounds;
     for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) bounds.encapsulate(r->bounds());

@@ -41,5 +41,5 @@ private:
     void pop();
     void aimRotation(engine::GameObject* model);
     void fitToView(engine::GameObject& model);
-    static constexpr float kViewSize = 50.0f;  // the model's diagonal after fitting, in world units
+    static constexpr float kViewSize = 70.0f;  // the model's diagonal after fitting, in world units
 };
