@@ -9,11 +9,12 @@ cmake --build --preset default -j "$(nproc)"
 
 bin=build/default/bin
 state="${PARTSVIEW_DEMO_DIR:-$HOME/.local/share/PartsView-demo}"
-mkdir -p "$state/server/bundles/demo"
-"$bin/cratewise-gen" "$state/server/bundles/demo" >/dev/null
+mkdir -p "$state/server"
+# The build writes the demo machine's bundles into build/default/bundles/demo; the back end serves them.
+bundles="$PWD/build/default/bundles"
 
 port="${PARTSVIEW_PORT:-8443}"
-"$bin/partsview-server" --port "$port" --data "$state/server" --bundles "$state/server/bundles" --seed \
+"$bin/partsview-server" --port "$port" --data "$state/server" --bundles "$bundles" --seed \
   >"$state/server.out" 2>"$state/server.log" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
