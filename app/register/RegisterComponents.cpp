@@ -1,0 +1,13 @@
+#include "app/register/RegisterComponents.h"
+
+#include "app/register/Register.h"
+#include "engine/core/ComponentRegistry.h"
+
+void registerRegisterComponents() {
+    engine::ComponentRegistry::define<Register>("Register")
+        .field("FinishTime", &Register::FinishTime)
+        .op("goNext", &Register::goNext)
+        .op("goBack", &Register::goBack)
+        .op("submitRegisterForm1", &Register::submitRegisterForm1)
+        .op("submitRegisterForm2", &Register::submitRegisterForm2);
+}
