@@ -18,6 +18,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/Toggle.h"
 
 using engine::GameObject;
@@ -147,15 +148,17 @@ bool Register::slide(glm::vec2 from1, glm::vec2 to1, glm::vec2 from2, glm::vec2 
 
 void Register::isAVGChecked() {
     if (!registerButton) return;
-    registerButton->interactable = !isRegistered || (avgCheckbox && avgCheckbox->isOn());
+    registerButton->interactable = !sending && (!isRegistered || (avgCheckbox && avgCheckbox->isOn()));
 }
 
 void Register::goNext() {
+    if (sending) return;
     if (isRegistered) submitRegisterForm2();
     else submitRegisterForm1();
 }
 
 void Register::goBack() {
+    if (sending) return;  // the reply decides where the form goes
     if (isRegistered) {
         registering2 = true;
         isRegistered = false;
@@ -182,6 +185,7 @@ void Register::submitRegisterForm1() {
 }
 
 void Register::submitRegisterForm2() {
+    if (sending) return;
     showMessage("");
     const bool address = isValidAddress();
     const bool postcode = isValidPostcode();
@@ -195,14 +199,25 @@ void Register::submitRegisterForm2() {
         showMessage(kOfflineMessage);
         return;
     }
+    sending = true;
+    isAVGChecked();
+    showMessage(kSendingMessage, engine::Theme::textSecondary);
+    startRoutine(sendRegistration(formValues()));
+}
+
+engine::Routine Register::sendRegistration(APIController::Values values) {
+    co_await engine::WaitFrame{};
     std::string response;
     try {
-        response = APIController::PostAndResponseAsync(APICallTypes::Register, formValues(), "POST");
+        response = APIController::PostAndResponseAsync(APICallTypes::Register, values, "POST");
     } catch (const std::exception& e) {
+        sending = false;
         Log::line(std::string("[Register] The registration could not be sent: ") + e.what());
         showMessage(kUnreachableMessage);
-        return;
+        co_return;
     }
+    sending = false;
+    showMessage("");
     processRegister(response);
 }
 
@@ -271,10 +286,10 @@ void Register::displayError(const std::string& errorData) {
     if (!shown) showMessage(kRefusedMessage);
 }
 
-void Register::showMessage(const std::string& text) {
+void Register::showMessage(const std::string& text, engine::Color color) {
     if (messageLabel_) {
         messageLabel_->text = text;
-        messageLabel_->color = red;
+        messageLabel_->color = color;
     }
 }
 

@@ -28,6 +28,7 @@ public:
     static constexpr const char* kNotConfirmedMessage =
         "The registration was not confirmed by the server. Please try again.";
     static constexpr const char* kRefusedMessage = "The registration was not accepted. Please check your details and try again.";
+    static constexpr const char* kSendingMessage = "Sending your registration…";
 
     // Bound to the bottom bar's buttons.
     void goNext();
@@ -66,6 +67,7 @@ public:
     bool registering1 = false;
     bool registering2 = false;
     bool isRegistered = false;
+    bool sending = false;  // a registration is on its way: both buttons wait for the reply
 
     // The 14 values posted to the registration call, in the order the back end expects.
     Global::APIController::Values formValues() const;
@@ -83,10 +85,13 @@ public:
 
 private:
     void isAVGChecked();
+    // Posts one frame after the tap, so that the sending notice is on screen while the call blocks.
+    engine::Routine sendRegistration(Global::APIController::Values values);
     void processRegister(const std::string& response);
     void displayError(const std::string& errorData);
     // The form's message line ("MessageLabel"), for failures that belong to no field.
-    void showMessage(const std::string& text);
+    void showMessage(const std::string& text, engine::Color color);
+    void showMessage(const std::string& text) { showMessage(text, red); }
     void setForwardLabel(const char* label);
     void showStep();
     bool slide(glm::vec2 from1, glm::vec2 to1, glm::vec2 from2, glm::vec2 to2);

@@ -97,30 +97,63 @@ TEST_F(RegisterAgainstServer, ASuccessfulRegistrationOpensLoginAndMailsTheActiva
     const std::string email = "jan.devries@werkplaats.example";
     scene.reachSendableForm(email);
     scene.tap("RegisterButton");
-    t.frames(1);
+    // The notice is drawn before the blocking call starts, and the form takes no second tap.
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, Register::kSendingMessage);
+    EXPECT_FALSE(RegisterSceneDriver::object("RegisterButton").getComponent<engine::Button>()->isInteractable());
+    t.frames(2);
     EXPECT_EQ(t.engine().activeSceneName(), "Login");
     EXPECT_TRUE(ScenesManager::SM->justRegistered);
     EXPECT_EQ(activationMailsFor(email), 1);
-    // Nothing the user typed is written to the log, the password least of all.
-    for (const auto& line : log.lines()) EXPECT_EQ(line.find("Abcdefg1"), std::string::npos) << line;
+    EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all
 }
 
-TEST_F(RegisterAgainstServer, ATakenAddressIsShownInTheEmailFieldAndTheFormStays) {
-    scene.reachSendableForm(gServer->seedEmail());
-    scene.tap("RegisterButton");
-    t.frames(2);
-    EXPECT_EQ(t.engine().activeSceneName(), "Register");
-    EXPECT_FALSE(ScenesManager::SM->justRegistered);
-    Register& form = *RegisterSceneDriver::form();
-    EXPECT_TRUE(form.isRegistered);
-    EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), "");
-    auto& message = RegisterSceneDriver::placeholder("InputEmail");
-    EXPECT_EQ(message.text, "The email has already been taken.");
-    EXPECT_EQ(message.color, engine::Theme::error);
-    EXPECT_EQ(message.fontSize, engine::Theme::bodySize / 2);  // half the field's text size
-    EXPECT_TRUE(log.contains("The email has already been taken.<br>"));
-    // The address data stay for the next try.
-    EXPECT_EQ(RegisterSceneDriver::field("InputCity").text(), "Amsterdam");
+TEST_F(RegisterAgainstServer, ARefusalKeepsTheFormAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string email;
+        std::string city;
+        std::string emailMessage;  // "" when the e-mail field is not named
+        std::string formMessage;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"the address is taken", gServer->seedEmail(), "Amsterdam", "The email has already been taken.", "",
+         "The email has already been taken.<br>"},
+        // The app's pattern finds an address inside the text; the back end wants the address alone.
+        {"text around the address", "mail jan@werkplaats.example now", "Amsterdam",
+         "The email must be a valid email address.", "", "The email must be a valid email address.<br>"},
+        {"a fault the form has no field message for", "lang.adres@werkplaats.example", std::string(300, 'a'), "",
+         Register::kRefusedMessage, "The city may not be greater than 255 characters.<br>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.open();
+        scene.fillPanel1(c.email);
+        scene.tap("RegisterButton");
+        t.frames(30);
+        scene.fillPanel2();
+        RegisterSceneDriver::field("InputCity").setText("");
+        scene.type("InputCity", c.city);
+        scene.tap("AVGToggle");
+        scene.tap("RegisterButton");
+        t.frames(2);
+        EXPECT_EQ(t.engine().activeSceneName(), "Register");
+        EXPECT_FALSE(ScenesManager::SM->justRegistered);
+        EXPECT_TRUE(RegisterSceneDriver::form()->isRegistered);  // still on the address panel
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, c.formMessage);
+        auto& placeholder = RegisterSceneDriver::placeholder("InputEmail");
+        if (c.emailMessage.empty()) {
+            EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), c.email);
+            continue;
+        }
+        EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), "");
+        EXPECT_EQ(placeholder.text, c.emailMessage);  // without its "<br>"
+        EXPECT_EQ(placeholder.color, engine::Theme::error);
+        EXPECT_EQ(placeholder.fontSize, engine::Theme::bodySize / 2);  // half the field's text size
+        EXPECT_EQ(RegisterSceneDriver::field("InputCountry").text(), "Nederland");  // the rest stays for the next try
+    }
+    EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all
 }
 
 // The request engine answers "" offline without sending, which is no registration.
