@@ -5,7 +5,6 @@
 
 void registerRegisterComponents() {
     engine::ComponentRegistry::define<Register>("Register")
-        .field("FinishTime", &Register::FinishTime)
         .op("goNext", &Register::goNext)
         .op("goBack", &Register::goBack)
         .op("submitRegisterForm1", &Register::submitRegisterForm1)
