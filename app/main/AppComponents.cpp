@@ -11,6 +11,7 @@
 #include "app/core/ScenesManager.h"
 #include "app/core/VersionCanvasHandler.h"
 #include "app/core/back.h"
+#include "app/account/RegisterComponents.h"
 #include "app/viewer/AssetBundleController.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/RuntimeController.h"
@@ -80,5 +81,6 @@ void registerAppComponents() {
     registerCore();
     registerCameraComponents();
     registerAccount();
+    registerRegisterComponents();
     registerViewer();
 }

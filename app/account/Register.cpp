@@ -1,0 +1,344 @@
+#include "app/account/Register.h"
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+
+#include "app/backend/RegexValidator.h"
+#include "app/backend/StringHelper.h"
+#include "app/core/GlobalControl.h"
+#include "app/core/ScenesManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Theme.h"
+#include "engine/ui/Toggle.h"
+
+using engine::GameObject;
+using engine::InputField;
+using engine::Log;
+using engine::Text;
+using Global::APICallTypes;
+using Global::APIController;
+using Global::Regexes;
+using Global::RegexValidator;
+
+namespace {
+
+// One UTF-8 character starting at s[i]: its code point and length.
+std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    len = std::min(len, s.size() - i);
+    char32_t cp = len == 1 ? c : static_cast<char32_t>(c & (0xFF >> (len + 1)));
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return {cp, len};
+}
+
+// What "\s" matches with Unicode classes: ASCII white space and the Unicode space separators.
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The text with every run of white space removed.
+std::string withoutWhiteSpace(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        auto [cp, len] = decode(s, i);
+        if (!isWhiteSpace(cp)) out.append(s.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+InputField* fieldNamed(const char* name) {
+    GameObject* o = GameObject::find(name);
+    InputField* field = o ? o->getComponent<InputField>() : nullptr;
+    if (!field) Log::line(std::string("[Register] No input field \"") + name + "\" in the scene; add it to the registration form.");
+    return field;
+}
+
+template <class T>
+T* componentNamed(const char* name) {
+    GameObject* o = GameObject::find(name);
+    T* c = o ? o->getComponent<T>() : nullptr;
+    if (!c) Log::line(std::string("[Register] No \"") + name + "\" of the expected kind in the scene; add it to the registration form.");
+    return c;
+}
+
+engine::RectTransform* rectOf(GameObject* o) { return o ? o->getComponent<engine::RectTransform>() : nullptr; }
+
+bool hasText(const InputField* field) { return field && !field->text().empty(); }
+
+}  // namespace
+
+void Register::start() {
+    input_email = fieldNamed("InputEmail");
+    input_name = fieldNamed("InputName");
+    input_password = fieldNamed("InputPassword");
+    input_password_check = fieldNamed("InputPassword2");
+    input_company = fieldNamed("InputCompany");
+    input_phone = fieldNamed("InputPhone");
+    input_address = fieldNamed("InputAddress");
+    input_postcode = fieldNamed("InputPostcode");
+    input_country = fieldNamed("InputCountry");
+    input_city = fieldNamed("InputCity");
+    newsletterCheckbox = componentNamed<engine::Toggle>("AcceptToggle");
+    avgCheckbox = componentNamed<engine::Toggle>("AVGToggle");
+    registerButton = componentNamed<engine::Button>("RegisterButton");
+    panel1 = GameObject::find("Panel1");
+    panel2 = GameObject::find("Panel2");
+    stepIndicator_ = componentNamed<Text>("StepIndicator");
+    messageLabel_ = componentNamed<Text>("MessageLabel");
+
+    ElapsedTime = 0.0f;
+    FinishTime = 0.3f;
+
+    auto* r1 = rectOf(panel1);
+    auto* r2 = rectOf(panel2);
+    if (!r1 || !r2) {
+        Log::line("[Register] \"Panel1\" or \"Panel2\" (UI panels) missing; the form cannot slide between them.");
+    } else {
+        engine::Canvas* canvas = r1->rootCanvas();
+        const float width = canvas ? canvas->canvasSize().x : engine::Canvas::screenSize().x;
+        pos1Ori = r1->anchoredPosition;
+        pos1 = pos1Ori - glm::vec2(width, 0.0f);
+        r2->anchoredPosition = glm::vec2(pos1Ori.x + width, r2->anchoredPosition.y);
+        pos2Ori = r2->anchoredPosition;
+        pos2 = pos2Ori - glm::vec2(width, 0.0f);
+    }
+    showStep();
+}
+
+void Register::update() {
+    isAVGChecked();
+    if (registering1) {
+        if (slide(pos1Ori, pos1, pos2Ori, pos2)) {
+            ElapsedTime = 0.0f;
+            registering1 = false;
+        }
+    }
+    // A backward slide asked for during the forward one waits until that has finished.
+    if (registering2 && !registering1) {
+        if (slide(pos1, pos1Ori, pos2, pos2Ori)) {
+            ElapsedTime = 0.0f;
+            registering2 = false;
+        }
+    }
+}
+
+bool Register::slide(glm::vec2 from1, glm::vec2 to1, glm::vec2 from2, glm::vec2 to2) {
+    auto* r1 = rectOf(panel1);
+    auto* r2 = rectOf(panel2);
+    if (!r1 || !r2) return true;  // nothing to move; the missing panel was logged at start
+    ElapsedTime += engine::Time::deltaTime();
+    const float t = std::clamp(FinishTime > 0.0f ? ElapsedTime / FinishTime : 1.0f, 0.0f, 1.0f);
+    r1->anchoredPosition = from1 + (to1 - from1) * t;
+    r2->anchoredPosition = from2 + (to2 - from2) * t;
+    return glm::distance(r1->anchoredPosition, to1) < 0.00001f;
+}
+
+void Register::isAVGChecked() {
+    if (!registerButton) return;
+    registerButton->interactable = !sending && (!isRegistered || (avgCheckbox && avgCheckbox->isOn()));
+}
+
+void Register::goNext() {
+    if (sending) return;
+    if (isRegistered) submitRegisterForm2();
+    else submitRegisterForm1();
+}
+
+void Register::goBack() {
+    if (sending) return;  // the reply decides where the form goes
+    if (isRegistered) {
+        registering2 = true;
+        isRegistered = false;
+        setForwardLabel(kNextLabel);
+        showStep();
+        return;
+    }
+    if (ScenesManager::SM && ScenesManager::SM->prevScene != Scenes::None) ScenesManager::SM->goPrevScene();
+}
+
+void Register::submitRegisterForm1() {
+    showMessage("");
+    // Every check runs, so that every faulty field shows its message at once.
+    const bool email = isValidEmail();
+    const bool name = isValidName();
+    const bool password = isValidPassword();
+    const bool company = isValidCompany();
+    const bool phone = IsValidPhone();
+    if (!(email && name && password && company && phone)) return;
+    isRegistered = true;
+    registering1 = true;
+    setForwardLabel(kRegisterLabel);
+    showStep();
+}
+
+void Register::submitRegisterForm2() {
+    if (sending) return;
+    showMessage("");
+    const bool address = isValidAddress();
+    const bool postcode = isValidPostcode();
+    const bool country = isValidCountry();
+    const bool city = isValidCity();
+    if (!(address && postcode && country && city)) return;
+
+    // The request engine answers "" when offline, which must not pass for a registration.
+    if (!GlobalControl::hasInternetConnection()) {
+        Log::line("[Register] No internet connection; the registration was not sent.");
+        showMessage(kOfflineMessage);
+        return;
+    }
+    sending = true;
+    isAVGChecked();
+    showMessage(kSendingMessage, engine::Theme::textSecondary);
+    startRoutine(sendRegistration(formValues()));
+}
+
+engine::Routine Register::sendRegistration(APIController::Values values) {
+    co_await engine::WaitFrame{};
+    std::string response;
+    try {
+        response = APIController::PostAndResponseAsync(APICallTypes::Register, values, "POST");
+    } catch (const std::exception& e) {
+        sending = false;
+        Log::line(std::string("[Register] The registration could not be sent: ") + e.what());
+        showMessage(kUnreachableMessage);
+        co_return;
+    }
+    sending = false;
+    showMessage("");
+    processRegister(response);
+}
+
+APIController::Values Register::formValues() const {
+    auto text = [](const InputField* f) { return f ? f->text() : std::string(); };
+    const engine::DeviceFacts device = engine::Engine::current().platform().deviceFacts();
+    return {
+        {"email", text(input_email)},
+        {"name", text(input_name)},
+        {"password", text(input_password)},
+        {"confirmPassword", text(input_password_check)},
+        {"company", text(input_company)},
+        {"newsletter", newsletterCheckbox && newsletterCheckbox->isOn() ? "1" : ""},
+        {"phone", withoutWhiteSpace(text(input_phone))},
+        {"address", text(input_address)},
+        {"postcode", text(input_postcode)},
+        {"country", text(input_country)},
+        {"city", text(input_city)},
+        {"os", device.operatingSystem},
+        {"model", device.model},
+        // The app-scoped identifier: a hardware address would let every app and server track the device.
+        {"MAC", device.appDeviceId},
+    };
+}
+
+void Register::processRegister(const std::string& response) {
+    if (response == "1") {
+        Log::line("[Register] Registration accepted; the account waits for activation by e-mail.");
+        ScenesManager::SM->justRegistered = true;
+        ScenesManager::SM->changeToScene(Scenes::Login);
+        return;
+    }
+    if (response.empty()) {
+        // Nothing says the account exists: the user must not be sent to activate it.
+        Log::line("[Register] The back end sent an empty reply; the registration is not confirmed.");
+        showMessage(kNotConfirmedMessage);
+        return;
+    }
+    displayError(response);
+}
+
+void Register::displayError(const std::string& errorData) {
+    bool shown = false;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = errorData.find('|', begin);
+        const std::string piece = errorData.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        Log::line(piece);
+        if (piece.find("email") != std::string::npos) {
+            GameObject* placeholder = GameObject::find("InputEmail/Placeholder");
+            GameObject* label = GameObject::find("InputEmail/Text");
+            Text* placeholderText = placeholder ? placeholder->getComponent<Text>() : nullptr;
+            Text* labelText = label ? label->getComponent<Text>() : nullptr;
+            if (input_email) input_email->setText("");
+            if (placeholderText) {
+                if (labelText) placeholderText->fontSize = static_cast<float>(static_cast<int>(labelText->fontSize) / 2);
+                placeholderText->text = Global::Tools::StringHelper::StripTags(piece);
+                placeholderText->color = engine::Color::rgb8(240, 52, 52);
+                shown = true;
+            }
+        }
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
+    // A refusal that names no e-mail fault would otherwise leave the user without any answer.
+    if (!shown) showMessage(kRefusedMessage);
+}
+
+void Register::showMessage(const std::string& text, engine::Color color) {
+    if (messageLabel_) {
+        messageLabel_->text = text;
+        messageLabel_->color = color;
+    }
+}
+
+void Register::setForwardLabel(const char* label) {
+    Text* text = registerButton ? registerButton->gameObject().getComponentInChildren<Text>(true) : nullptr;
+    if (text) text->text = label;
+}
+
+void Register::showStep() {
+    if (stepIndicator_) stepIndicator_->text = isRegistered ? "2 of 2" : "1 of 2";
+}
+
+bool Register::fail(InputField* field, const char* message) {
+    if (!field) return false;  // logged at start
+    field->setText("");
+    GameObject* placeholder = field->gameObject().findChild("Placeholder");
+    Text* text = placeholder ? placeholder->getComponent<Text>() : nullptr;
+    if (!text) {
+        Log::line("[Register] Input field \"" + field->gameObject().name() + "\" has no \"Placeholder\" text; its message cannot show.");
+        return false;
+    }
+    text->text = message;
+    text->color = red;
+    return false;
+}
+
+bool Register::isValidEmail() {
+    if (hasText(input_email) && RegexValidator::IsValidRegex(Regexes::email, input_email->text())) return true;
+    return fail(input_email, "Invalid email");
+}
+
+bool Register::isValidName() { return hasText(input_name) || fail(input_name, "Invalid name"); }
+
+bool Register::isValidPassword() {
+    if (!hasText(input_password) || !RegexValidator::IsValidRegex(Regexes::password, input_password->text()))
+        return fail(input_password, "Doesn't meet requirements");
+    if (input_password_check && input_password->text() == input_password_check->text()) return true;
+    if (input_password_check) input_password_check->setText("");
+    return fail(input_password, "Passwords don't match");
+}
+
+bool Register::isValidCompany() { return hasText(input_company) || fail(input_company, "Invalid company"); }
+bool Register::isValidAddress() { return hasText(input_address) || fail(input_address, "Invalid address"); }
+bool Register::isValidPostcode() { return hasText(input_postcode) || fail(input_postcode, "Invalid postcode"); }
+bool Register::isValidCountry() { return hasText(input_country) || fail(input_country, "Invalid country"); }
+bool Register::isValidCity() { return hasText(input_city) || fail(input_city, "Invalid city"); }
+
+bool Register::IsValidPhone() {
+    if (!hasText(input_phone)) return true;
+    if (RegexValidator::IsValidRegex(Regexes::phone, withoutWhiteSpace(input_phone->text()))) return true;
+    return fail(input_phone, "Invalid phonenumber");
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "app/backend/APIController.h"
+#include "engine/core/Component.h"
+#include "engine/render/Color.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class InputField;
+class Text;
+class Toggle;
+}  // namespace engine
+
+// The registration form: two panels that slide sideways (account data, then address data), a
+// privacy-consent switch that must be on before sending, and the post of the 14 form values to
+// the back end's registration call. Nothing is stored locally.
+class Register : public engine::Component {
+public:
+    static constexpr const char* kNextLabel = "Next";
+    static constexpr const char* kRegisterLabel = "Registreren";
+    static constexpr const char* kOfflineMessage = "No internet connection. Please try again when you are online.";
+    static constexpr const char* kUnreachableMessage = "The server could not be reached. Please try again in a moment.";
+    static constexpr const char* kNotConfirmedMessage =
+        "The registration was not confirmed by the server. Please try again.";
+    static constexpr const char* kRefusedMessage = "The registration was not accepted. Please check your details and try again.";
+    static constexpr const char* kSendingMessage = "Sending your registration…";
+
+    // Bound to the bottom bar's buttons.
+    void goNext();
+    void goBack();
+    void submitRegisterForm1();
+    void submitRegisterForm2();
+
+    void start() override;
+    void update() override;
+
+    // The UI, looked up by name when the scene starts.
+    engine::InputField* input_email = nullptr;
+    engine::InputField* input_name = nullptr;
+    engine::InputField* input_password = nullptr;
+    engine::InputField* input_password_check = nullptr;
+    engine::InputField* input_company = nullptr;
+    engine::InputField* input_phone = nullptr;
+    engine::InputField* input_address = nullptr;
+    engine::InputField* input_postcode = nullptr;
+    engine::InputField* input_country = nullptr;
+    engine::InputField* input_city = nullptr;
+    engine::Toggle* newsletterCheckbox = nullptr;
+    engine::Toggle* avgCheckbox = nullptr;
+    engine::Button* registerButton = nullptr;
+    engine::GameObject* panel1 = nullptr;
+    engine::GameObject* panel2 = nullptr;
+
+    engine::Color red = engine::Color::rgb8(240, 52, 52);
+    float ElapsedTime = 0.0f;
+    float FinishTime = 0.3f;
+    // Panel places in canvas units (the panels' anchored positions): UI placement is 2D.
+    glm::vec2 pos1Ori{0.0f};
+    glm::vec2 pos1{0.0f};
+    glm::vec2 pos2Ori{0.0f};
+    glm::vec2 pos2{0.0f};
+    bool registering1 = false;
+    bool registering2 = false;
+    bool isRegistered = false;
+    bool sending = false;  // a registration is on its way: both buttons wait for the reply
+
+    // The 14 values posted to the registration call, in the order the back end expects.
+    Global::APIController::Values formValues() const;
+
+    bool isValidEmail();
+    bool isValidName();
+    bool isValidPassword();
+    bool isValidCompany();
+    bool isValidAddress();
+    bool isValidPostcode();
+    bool isValidCountry();
+    bool isValidCity();
+    // The phone number is optional: an empty field passes, a typed one must fit the pattern.
+    bool IsValidPhone();
+
+private:
+    void isAVGChecked();
+    // Posts one frame after the tap, so that the sending notice is on screen while the call blocks.
+    engine::Routine sendRegistration(Global::APIController::Values values);
+    void processRegister(const std::string& response);
+    void displayError(const std::string& errorData);
+    // The form's message line ("MessageLabel"), for failures that belong to no field.
+    void showMessage(const std::string& text, engine::Color color);
+    void showMessage(const std::string& text) { showMessage(text, red); }
+    void setForwardLabel(const char* label);
+    void showStep();
+    bool slide(glm::vec2 from1, glm::vec2 to1, glm::vec2 from2, glm::vec2 to2);
+    bool fail(engine::InputField* field, const char* message);
+
+    engine::Text* stepIndicator_ = nullptr;  // "StepIndicator": "1 of 2" / "2 of 2"
+    engine::Text* messageLabel_ = nullptr;   // "MessageLabel"
+};

@@ -1,0 +1,156 @@
+// The registration form's checks, slides and values through the real scene's widgets, offline
+// from any back end (nothing here is sent).
+#include <memory>
+
+#include "app/main/AppComponents.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/Theme.h"
+#include "tests/app/AppTestBase.h"
+#include "tests/register/RegisterSceneDriver.h"
+
+using engine::Theme;
+
+namespace {
+
+class RegisterForm : public AppTest {
+protected:
+    RegisterForm() : AppTest(RegisterSceneDriver::scenesFolder()), scene(t) {}
+    void SetUp() override { scene.open(); }
+
+    void expectMessage(const std::string& fieldName, const std::string& message) {
+        EXPECT_EQ(RegisterSceneDriver::placeholder(fieldName).text, message) << fieldName;
+        EXPECT_EQ(RegisterSceneDriver::placeholder(fieldName).color, Theme::error) << fieldName;
+        EXPECT_EQ(RegisterSceneDriver::field(fieldName).text(), "") << fieldName;
+    }
+
+    RegisterSceneDriver scene;
+};
+
+}  // namespace
+
+TEST_F(RegisterForm, AnEmptyFirstPanelShowsEveryMessageAtOnceAndStays) {
+    const glm::vec2 start = RegisterSceneDriver::panelPosition("Panel1");
+    scene.tap("RegisterButton");
+    expectMessage("InputEmail", "Invalid email");
+    expectMessage("InputName", "Invalid name");
+    expectMessage("InputPassword", "Doesn't meet requirements");
+    expectMessage("InputCompany", "Invalid company");
+    EXPECT_NE(RegisterSceneDriver::placeholder("InputPhone").text, "Invalid phonenumber");  // optional
+    t.frames(30);
+    EXPECT_FALSE(RegisterSceneDriver::form()->isRegistered);
+    EXPECT_EQ(RegisterSceneDriver::panelPosition("Panel1"), start);
+    EXPECT_EQ(RegisterSceneDriver::forwardLabel(), "Next");
+    EXPECT_EQ(RegisterSceneDriver::text("StepIndicator").text, "1 of 2");
+}
+
+TEST_F(RegisterForm, EachFirstPanelFieldIsCheckedOnItsOwn) {
+    struct Case {
+        const char* what;
+        const char* field;  // the field to type differently from a valid form
+        const char* value;
+        const char* messageField;  // "" when the panel passes
+        const char* message;
+        bool secondPasswordCleared;
+    };
+    const Case cases[] = {
+        {"a name of one blank passes", "InputName", " ", "", "", false},
+        {"an address-like part passes", "InputEmail", "mail jan.de-vries@mail.example-host.nl now", "", "", false},
+        {"no dot group", "InputEmail", "a@b", "InputEmail", "Invalid email", false},
+        {"no upper-case letter", "InputPassword", "abcdefg1", "InputPassword", "Doesn't meet requirements", false},
+        {"seven characters", "InputPassword", "Abcdef1", "InputPassword", "Doesn't meet requirements", false},
+        {"the repetition differs", "InputPassword2", "Abcdefg2", "InputPassword", "Passwords don't match", true},
+        {"a phone number without country sign", "InputPhone", "0612345678", "InputPhone", "Invalid phonenumber", false},
+        {"a phone number with blanks", "InputPhone", "+31 612 345 678", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.open();
+        scene.fillPanel1("jan@example.nl");
+        auto& f = RegisterSceneDriver::field(c.field);
+        f.setText("");
+        scene.type(c.field, c.value);
+        scene.tap("RegisterButton");
+        Register& form = *RegisterSceneDriver::form();
+        if (*c.messageField == 0) {
+            EXPECT_TRUE(form.isRegistered);
+            EXPECT_EQ(RegisterSceneDriver::forwardLabel(), "Registreren");
+            EXPECT_EQ(RegisterSceneDriver::text("StepIndicator").text, "2 of 2");
+            continue;
+        }
+        EXPECT_FALSE(form.isRegistered);
+        expectMessage(c.messageField, c.message);
+        // A faulty first password leaves the repetition as typed; a mismatch clears both.
+        EXPECT_EQ(RegisterSceneDriver::field("InputPassword2").text().empty(), c.secondPasswordCleared);
+    }
+}
+
+TEST_F(RegisterForm, PanelsSlideOneScreenWidthAndABackDuringTheSlideWaitsForIt) {
+    const glm::vec2 p1 = RegisterSceneDriver::panelPosition("Panel1");
+    const glm::vec2 p2 = RegisterSceneDriver::panelPosition("Panel2");
+    EXPECT_FLOAT_EQ(p2.x - p1.x, 1080.0f);  // waiting one screen to the right
+    scene.fillPanel1("jan@example.nl");
+    scene.tap("RegisterButton");
+    Register& form = *RegisterSceneDriver::form();
+    EXPECT_TRUE(form.registering1);
+    scene.tap("BackButton");  // during the forward slide
+    EXPECT_FALSE(form.isRegistered);
+    EXPECT_EQ(RegisterSceneDriver::forwardLabel(), "Next");
+    t.frames(17);  // the forward slide ends first ...
+    EXPECT_FALSE(form.registering1);
+    EXPECT_TRUE(form.registering2);
+    t.frames(20);  // ... then the panels slide back
+    EXPECT_FALSE(form.registering2);
+    EXPECT_EQ(RegisterSceneDriver::panelPosition("Panel1"), p1);
+    EXPECT_EQ(RegisterSceneDriver::panelPosition("Panel2"), p2);
+
+    scene.tap("RegisterButton");
+    t.frames(30);
+    EXPECT_EQ(RegisterSceneDriver::panelPosition("Panel1"), p1 - glm::vec2(1080.0f, 0.0f));
+    EXPECT_EQ(RegisterSceneDriver::panelPosition("Panel2"), p1);
+}
+
+TEST_F(RegisterForm, TheConsentSwitchGatesSendingOnTheSecondPanel) {
+    scene.fillPanel1("jan@example.nl");
+    scene.tap("RegisterButton");
+    t.frames(30);
+    auto& button = *RegisterSceneDriver::object("RegisterButton").getComponent<engine::Button>();
+    EXPECT_FALSE(button.isInteractable());
+    scene.tap("RegisterButton");  // no reaction: the empty address field is not even checked
+    EXPECT_NE(RegisterSceneDriver::placeholder("InputAddress").text, "Invalid address");
+    scene.tap("AVGToggle");
+    EXPECT_TRUE(button.isInteractable());
+    scene.tap("RegisterButton");
+    expectMessage("InputAddress", "Invalid address");
+    expectMessage("InputPostcode", "Invalid postcode");
+    expectMessage("InputCountry", "Invalid country");
+    expectMessage("InputCity", "Invalid city");
+    EXPECT_EQ(t.engine().activeSceneName(), "Register");
+    EXPECT_TRUE(RegisterSceneDriver::form()->isRegistered);
+}
+
+TEST_F(RegisterForm, TheFourteenValuesGoOutInOrderWithTheAppScopedDeviceId) {
+    scene.reachSendableForm("jan@example.nl");
+    RegisterSceneDriver::field("InputPhone").setText("+31 6\t1234\n5678");  // pasted with breaks
+    const auto device = t.platform().deviceFacts();
+    auto values = RegisterSceneDriver::form()->formValues();
+    const Global::APIController::Values expected = {
+        {"email", "jan@example.nl"}, {"name", "Jan de Vries"}, {"password", "Abcdefg1"},
+        {"confirmPassword", "Abcdefg1"}, {"company", "De Vries Techniek"}, {"newsletter", ""},
+        {"phone", "+31612345678"}, {"address", "Kade 12"}, {"postcode", "1011 AB"},
+        {"country", "Nederland"}, {"city", "Amsterdam"}, {"os", device.operatingSystem},
+        {"model", device.model}, {"MAC", device.appDeviceId},
+    };
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(device.appDeviceId.size(), 32u);
+    EXPECT_EQ(device.appDeviceId.find(':'), std::string::npos);  // not a hardware address
+    scene.tap("AcceptToggle");
+    EXPECT_EQ(RegisterSceneDriver::form()->formValues().at(5).second, "1");
+}
+
+TEST_F(RegisterForm, BackOnTheFirstPanelReturnsToThePreviousScene) {
+    scene.tap("BackButton");
+    t.frames(1);
+    EXPECT_EQ(t.engine().activeSceneName(), "Login");
+    EXPECT_EQ(ScenesManager::SM->currScene(), Scenes::Login);
+}

@@ -1,0 +1,173 @@
+// Registration end to end: the real scene against the reference back end (partsview-server on
+// 127.0.0.1, trusted through its own CA file), and with the platform reporting no network.
+#include <fstream>
+#include <memory>
+
+#include "app/core/AppConfig.h"
+#include "app/core/GlobalControl.h"
+#include "app/main/AppComponents.h"
+#include "engine/core/Log.h"
+#include "engine/net/NetModule.h"
+#include "engine/ui/Theme.h"
+#include "engine/ui/UiModule.h"
+#include "tests/app/AppTestBase.h"
+#include "tests/register/RegisterSceneDriver.h"
+#include "tests/support/ServerProcess.h"
+
+namespace {
+
+testing_support::ServerProcess* gServer = nullptr;
+
+// The app reads the back end's address once, so the server runs and is named before any test.
+class ServerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        engine::Log::setEcho(false);
+        server_ = std::make_unique<testing_support::ServerProcess>();
+        gServer = server_.get();
+        AppConfig::current().backendUrl = server_->origin();
+        AppConfig::current().caFile = server_->caFile().string();
+    }
+    void TearDown() override {
+        gServer = nullptr;
+        server_.reset();
+    }
+
+private:
+    std::unique_ptr<testing_support::ServerProcess> server_;
+};
+[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Activation mails in the server's outbox that name the address.
+int activationMailsFor(const std::string& email) {
+    int n = 0;
+    const auto outbox = gServer->data() / "outbox";
+    if (!std::filesystem::exists(outbox)) return 0;
+    for (const auto& e : std::filesystem::directory_iterator(outbox)) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with("-activation.eml") && fileText(e.path()).find(email) != std::string::npos) ++n;
+    }
+    return n;
+}
+
+class RegisterAgainstServer : public AppTest {
+protected:
+    RegisterAgainstServer() : AppTest(RegisterSceneDriver::scenesFolder()), scene(t) {
+        net = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
+        t.engine().addModule(*net);
+    }
+    ~RegisterAgainstServer() override { t.engine().removeModule(*net); }
+    void SetUp() override {
+        if (!GlobalControl::hasInternetConnection()) GTEST_SKIP() << "this machine reports no network";
+        scene.open();
+    }
+
+    std::unique_ptr<engine::NetModule> net;
+    RegisterSceneDriver scene;
+};
+
+// The platform reports no network; the back end runs, so a post would reach it.
+class RegisterOffline : public ::testing::Test {
+protected:
+    RegisterOffline() {
+        registerAppComponents();
+        t.engine().addModule(ui);
+        t.engine().addModule(net);
+    }
+    ~RegisterOffline() override {
+        t.engine().removeModule(net);
+        t.engine().removeModule(ui);
+    }
+
+    testing_support::LogCapture log;
+    testing_support::TestEngine t{testing_support::TestEngineOptions{RegisterSceneDriver::scenesFolder(), true}};
+    engine::UiModule ui{t.platform()};
+    engine::NetModule net{AppConfig::current().caFile};
+    RegisterSceneDriver scene{t};
+};
+
+}  // namespace
+
+TEST_F(RegisterAgainstServer, ASuccessfulRegistrationOpensLoginAndMailsTheActivationLink) {
+    const std::string email = "jan.devries@werkplaats.example";
+    scene.reachSendableForm(email);
+    scene.tap("RegisterButton");
+    // The notice is drawn before the blocking call starts, and the form takes no second tap.
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, Register::kSendingMessage);
+    EXPECT_FALSE(RegisterSceneDriver::object("RegisterButton").getComponent<engine::Button>()->isInteractable());
+    t.frames(2);
+    EXPECT_EQ(t.engine().activeSceneName(), "Login");
+    EXPECT_TRUE(ScenesManager::SM->justRegistered);
+    EXPECT_EQ(activationMailsFor(email), 1);
+    EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all
+}
+
+TEST_F(RegisterAgainstServer, ARefusalKeepsTheFormAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string email;
+        std::string city;
+        std::string emailMessage;  // "" when the e-mail field is not named
+        std::string formMessage;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"the address is taken", gServer->seedEmail(), "Amsterdam", "The email has already been taken.", "",
+         "The email has already been taken.<br>"},
+        // The app's pattern finds an address inside the text; the back end wants the address alone.
+        {"text around the address", "mail jan@werkplaats.example now", "Amsterdam",
+         "The email must be a valid email address.", "", "The email must be a valid email address.<br>"},
+        {"a fault the form has no field message for", "lang.adres@werkplaats.example", std::string(300, 'a'), "",
+         Register::kRefusedMessage, "The city may not be greater than 255 characters.<br>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.open();
+        scene.fillPanel1(c.email);
+        scene.tap("RegisterButton");
+        t.frames(30);
+        scene.fillPanel2();
+        RegisterSceneDriver::field("InputCity").setText("");
+        scene.type("InputCity", c.city);
+        scene.tap("AVGToggle");
+        scene.tap("RegisterButton");
+        t.frames(2);
+        EXPECT_EQ(t.engine().activeSceneName(), "Register");
+        EXPECT_FALSE(ScenesManager::SM->justRegistered);
+        EXPECT_TRUE(RegisterSceneDriver::form()->isRegistered);  // still on the address panel
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, c.formMessage);
+        auto& placeholder = RegisterSceneDriver::placeholder("InputEmail");
+        if (c.emailMessage.empty()) {
+            EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), c.email);
+            continue;
+        }
+        EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), "");
+        EXPECT_EQ(placeholder.text, c.emailMessage);  // without its "<br>"
+        EXPECT_EQ(placeholder.color, engine::Theme::error);
+        EXPECT_EQ(placeholder.fontSize, engine::Theme::bodySize / 2);  // half the field's text size
+        EXPECT_EQ(RegisterSceneDriver::field("InputCountry").text(), "Nederland");  // the rest stays for the next try
+    }
+    EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all
+}
+
+// The request engine answers "" offline without sending, which is no registration.
+TEST_F(RegisterOffline, SendingWithoutAConnectionIsRefusedAndNothingIsLost) {
+    scene.open();
+    const std::string email = "offline.user@werkplaats.example";
+    scene.reachSendableForm(email);
+    scene.tap("RegisterButton");
+    t.frames(2);
+    EXPECT_EQ(t.engine().activeSceneName(), "Register");
+    EXPECT_FALSE(ScenesManager::SM->justRegistered);
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, Register::kOfflineMessage);
+    EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), email);
+    EXPECT_EQ(RegisterSceneDriver::field("InputCity").text(), "Amsterdam");
+    EXPECT_TRUE(log.contains("[Register] No internet connection; the registration was not sent."));
+    EXPECT_EQ(activationMailsFor(email), 0);
+}
