@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,7 +25,12 @@ public:
                                          "--demo-bundles", server_.origin(), "--ca-file", server_.caFile().string(),
                                          "--scene", scene, "--script", file.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return testing_support::runProcess(argv);
+        // Mesa's software GL keeps allocations in a driver it unloads at exit, where the leak
+        // checker of the sanitizer build can no longer name (or suppress) them.
+        const bool renders = std::find(extra.begin(), extra.end(), "--offscreen") != extra.end();
+        std::vector<std::string> env;
+        if (renders) env.push_back("LSAN_OPTIONS=detect_leaks=0");
+        return testing_support::runProcess(argv, std::chrono::seconds(120), env);
     }
 
     const std::filesystem::path& data() const { return data_; }

@@ -15,7 +15,7 @@ extern char** environ;
 namespace testing_support {
 namespace {
 
-int spawn(const std::vector<std::string>& argv, int& readFd) {
+int spawn(const std::vector<std::string>& argv, int& readFd, const std::vector<std::string>& extraEnvironment = {}) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -26,8 +26,20 @@ int spawn(const std::vector<std::string>& argv, int& readFd) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const auto& extra : extraEnvironment)
+            replaced = replaced || entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (rc != 0) {
@@ -51,10 +63,11 @@ bool readSome(int fd, std::string& out, int waitMs) {
 
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::seconds limit) {
+ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::seconds limit,
+                         const std::vector<std::string>& extraEnvironment) {
     ProcessResult r;
     int fd = -1;
-    int pid = spawn(argv, fd);
+    int pid = spawn(argv, fd, extraEnvironment);
     if (pid < 0) {
         r.output = "could not start " + argv[0] + ": " + std::strerror(errno);
         return r;

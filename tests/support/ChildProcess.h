@@ -12,7 +12,9 @@ struct ProcessResult {
     std::string output;  // stdout and stderr together
 };
 
-ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::seconds limit = std::chrono::seconds(120));
+// extraEnvironment: "NAME=value" entries added to (or replacing in) this process's environment.
+ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::seconds limit = std::chrono::seconds(120),
+                         const std::vector<std::string>& extraEnvironment = {});
 
 // A long-running child (a server): started at once, read line by line, stopped on destruction.
 class BackgroundProcess {
