@@ -34,15 +34,6 @@ std::vector<Action>& queue() {
     return q;
 }
 
-GuiEvent event(GuiEventType type, glm::vec2 p, glm::vec2 delta = glm::vec2(0.0f), int button = 0) {
-    GuiEvent e;
-    e.type = type;
-    e.mousePosition = p;
-    e.delta = delta;
-    e.button = button;
-    return e;
-}
-
 }  // namespace
 
 void InputInjector::pointerMove(glm::vec2 p) { queue().push_back(make(K::Move, p)); }
@@ -74,10 +65,10 @@ void InputInjector::applyButton(InputState& s, int b, bool pressed, glm::vec2 p)
     if (b < 0 || b >= InputState::kButtons) return;
     if (pressed && !s.held[b]) {
         s.down[b] = true;
-        s.events.push_back(event(GuiEventType::MouseDown, p, {}, b));
+        s.events.push_back(GuiEvent::make(GuiEventType::MouseDown, p, {}, b));
     } else if (!pressed && s.held[b]) {
         s.up[b] = true;
-        s.events.push_back(event(GuiEventType::MouseUp, p, {}, b));
+        s.events.push_back(GuiEvent::make(GuiEventType::MouseUp, p, {}, b));
     }
     s.held[b] = pressed;
     s.pointer = p;
@@ -113,7 +104,7 @@ void InputInjector::applyTouch(InputState& s, int finger, glm::vec2 p, TouchPhas
         else if (ends) applyButton(s, 0, false, p);
         else {
             s.pointer = p;
-            if (s.held[0]) s.events.push_back(event(GuiEventType::MouseDrag, p, p - old, 0));
+            if (s.held[0]) s.events.push_back(GuiEvent::make(GuiEventType::MouseDrag, p, p - old, 0));
         }
     } else if (it->button == 1) {
         if (phase == TouchPhase::Began) applyButton(s, 1, true, s.pointer);
@@ -131,7 +122,7 @@ void InputInjector::applyTo(InputState& s) {
                 s.pointer = a.p;
                 for (int b = 0; b < InputState::kButtons; ++b)
                     if (s.held[b]) {
-                        s.events.push_back(event(GuiEventType::MouseDrag, a.p, a.p - old, b));
+                        s.events.push_back(GuiEvent::make(GuiEventType::MouseDrag, a.p, a.p - old, b));
                         break;
                     }
                 break;
@@ -140,7 +131,7 @@ void InputInjector::applyTo(InputState& s) {
             case K::Touch: applyTouch(s, a.number, a.p, a.phase); break;
             case K::Scroll:
                 s.scroll += a.amount;
-                s.events.push_back(event(GuiEventType::ScrollWheel, s.pointer, glm::vec2(0.0f, a.amount)));
+                s.events.push_back(GuiEvent::make(GuiEventType::ScrollWheel, s.pointer, glm::vec2(0.0f, a.amount)));
                 break;
             case K::Back:
                 s.backDown = true;
@@ -148,7 +139,7 @@ void InputInjector::applyTo(InputState& s) {
             case K::Text: s.text += a.text; break;
             case K::Key:
                 s.keys.push_back(a.key);
-                s.events.push_back(event(GuiEventType::KeyDown, s.pointer));
+                s.events.push_back(GuiEvent::make(GuiEventType::KeyDown, s.pointer));
                 break;
         }
     }

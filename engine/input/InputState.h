@@ -24,6 +24,15 @@ struct GuiEvent {
     glm::vec2 mousePosition{0.0f};  // screen pixels, origin bottom left
     glm::vec2 delta{0.0f};          // scroll amount for ScrollWheel, movement for MouseDrag
     int button = 0;
+
+    static GuiEvent make(GuiEventType type, glm::vec2 position, glm::vec2 delta = glm::vec2(0.0f), int button = 0) {
+        GuiEvent e;
+        e.type = type;
+        e.mousePosition = position;
+        e.delta = delta;
+        e.button = button;
+        return e;
+    }
 };
 
 // Keys that text editing and navigation need, beside typed text.

@@ -21,11 +21,14 @@ void collectCameras(const std::vector<std::shared_ptr<GameObject>>& objects, std
 
 }  // namespace
 
-Camera* Camera::main() {
-    Scene* scene = Scene::current();
-    if (!scene) return nullptr;
+std::vector<Camera*> Camera::allActive() {
     std::vector<Camera*> all;
-    collectCameras(scene->roots(), all);
+    if (Scene* scene = Scene::current()) collectCameras(scene->roots(), all);
+    return all;
+}
+
+Camera* Camera::main() {
+    std::vector<Camera*> all = allActive();
     for (auto* c : all)
         if (c->gameObject().name() == "Main Camera") return c;
     return all.empty() ? nullptr : all.front();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -30,6 +31,8 @@ public:
 
     // The active, enabled camera named "Main Camera" (else the first active camera), or nullptr.
     static Camera* main();
+    // Every enabled camera on an active object of the running scene, in tree order.
+    static std::vector<Camera*> allActive();
 
     // World to camera space: the inverse of the placement, with Z flipped because the world is
     // left-handed and the camera looks along its +Z while GL looks along -Z.

@@ -15,15 +15,6 @@ namespace {
 
 RenderModule* s_current = nullptr;
 
-void collectCameras(const std::vector<std::shared_ptr<GameObject>>& objects, std::vector<Camera*>& out) {
-    for (const auto& o : objects) {
-        if (!o->activeSelf()) continue;
-        for (auto* c : o->getComponents<Camera>())
-            if (c->enabled()) out.push_back(c);
-        collectCameras(o->children(), out);
-    }
-}
-
 }  // namespace
 
 RenderModule::RenderModule(Platform& platform, RenderOptions options) : platform_(platform), options_(options) {
@@ -65,8 +56,7 @@ void RenderModule::draw() {
     glClearColor(c.r, c.g, c.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    std::vector<Camera*> cameras;
-    if (Scene* scene = Scene::current()) collectCameras(scene->roots(), cameras);
+    std::vector<Camera*> cameras = Camera::allActive();
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     for (Camera* cam : cameras) gl_->drawCamera(*cam, size, skip_);
 

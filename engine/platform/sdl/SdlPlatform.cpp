@@ -29,15 +29,6 @@ std::optional<Key> editingKey(SDL_Keycode k) {
     }
 }
 
-GuiEvent guiEvent(GuiEventType type, glm::vec2 p, glm::vec2 delta = glm::vec2(0.0f), int button = 0) {
-    GuiEvent e;
-    e.type = type;
-    e.mousePosition = p;
-    e.delta = delta;
-    e.button = button;
-    return e;
-}
-
 }  // namespace
 
 SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : PlatformBase(options.base), offscreen_(options.offscreen) {
@@ -150,7 +141,7 @@ void SdlPlatform::pollEvents(InputState& input) {
                 input.pointer = p;
                 for (int b = 0; b < InputState::kButtons; ++b)
                     if (input.held[b]) {
-                        input.events.push_back(guiEvent(GuiEventType::MouseDrag, p, p - old, b));
+                        input.events.push_back(GuiEvent::make(GuiEventType::MouseDrag, p, p - old, b));
                         break;
                     }
                 break;
@@ -170,7 +161,7 @@ void SdlPlatform::pollEvents(InputState& input) {
                 float amount = e.wheel.preciseY;
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
                 input.scroll += amount;
-                input.events.push_back(guiEvent(GuiEventType::ScrollWheel, input.pointer, glm::vec2(0.0f, amount)));
+                input.events.push_back(GuiEvent::make(GuiEventType::ScrollWheel, input.pointer, glm::vec2(0.0f, amount)));
                 break;
             }
             case SDL_FINGERDOWN:
@@ -194,7 +185,7 @@ void SdlPlatform::pollEvents(InputState& input) {
                     input.backHeld = true;
                 } else if (auto key = editingKey(k)) {
                     input.keys.push_back(*key);
-                    input.events.push_back(guiEvent(GuiEventType::KeyDown, input.pointer));
+                    input.events.push_back(GuiEvent::make(GuiEventType::KeyDown, input.pointer));
                 }
                 break;
             }
