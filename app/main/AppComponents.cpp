@@ -8,6 +8,7 @@
 #include "app/core/ScenesManager.h"
 #include "app/core/VersionCanvasHandler.h"
 #include "app/core/back.h"
+#include "app/machines/MachineListComponents.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -46,4 +47,5 @@ void registerAppComponents() {
     engine::registerUiComponents();
     engine::registerPhysicsComponents();
     registerCore();
+    registerMachineListComponents();
 }
