@@ -95,7 +95,7 @@ std::vector<std::shared_ptr<Machine>> MachineListController::GetMachinesFromAPI(
             SaveData::SD->save(kListFile, text);
         } else {
             text = SaveData::SD->read(kListFile, false).value_or("");
-            showInfo("Your machines could not be loaded. This is the list saved on this device; try again later.");
+            showInfo("Your machines could not be loaded. This is the list saved on this device; sign in again or try later.");
         }
     } else {
         text = SaveData::SD->read(kListFile, false).value_or("");
