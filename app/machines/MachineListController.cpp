@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Material.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -30,7 +31,25 @@ constexpr const char* kSecondaryMaterial = "colors/secondary";
 
 void MachineListController::start() {
     if (GameObject* box = GameObject::find("MachineInfoBox")) box->setActive(false);
+    if (GameObject* loading = GameObject::find("Canvas/Loading")) {
+        startRoutine(buildAfterLoadingIsShown(loading));
+        return;
+    }
     buildMenuPanels(GetMachinesFromAPI());
+}
+
+engine::Routine MachineListController::buildAfterLoadingIsShown(GameObject* loading) {
+    auto shown = loading->handle();
+    GameObject* grid = GameObject::find("Grid");
+    auto* group = grid ? grid->getComponent<engine::CanvasGroup>() : nullptr;
+    // Panels are filled when they start, a frame after they are made: the grid stays hidden
+    // until then, so no empty card is ever on screen.
+    if (group) group->alpha = 0.0f;
+    co_await engine::WaitFrame{};  // the loading sign is on screen now
+    buildMenuPanels(GetMachinesFromAPI());
+    co_await engine::WaitFrame{};
+    if (group) group->alpha = 1.0f;
+    if (GameObject* l = shown.get()) l->setActive(false);
 }
 
 void MachineListController::update() { layoutPanels(); }

@@ -7,6 +7,7 @@
 
 #include "app/machines/Machine.h"
 #include "engine/core/Component.h"
+#include "engine/core/Routine.h"
 #include "engine/ui/Theme.h"
 
 namespace engine {
@@ -35,6 +36,8 @@ public:
     static std::vector<std::shared_ptr<MachineList::Machine>> machinesFromText(const std::string& text);
 
 private:
+    // The fetch blocks the frame loop: "Canvas/Loading" is on screen before it starts.
+    engine::Routine buildAfterLoadingIsShown(engine::GameObject* loading);
     std::vector<std::shared_ptr<MachineList::Machine>> GetMachinesFromAPI();
     void buildMenuPanels(const std::vector<std::shared_ptr<MachineList::Machine>>& machines);
     void createPanel(std::shared_ptr<MachineList::Machine> machine);

@@ -112,7 +112,7 @@ protected:
     }
     void go(Scenes scene) {
         ScenesManager::SM->changeToScene(scene);
-        t_->frames(3);  // load, start (the list is built), the panels start
+        t_->frames(4);  // load and start; the list is built; the panels start and show
     }
 
     // Signs in as the login scene does: the request engine keeps the refresh cookie, the access
@@ -197,6 +197,7 @@ TEST_F(MachineListTest, OnlineTheAccountsMachinesAreListedInReplyOrderAndKept) {
 
         expectPanels(c.panels);
         EXPECT_EQ(GameObject::find("MachineInfoBox"), nullptr);
+        EXPECT_EQ(GameObject::find("Canvas/Loading"), nullptr);  // shown only until the list is built
         EXPECT_TRUE(log.contains("Creating panels.."));
         EXPECT_TRUE(log.contains("Done creating panels."));
         const auto list = panels();
@@ -284,7 +285,12 @@ TEST_F(MachineListTest, TheBackButtonReturnsAndATapOpensTheMachineInTheViewer) {
     EXPECT_EQ(t_->engine().activeSceneName(), "Menu");
     EXPECT_EQ(ScenesManager::SM->currScene(), Scenes::Menu);
 
-    go(Scenes::MachineList);
+    // The fetch blocks the frame loop: the frame before it shows the loading sign, no empty card.
+    ScenesManager::SM->changeToScene(Scenes::MachineList);
+    t_->frames(1);
+    EXPECT_NE(GameObject::find("Canvas/Loading"), nullptr);
+    EXPECT_TRUE(panels().empty());
+    t_->frames(3);
     GameObject* panel = GameObject::find("MachinePanel");  // the first in list order
     ASSERT_NE(panel, nullptr);
     tap(*panel);
