@@ -12,6 +12,7 @@
 #include "app/core/VersionCanvasHandler.h"
 #include "app/core/back.h"
 #include "app/account/RegisterComponents.h"
+#include "app/machines/MachineListComponents.h"
 #include "app/viewer/AssetBundleController.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/RuntimeController.h"
@@ -82,5 +83,6 @@ void registerAppComponents() {
     registerCameraComponents();
     registerAccount();
     registerRegisterComponents();
+    registerMachineListComponents();
     registerViewer();
 }

@@ -7,6 +7,7 @@
 #include "BuildSettings.h"
 #include "app/core/AppConfig.h"
 #include "app/main/AppComponents.h"
+#include "engine/assets/cache/BundleCache.h"
 #include "engine/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -40,6 +41,7 @@ bool PartsViewApp::setUp(std::string& error) {
 
     if (!makePlatform(error)) return false;
     engine::Log::setFile(platform_->dataFolder() / "partsview.log");
+    engine::BundleCache::setSharedFolder(platform_->dataFolder() / "bundle-cache");
 
     std::filesystem::path assets = options_.assetsDir.empty() ? build_settings::kAssetsDir : options_.assetsDir;
     if (!std::filesystem::is_directory(assets / "scenes")) {

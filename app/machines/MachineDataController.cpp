@@ -1,0 +1,3 @@
+#include "app/machines/MachineDataController.h"
+
+const std::string* MachineDataController::getPropertyByMachineId(const std::string&, int) const { return nullptr; }

@@ -1,0 +1,190 @@
+#include "app/machines/MachineListController.h"
+
+#include <exception>
+
+#include "app/backend/APIController.h"
+#include "app/backend/JSONFormatter.h"
+#include "app/core/GlobalControl.h"
+#include "app/core/SaveData.h"
+#include "app/core/ScenesManager.h"
+#include "app/machines/MachineInfoBoxController.h"
+#include "app/machines/MachineListReply.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/render/Material.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+using engine::GameObject;
+using engine::Log;
+using MachineList::Machine;
+
+namespace {
+
+constexpr const char* kListFile = "machines.txt";
+constexpr const char* kSecondaryMaterial = "colors/secondary";
+
+}  // namespace
+
+void MachineListController::start() {
+    if (GameObject* box = GameObject::find("MachineInfoBox")) box->setActive(false);
+    if (GameObject* loading = GameObject::find("Canvas/Loading")) {
+        startRoutine(buildAfterLoadingIsShown(loading));
+        return;
+    }
+    buildMenuPanels(GetMachinesFromAPI());
+}
+
+engine::Routine MachineListController::buildAfterLoadingIsShown(GameObject* loading) {
+    auto shown = loading->handle();
+    GameObject* grid = GameObject::find("Grid");
+    auto* group = grid ? grid->getComponent<engine::CanvasGroup>() : nullptr;
+    // Panels are filled when they start, a frame after they are made: the grid stays hidden
+    // until then, so no empty card is ever on screen.
+    if (group) group->alpha = 0.0f;
+    co_await engine::WaitFrame{};  // the loading sign is on screen now
+    buildMenuPanels(GetMachinesFromAPI());
+    co_await engine::WaitFrame{};
+    if (group) group->alpha = 1.0f;
+    if (GameObject* l = shown.get()) l->setActive(false);
+}
+
+void MachineListController::update() { layoutPanels(); }
+
+void MachineListController::goBack() {
+    if (!ScenesManager::SM) {
+        Log::line("[MachineListController:goBack] No scene manager; the scene needs a ScenesManager object.");
+        return;
+    }
+    ScenesManager::SM->goPrevScene();
+}
+
+std::vector<std::shared_ptr<Machine>> MachineListController::machinesFromText(const std::string& text) {
+    std::vector<std::shared_ptr<Machine>> machines;
+    if (text.empty()) return machines;
+    // Every record ends with "%"; a text cut short keeps its last record whole.
+    std::string body = text.back() == '%' ? text.substr(0, text.size() - 1) : text;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = body.find('%', start);
+        const std::string record = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        try {
+            machines.push_back(std::make_shared<Machine>(record));
+        } catch (const std::exception& e) {
+            Log::line("[MachineListController] Left out a machine record that cannot be read: " + std::string(e.what()));
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return machines;
+}
+
+std::optional<std::string> MachineListController::fetchMachineListText() {
+    try {
+        const std::string json =
+            Global::APIController::PostAndResponseAsync(Global::APICallTypes::GetMachineInfo, Global::APIController::Values{}, "GET");
+        if (json.empty()) {
+            Log::line("[MachineListController] The back end sent nothing; the machine list kept on this device is shown.");
+            return std::nullopt;
+        }
+        if (!MachineListReply::isMachineList(json)) {
+            // A refusal (expired sign-in) is no empty account: the kept list must survive it.
+            Log::line("[MachineListController] The back end sent no machine list (sign-in refused?); the list kept on this device is shown.");
+            return std::nullopt;
+        }
+        return JSONFormatter::deserializeJSON(JSONFormatter::JSON_DOCS::GetMachineInfo, json).value_or("");
+    } catch (const std::exception& e) {
+        Log::line("[MachineListController] Could not fetch the machine list: " + std::string(e.what()));
+        return std::nullopt;
+    }
+}
+
+std::vector<std::shared_ptr<Machine>> MachineListController::GetMachinesFromAPI() {
+    if (!SaveData::SD) {
+        Log::line("[MachineListController] The local store does not exist; the scene needs a SaveData object first.");
+        return {};
+    }
+    std::string text;
+    if (GlobalControl::hasInternetConnection()) {
+        if (auto fetched = fetchMachineListText()) {
+            text = *fetched;
+            SaveData::SD->save(kListFile, text);
+        } else {
+            text = SaveData::SD->read(kListFile, false).value_or("");
+            showInfo("Your machines could not be loaded. This is the list saved on this device; sign in again or try later.");
+        }
+    } else {
+        text = SaveData::SD->read(kListFile, false).value_or("");
+    }
+    return machinesFromText(text);
+}
+
+void MachineListController::buildMenuPanels(const std::vector<std::shared_ptr<Machine>>& machines) {
+    Log::line("Creating panels..");
+    if (!machines.empty()) {
+        for (const auto& machine : machines) createPanel(machine);
+    } else {
+        createPanel(std::make_shared<Machine>(0, "LOCAL", "Demo Cratewise", 2));
+    }
+    layoutPanels();
+    Log::line("Done creating panels.");
+}
+
+void MachineListController::createPanel(std::shared_ptr<Machine> machine) {
+    if (!panelTemplate) {
+        Log::line("[MachineListController:createPanel] No panel template; set \"panelTemplate\" in the MachineList scene.");
+        return;
+    }
+    GameObject* grid = GameObject::find("Grid");
+    if (!grid) {
+        Log::line("[MachineListController:createPanel] No active object \"Grid\" in the scene to hold the panels.");
+        return;
+    }
+    GameObject& panel = GameObject::instantiate(*panelTemplate, grid, false);
+    if (auto* box = panel.getComponent<MachineInfoBoxController>()) {
+        box->setMachine(std::move(machine));
+    } else {
+        Log::line("[MachineListController:createPanel] The panel template has no MachineInfoBoxController.");
+    }
+    panel.transform().setLocalScale(glm::vec3(1.0f));
+    glm::vec3 p = panel.transform().localPosition();
+    p.z = 1.0f;
+    panel.transform().setLocalPosition(p);
+
+    if (!colorSwitch) {
+        if (auto* image = panel.getComponent<engine::Image>()) image->material = engine::Resources::load<engine::Material>(kSecondaryMaterial);
+        colorSwitch = true;
+    } else {
+        colorSwitch = false;
+    }
+}
+
+void MachineListController::showInfo(const std::string& message) {
+    // Found among inactive objects too: the box is hidden when the scene starts.
+    GameObject* canvas = GameObject::find("Canvas");
+    GameObject* box = canvas ? canvas->findChild("MachineInfoBox") : nullptr;
+    if (!box) {
+        Log::line("[MachineListController] No \"Canvas/MachineInfoBox\" to show: " + message);
+        return;
+    }
+    if (GameObject* label = box->findChild("Message"))
+        if (auto* text = label->getComponent<engine::Text>()) text->text = message;
+    box->setActive(true);
+}
+
+void MachineListController::layoutPanels() {
+    GameObject* grid = GameObject::find("Grid");
+    if (!grid) return;
+    // Panels stack from the top of the grid, so a panel that removed itself leaves no gap.
+    float y = 0.0f;
+    for (const auto& child : grid->children()) {
+        if (!child->activeSelf() || child->destroyPending()) continue;
+        auto* rect = child->getComponent<engine::RectTransform>();
+        if (!rect) continue;
+        rect->anchoredPosition.y = -y;
+        y += rect->sizeDelta.y + panelSpacing;
+    }
+}
