@@ -23,6 +23,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
+#include "tests/support/AppBackendEnvironment.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestEngine.h"
 
@@ -34,26 +35,9 @@ namespace {
 const std::filesystem::path kAssets = PV_ASSETS_DIR;
 
 // One back end for the whole program: the app reads its address once, at first use.
-ServerProcess* gServer = nullptr;
 
-class ServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        engine::Log::setEcho(false);
-        server_ = std::make_unique<ServerProcess>();
-        gServer = server_.get();
-        AppConfig::current().backendUrl = server_->origin();
-        AppConfig::current().caFile = server_->caFile().string();
-    }
-    void TearDown() override {
-        gServer = nullptr;
-        server_.reset();
-    }
-
-private:
-    std::unique_ptr<ServerProcess> server_;
-};
-[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testing_support::AppBackendEnvironment);
+testing_support::ServerProcess& backend() { return testing_support::AppBackendEnvironment::server(); }
 
 std::string fileText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -120,7 +104,7 @@ protected:
     void signIn(bool emptyAccount) {
         const std::string reply = Global::APIController::PostAndResponseAsync(
             Global::APICallTypes::Login,
-            {{"email", gServer->seedEmail(emptyAccount)}, {"password", gServer->seedPassword(emptyAccount)}}, "POST");
+            {{"email", backend().seedEmail(emptyAccount)}, {"password", backend().seedPassword(emptyAccount)}}, "POST");
         const auto doc = nlohmann::json::parse(reply);
         ASSERT_TRUE(doc.contains("access_token")) << "sign-in refused";
         ASSERT_TRUE(SaveData::SD->save("bearer.txt", doc["access_token"].get<std::string>()));
@@ -208,7 +192,7 @@ TEST_F(MachineListTest, OnlineTheAccountsMachinesAreListedInReplyOrderAndKept) {
         std::vector<std::string> stored;
         for (const auto& m : MachineListController::machinesFromText(storedList())) {
             stored.push_back(m->Name());
-            EXPECT_EQ(m->Path().rfind(gServer->origin() + "/bundles/", 0), 0u) << m->Path();
+            EXPECT_EQ(m->Path().rfind(backend().origin() + "/bundles/", 0), 0u) << m->Path();
         }
         EXPECT_EQ(stored, c.storedNames);
         if (c.storedNames.empty()) {
@@ -263,7 +247,7 @@ TEST_F(MachineListTest, OfflineTheListIsRebuiltFromTheKeptFile) {
 TEST_F(MachineListTest, ARefusedFetchKeepsTheStoredListAndSaysSo) {
     bootOnline();
     if (IsSkipped()) return;
-    const std::string kept = "01/01/2026 00:00:00\n4~Kept Machine~" + gServer->origin() + "/bundles/demo/General_cratewise.glb%\n";
+    const std::string kept = "01/01/2026 00:00:00\n4~Kept Machine~" + backend().origin() + "/bundles/demo/General_cratewise.glb%\n";
     std::ofstream(data() / "machines.txt", std::ios::binary) << kept;
     ASSERT_TRUE(SaveData::SD->save("bearer.txt", "expired-or-revoked"));
     go(Scenes::MachineList);
@@ -299,6 +283,6 @@ TEST_F(MachineListTest, TheBackButtonReturnsAndATapOpensTheMachineInTheViewer) {
     const auto& selected = GlobalControl::GC->selectedMachine();
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->Name(), "Cratewise");
-    EXPECT_EQ(selected->Path(), gServer->origin() + "/bundles/demo/General_cratewise.glb");
+    EXPECT_EQ(selected->Path(), backend().origin() + "/bundles/demo/General_cratewise.glb");
     EXPECT_TRUE(log.contains("[MachineInfoBoxController:TrySetParams] Loading following machine in runtimeviewer: \n <CLICK HERE> \n ID: "));
 }

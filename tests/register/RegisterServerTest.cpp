@@ -12,31 +12,15 @@
 #include "engine/ui/UiModule.h"
 #include "tests/app/AppTestBase.h"
 #include "tests/register/RegisterSceneDriver.h"
+#include "tests/support/AppBackendEnvironment.h"
 #include "tests/support/ServerProcess.h"
 
 namespace {
 
-testing_support::ServerProcess* gServer = nullptr;
 
 // The app reads the back end's address once, so the server runs and is named before any test.
-class ServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        engine::Log::setEcho(false);
-        server_ = std::make_unique<testing_support::ServerProcess>();
-        gServer = server_.get();
-        AppConfig::current().backendUrl = server_->origin();
-        AppConfig::current().caFile = server_->caFile().string();
-    }
-    void TearDown() override {
-        gServer = nullptr;
-        server_.reset();
-    }
-
-private:
-    std::unique_ptr<testing_support::ServerProcess> server_;
-};
-[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new testing_support::AppBackendEnvironment);
+testing_support::ServerProcess& backend() { return testing_support::AppBackendEnvironment::server(); }
 
 std::string fileText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -46,7 +30,7 @@ std::string fileText(const std::filesystem::path& p) {
 // Activation mails in the server's outbox that name the address.
 int activationMailsFor(const std::string& email) {
     int n = 0;
-    const auto outbox = gServer->data() / "outbox";
+    const auto outbox = backend().data() / "outbox";
     if (!std::filesystem::exists(outbox)) return 0;
     for (const auto& e : std::filesystem::directory_iterator(outbox)) {
         const std::string name = e.path().filename().string();
@@ -117,7 +101,7 @@ TEST_F(RegisterAgainstServer, ARefusalKeepsTheFormAndSaysWhy) {
         std::string logged;
     };
     const Case cases[] = {
-        {"the address is taken", gServer->seedEmail(), "Amsterdam", "The email has already been taken.", "",
+        {"the address is taken", backend().seedEmail(), "Amsterdam", "The email has already been taken.", "",
          "The email has already been taken.<br>"},
         // The app's pattern finds an address inside the text; the back end wants the address alone.
         {"text around the address", "mail jan@werkplaats.example now", "Amsterdam",

@@ -13,13 +13,6 @@ using testing_support::ServerProcess;
 using testing_support::TempFolder;
 namespace {
 
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class PriceRequestTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -94,7 +87,7 @@ TEST_F(PriceRequestTest, MailLayoutIsServedAndThePriceMailFillsItEscaped) {
 
     std::string mail;
     for (const auto& e : std::filesystem::directory_iterator(server->data() / "outbox")) {
-        if (e.path().filename().string().find("price-request") != std::string::npos) mail = readAll(e.path());
+        if (e.path().filename().string().find("price-request") != std::string::npos) mail = testing_support::readFile(e.path());
     }
     ASSERT_FALSE(mail.empty());
     EXPECT_NE(mail.find("To: service-desk@partsview.test\r\n"), std::string::npos);

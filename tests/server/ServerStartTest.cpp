@@ -14,13 +14,6 @@ using testing_support::ServerProcess;
 using testing_support::TempFolder;
 namespace {
 
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(ServerStartTest, SeedFileHoldsASignInThatIsRandomPerDataFolder) {
     ServerProcess a;
     ServerProcess b;
@@ -45,11 +38,11 @@ TEST(ServerStartTest, RestartKeepsTheCertificateAndTheSeedSignIn) {
     std::string ca, password;
     {
         ServerProcess first({"--seed"}, data);
-        ca = readAll(first.caFile());
+        ca = testing_support::readFile(first.caFile());
         password = first.seedPassword();
     }
     ServerProcess second({"--seed"}, data);
-    EXPECT_EQ(readAll(second.caFile()), ca);
+    EXPECT_EQ(testing_support::readFile(second.caFile()), ca);
     EXPECT_EQ(second.seedPassword(), password);
     EXPECT_EQ(BackendCalls::signIn(second, second.seedEmail(), password).status, 200);
 }

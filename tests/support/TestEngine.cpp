@@ -6,6 +6,11 @@
 
 namespace testing_support {
 
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TempFolder::TempFolder() {
     std::random_device rd;
     path_ = std::filesystem::temp_directory_path() / ("partsview-test-" + std::to_string(rd()) + std::to_string(rd()));

@@ -11,6 +11,9 @@
 
 namespace testing_support {
 
+// The whole content of a file ("" when it cannot be read).
+std::string readFile(const std::filesystem::path& path);
+
 // A fresh data folder under the system's temp folder, removed afterwards.
 class TempFolder {
 public:
