@@ -13,6 +13,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/NetModule.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -23,6 +24,14 @@ std::string numberText(float v) {
     std::ostringstream out;
     out << v;
     return out.str();
+}
+
+// The loading card says what went wrong; the overlay itself stays, as the viewer has nothing to show.
+void showLoadingFailure(const std::string& detail) {
+    if (GameObject* title = GameObject::find("loadingCanvas/LoadingCard/Title"))
+        if (auto* t = title->getComponent<engine::Text>()) t->text = "The machine could not be loaded";
+    if (GameObject* line = GameObject::find("loadingCanvas/LoadingCard/Percent"))
+        if (auto* t = line->getComponent<engine::Text>()) t->text = detail;
 }
 
 }  // namespace
@@ -53,15 +62,20 @@ void AssetBundleController::start() {
 engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     GameObject* sliderObject = GameObject::find("Slider");
     engine::Slider* slider = sliderObject ? sliderObject->getComponent<engine::Slider>() : nullptr;
+    GameObject* percentObject = GameObject::find("loadingCanvas/LoadingCard/Percent");
+    engine::Text* percent = percentObject ? percentObject->getComponent<engine::Text>() : nullptr;
     std::shared_ptr<engine::HttpDownload> request = engine::NetModule::client().download(uri);
     while (!request->done()) {
         float progress = request->progress();
         if (slider) slider->setValue(progress);
+        if (percent) percent->text = std::to_string(static_cast<int>(progress * 100.0f)) + "%";
         Log::line("[Download Progress] " + numberText(progress * 100.0f));
         co_await engine::WaitFrame{};
     }
     if (request->networkError() || request->httpError()) {
         Log::line("[GetAssetBundle] " + request->errorText());
+        showLoadingFailure(request->networkError() ? "Check your internet connection, then go back and try again."
+                                                   : "The machine's model is not available. Please try again later.");
         request->release();
         co_return;
     }
@@ -72,6 +86,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     bytes = {};
     if (!bundle) {
         Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error);
+        showLoadingFailure("The machine's model could not be read. Please try again later.");
         co_return;
     }
     instantiateModel(*bundle);

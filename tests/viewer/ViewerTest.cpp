@@ -14,6 +14,7 @@
 #include "engine/net/NetModule.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Text.h"
 #include "tests/app/AppTestBase.h"
 #include "tests/support/ServerProcess.h"
 
@@ -98,6 +99,9 @@ TEST_F(Viewer, AfterAMissingBundleNeitherModelNorControllerExistAndTheOverlaySta
     EXPECT_EQ(GameObject::find("machine"), nullptr);
     EXPECT_EQ(RuntimeController::RC, nullptr);
     EXPECT_NE(GameObject::find("loadingCanvas"), nullptr);
+    // The card says so instead of loading for ever.
+    auto* title = GameObject::find("loadingCanvas/LoadingCard/Title")->getComponent<engine::Text>();
+    EXPECT_EQ(title->text, "The machine could not be loaded");
 }
 
 TEST_F(Viewer, UndoAndResetWalkTheStackAndAimTheCameraAtEachNewModel) {
