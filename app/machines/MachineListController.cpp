@@ -1,5 +1,7 @@
 #include "app/machines/MachineListController.h"
 
+#include <algorithm>
+
 #include <exception>
 
 #include "app/backend/APIController.h"
@@ -187,4 +189,6 @@ void MachineListController::layoutPanels() {
         rect->anchoredPosition.y = -y;
         y += rect->sizeDelta.y + panelSpacing;
     }
+    // The grid is the content of a scrolling viewport: as tall as its panels.
+    if (auto* gridRect = grid->getComponent<engine::RectTransform>()) gridRect->sizeDelta.y = std::max(0.0f, y - panelSpacing);
 }
