@@ -50,6 +50,12 @@ vec3 toSrgb(vec3 c) {
 }
 void main() {
     if (uLit == 0) { fragColor = uColor; return; }
+    if (uLit == 2) {  // soft spot: full at the centre of the uv square, gone at its rim
+        float r = length(vUv * 2.0 - 1.0);
+        float fade = 1.0 - smoothstep(0.0, 1.0, r);
+        fragColor = vec4(uColor.rgb, uColor.a * fade * fade);
+        return;
+    }
     vec3 albedo = toLinear(uColor.rgb);
     float alpha = uColor.a;
     if (uTextured == 1) {
@@ -286,7 +292,7 @@ void GlRenderer::drawItem(const Item& item, bool transparentPass) {
         if (transparent != transparentPass) continue;
         meshProgram_.set("uColor", m.color.vec());
         bool lit = m.kind() == Material::Kind::Standard;
-        meshProgram_.set("uLit", lit ? 1 : 0);
+        meshProgram_.set("uLit", lit ? 1 : (m.kind() == Material::Kind::SoftSpot ? 2 : 0));
         unsigned tex = lit ? textureId(m.mainTexture) : 0;
         meshProgram_.set("uTextured", tex ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);

@@ -35,6 +35,8 @@ void Material::setShader(std::string shaderName) {
         kind_ = Kind::Standard;
     } else if (shaderName_ == "Unlit/Color") {
         kind_ = Kind::UnlitColor;
+    } else if (shaderName_ == "Unlit/SoftSpot") {
+        kind_ = Kind::SoftSpot;
     } else {
         kind_ = Kind::Standard;
         static std::set<std::string> reported;

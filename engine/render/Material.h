@@ -12,11 +12,13 @@ namespace engine {
 // Surface settings of a renderer. The shader is chosen by name:
 //  "Standard"     lit by the scene's directional light and ambient, main colour times the texture;
 //  "Unlit/Color"  the main colour as it is: no light, no texture.
+//  "Unlit/SoftSpot" the main colour fading out from the centre of the mesh's uv square to its
+//                 edge (a soft round shadow on a quad), no light.
 // An unknown name is logged once and drawn as "Standard".
 // Materials are shared by pointer; MeshRenderer copies one before changing it (see there).
 class Material {
 public:
-    enum class Kind { Standard, UnlitColor };
+    enum class Kind { Standard, UnlitColor, SoftSpot };
 
     Material() = default;
     Material(std::string shaderName, Color color);

@@ -362,3 +362,23 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(tempDir(), ec);
     return rc;
 }
+
+TEST(OffscreenRender, ASoftSpotFadesFromItsCentreToNothingAtItsRim) {
+    // A white quad facing the camera on black, drawn with the soft shadow's shader.
+    RenderWorld w(R"({"objects": [
+      {"name": "Main Camera", "position": [0, 0, -6],
+       "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 3.2, "backgroundColor": "#000000"}]},
+      {"name": "Spot", "scale": [4, 4, 1],
+       "components": [{"type": "MeshRenderer", "mesh": "Quad", "material": {"shader": "Unlit/SoftSpot", "color": [1, 1, 1, 0.9]}}]}
+    ]})");
+    const engine::Camera* cam = engine::Camera::main();
+    auto at = [&](float x, float y) { return w.at(glm::vec2(cam->worldToScreenPoint({x, y, 0}))); };
+    const Rgb centre = at(0, 0), half = at(1, 0), rim = at(1.95f, 0), corner = at(1.9f, 1.9f);
+    // Bright in the middle, clearly fainter half way out, and (nearly) gone at the rim and in the
+    // corners of the square: 10 levels are far above rounding.
+    EXPECT_GT(centre.r, 150);
+    EXPECT_GT(centre.r, half.r + 40);
+    EXPECT_GT(half.r, rim.r + 10);
+    EXPECT_LE(rim.r, 10);
+    EXPECT_LE(corner.r, 10);
+}
