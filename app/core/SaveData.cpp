@@ -83,7 +83,7 @@ std::optional<std::string> SaveData::read(const std::string& fileName, bool read
     if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a byte-order mark is not part of the text
     if (!readTimeStamp) {
         if (!nextLine(line)) return std::nullopt;
-        if (isCredentialFile(fileName)) {
+        if (isCredentialFile(fileName) && !line.empty()) {  // an empty value was stored as it is
             auto plain = engine::Engine::current().platform().secrets().unprotect(line);
             if (!plain) {
                 Log::line("[SaveData:read] Could not decrypt " + fileName + "; it reads as empty.");

@@ -92,6 +92,9 @@ TEST_F(CoreFlow, CredentialFilesHoldNoPlainValueButReadBackPlain) {
     EXPECT_EQ(fileText(t.dataFolder() / "bearer.txt").find("access-xyz789"), std::string::npos);
     EXPECT_EQ(sd.read("token.txt", false), "refresh-abc123");
     EXPECT_EQ(GlobalControl::getToken(), "refresh-abc123");
+    // A null value reads back as the empty string here too.
+    ASSERT_TRUE(sd.save("bearer.txt", std::nullopt));
+    EXPECT_EQ(sd.read("bearer.txt", false), "");
     // A value that cannot be decrypted (damaged, or written in the clear) reads as none, with a line.
     std::ofstream(t.dataFolder() / "bearer.txt") << "01/01/2026 00:00:00\nplain-token\n";
     EXPECT_EQ(sd.read("bearer.txt", false), std::nullopt);
