@@ -104,6 +104,14 @@ TEST_F(Viewer, AfterAMissingBundleNeitherModelNorControllerExistAndTheOverlaySta
     EXPECT_EQ(title->text, "The machine could not be loaded");
 }
 
+TEST_F(Viewer, ADownloadThatIsOverAtTheFirstCheckLogsNoProgress) {
+    // An address that is not https is refused before anything is sent: the request is over at once.
+    open(std::make_shared<Machine>(5, "http://127.0.0.1/bundles/demo/General_cratewise.glb", "Line 5", 2));
+    EXPECT_TRUE(log.contains("[GetAssetBundle] "));
+    EXPECT_FALSE(log.contains("[Download Progress]"));
+    EXPECT_EQ(GameObject::find("machine"), nullptr);
+}
+
 TEST_F(Viewer, UndoAndResetWalkTheStackAndAimTheCameraAtEachNewModel) {
     open(std::make_shared<Machine>(0, "cratewise.glb", "Cratewise", 2));
     ASSERT_NE(RuntimeController::RC, nullptr);
