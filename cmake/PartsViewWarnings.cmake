@@ -1,10 +1,9 @@
-# Warnings for our own targets only; third-party headers come in as SYSTEM includes.
+# Warnings for our own targets only; third-party headers come in through imported targets, as
+# SYSTEM includes, so their warnings stay out.
 add_library(pv_warnings INTERFACE)
-target_compile_options(pv_warnings INTERFACE -Wall -Wextra -Wpedantic)
-
-# Link this into every target of ours: warnings plus the sanitizers of the asan preset.
-option(PV_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
-if(PV_SANITIZE)
-  target_compile_options(pv_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(pv_warnings INTERFACE -fsanitize=address,undefined)
+target_compile_options(pv_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Woverloaded-virtual)
+option(PV_WERROR "Treat warnings in our code as errors" OFF)
+if(PV_WERROR)
+  target_compile_options(pv_warnings INTERFACE -Werror)
 endif()

@@ -5,7 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 using engine::GameObject;
 using engine::Log;

@@ -4,8 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "app/machines/Machine.h"
 #include "engine/core/Component.h"
+
+namespace MachineList {
+class Machine;
+}
 
 // The app-wide state: what scenes hand to each other (the chosen machine, the demo flag), the
 // base addresses of the maker's services, and small services many scenes use.

@@ -3,7 +3,7 @@
 #include "app/core/SaveData.h"
 #include "app/core/ScenesManager.h"
 #include "engine/core/Engine.h"
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 void MenuController::start() {
     // A missing file reads as none: the support call then dials "tel:+" alone.

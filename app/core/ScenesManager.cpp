@@ -6,7 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 using engine::GameObject;
 using engine::Log;

@@ -25,6 +25,10 @@ constexpr long kDefaultScreenshotFrames = 60;
 
 }  // namespace
 
+std::filesystem::path PartsViewApp::defaultAssetsFolder() {
+    return (engine::PlatformBase::programFolder() / ".." / "share" / "partsview" / "assets").lexically_normal();
+}
+
 PartsViewApp::PartsViewApp(LaunchOptions options) : options_(std::move(options)) {}
 
 PartsViewApp::~PartsViewApp() {
@@ -43,7 +47,7 @@ bool PartsViewApp::setUp(std::string& error) {
     engine::Log::setFile(platform_->dataFolder() / "partsview.log");
     engine::BundleCache::setSharedFolder(platform_->dataFolder() / "bundle-cache");
 
-    std::filesystem::path assets = options_.assetsDir.empty() ? build_settings::kAssetsDir : options_.assetsDir;
+    std::filesystem::path assets = options_.assetsDir.empty() ? defaultAssetsFolder() : std::filesystem::path(options_.assetsDir);
     if (!std::filesystem::is_directory(assets / "scenes")) {
         error = "no scene content at " + assets.string() + " (--assets DIR)";
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "app/main/LaunchOptions.h"
@@ -22,6 +23,10 @@ public:
 
     // Returns the process exit status.
     int run();
+
+    // The scene content beside the program: <program folder>/../share/partsview/assets, the same
+    // in the build tree and in an installed one.
+    static std::filesystem::path defaultAssetsFolder();
 
 private:
     bool setUp(std::string& error);

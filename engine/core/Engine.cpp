@@ -12,7 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputInjector.h"
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 
 namespace engine {
 namespace {
@@ -119,9 +119,11 @@ void Engine::runFrame() {
 
     while (accumulator_ + 1e-9 >= options_.fixedStep) {  // 4
         Time::inFixedStep_ = true;
+        Input::setInFixedStep(true);
         for (auto* m : modules_) m->beforeFixedStep();
         scene_->runFixedUpdates();
         Time::inFixedStep_ = false;
+        Input::setInFixedStep(false);
         Input::consumeFixedStepLatch();
         accumulator_ -= options_.fixedStep;
     }

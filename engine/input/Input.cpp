@@ -1,7 +1,5 @@
 #include "engine/input/Input.h"
 
-#include "engine/core/Time.h"
-
 namespace engine {
 namespace {
 
@@ -11,6 +9,7 @@ struct InputGlobals {
     bool latchedDown[InputState::kButtons] = {};
     bool latchedUp[InputState::kButtons] = {};
     bool touchDevice = false;
+    bool inFixedStep = false;
 };
 
 InputGlobals& g() {
@@ -24,14 +23,14 @@ bool validButton(int b) { return b >= 0 && b < InputState::kButtons; }
 
 bool Input::getMouseButtonDown(int b) {
     if (!validButton(b)) return false;
-    return Time::inFixedStep() ? g().latchedDown[b] : g().state.down[b];
+    return g().inFixedStep ? g().latchedDown[b] : g().state.down[b];
 }
 
 bool Input::getMouseButton(int b) { return validButton(b) && g().state.held[b]; }
 
 bool Input::getMouseButtonUp(int b) {
     if (!validButton(b)) return false;
-    return Time::inFixedStep() ? g().latchedUp[b] : g().state.up[b];
+    return g().inFixedStep ? g().latchedUp[b] : g().state.up[b];
 }
 
 glm::vec2 Input::mousePosition() { return g().state.pointer; }
@@ -64,6 +63,7 @@ void Input::consumeFixedStepLatch() {
 }
 
 void Input::setTouchDevice(bool touch) { g().touchDevice = touch; }
+void Input::setInFixedStep(bool inStep) { g().inFixedStep = inStep; }
 
 void Input::reset() { g() = InputGlobals(); }
 

@@ -31,6 +31,8 @@ public:
     static void setCurrentEvent(const GuiEvent& e);
     static void latchForFixedStep();
     static void consumeFixedStepLatch();
+    // The frame loop says when a fixed step runs: the button edges read there are the latched ones.
+    static void setInFixedStep(bool inStep);
     static void setTouchDevice(bool touch);
     static void reset();
 };

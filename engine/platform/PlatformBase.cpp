@@ -46,6 +46,13 @@ std::filesystem::path PlatformBase::defaultDataFolder() {
     return std::filesystem::temp_directory_path() / "PartsView";
 }
 
+std::filesystem::path PlatformBase::programFolder() {
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty()) return std::filesystem::current_path();
+    return program.parent_path();
+}
+
 PlatformBase::PlatformBase(const PlatformOptions& options) : options_(options) {
     dataFolder_ = options.dataFolder.empty() ? defaultDataFolder() : options.dataFolder;
     std::error_code ec;

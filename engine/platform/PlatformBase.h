@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/platform/FloatSettings.h"
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 #include "engine/platform/SecretStore.h"
 
 namespace engine {
@@ -25,6 +25,8 @@ public:
 
     // $XDG_DATA_HOME/PartsView, else ~/.local/share/PartsView.
     static std::filesystem::path defaultDataFolder();
+    // The folder of the running program's file; the working folder when the system cannot say.
+    static std::filesystem::path programFolder();
 
     void requestQuit() override { quit_ = true; }
     bool quitRequested() const override { return quit_; }

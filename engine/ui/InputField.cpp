@@ -4,7 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/InputState.h"
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 

@@ -32,7 +32,7 @@ using testing_support::ServerProcess;
 
 namespace {
 
-const std::filesystem::path kAssets = PV_ASSETS_DIR;
+const std::filesystem::path kAssets = PV_TEST_ASSETS_DIR;
 
 // One back end for the whole program: the app reads its address once, at first use.
 

@@ -4,7 +4,7 @@
 
 #include "app/main/AppComponents.h"
 #include "engine/core/Engine.h"
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 #include "engine/ui/Theme.h"
 #include "tests/app/AppTestBase.h"
 #include "tests/register/RegisterSceneDriver.h"

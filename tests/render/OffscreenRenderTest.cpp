@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
-#include "BuildSettings.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -51,7 +50,7 @@ public:
         ui = std::make_unique<engine::UiModule>(platform(), render.get());
         engine->addModule(*render);
         engine->addModule(*ui);
-        engine::Resources::setRoot(build_settings::kAssetsDir);
+        engine::Resources::setRoot(PV_TEST_ASSETS_DIR);
         auto result = engine::SceneFile::parse(json, "RenderTest.json");
         for (const auto& e : result.errors) ADD_FAILURE() << e;
         engine->scene().beginLoad("RenderTest");

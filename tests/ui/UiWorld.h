@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "BuildSettings.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -54,7 +53,7 @@ public:
             .op("takeText", &Recorder::takeText)
             .op("takeNumber", &Recorder::takeNumber)
             .op("takeSwitch", &Recorder::takeSwitch);
-        engine::Resources::setRoot(build_settings::kAssetsDir);
+        engine::Resources::setRoot(PV_TEST_ASSETS_DIR);
 
         auto result = engine::SceneFile::parse(sceneJson, "UiTest.json");
         for (const auto& e : result.errors) ADD_FAILURE() << e;

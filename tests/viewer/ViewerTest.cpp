@@ -7,6 +7,7 @@
 #include "app/core/AppConfig.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/ScenesManager.h"
+#include "app/machines/Machine.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/core/GameObject.h"

@@ -22,6 +22,10 @@ public:
     void setTextInputActive(bool active) override { textInputActive_ = active; }
     bool textInputActive() const { return textInputActive_; }
 
+    // Scripted, never the host's interfaces, so a headless run is the same on any machine:
+    // reachable unless the platform was made offline.
+    bool networkReachable() const override { return !options_.offline; }
+
     // Logged as "[Platform] Open address: " followed by the address.
     void openAddress(const std::string& address) override;
 
