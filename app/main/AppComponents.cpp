@@ -15,6 +15,7 @@
 #include "app/basket/BasketComponents.h"
 #include "app/machines/MachineListComponents.h"
 #include "app/viewer/AssetBundleController.h"
+#include "app/viewer/ClickEvent.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/core/ComponentRegistry.h"
@@ -74,6 +75,15 @@ void registerViewer() {
         .op("changeToBasketScene", &InputController::changeToBasketScene);
 }
 
+// Taking the model apart: picking and selection on "Main Camera".
+void registerPicking() {
+    ComponentRegistry::define<ClickEvent>("ClickEvent")
+        .op("hideParts", &ClickEvent::hideParts)
+        .op("hideThisPart", &ClickEvent::hideThisPart)
+        .op("hideInfoCanvas", &ClickEvent::hideInfoCanvas)
+        .op("deselectParts", &ClickEvent::deselectParts);
+}
+
 }  // namespace
 
 void registerAppComponents() {
@@ -86,5 +96,6 @@ void registerAppComponents() {
     registerRegisterComponents();
     registerMachineListComponents();
     registerViewer();
+    registerPicking();
     registerBasketComponents();
 }
