@@ -55,3 +55,16 @@ void EmailHandler::composeMail() {
     post_ = APIController::PostValues(APICallTypes::requestPriceHandler, mailValues());
     if (!post_.valid()) throw std::runtime_error("The mail's values could not be handed to the back end (no connection).");
 }
+
+std::string EmailHandler::generateBasketItemString() {
+    std::string rows;
+    if (!BasketManager::BM) return rows;
+    for (const auto& line : BasketManager::BM->Items) {
+        if (!line) continue;
+        // Names come from outside (the back end, the model file): escaped, they stay text.
+        rows += "<tr><td>" + StringHelper::EscapeHTML(line->machineName()) + "</td><td>" +
+                StringHelper::EscapeHTML(line->text()) + "</td><td align='right'> " + std::to_string(line->amount()) +
+                "</td></tr>";
+    }
+    return rows;
+}

@@ -198,7 +198,8 @@ void RequestPrice::hidePopup() { setShown(errorMsg, false); }
 void RequestPrice::goNextField() {
     GameObject* selected = engine::EventSystem::selectedObject();
     auto* field = selected ? selected->getComponent<InputField>() : nullptr;
-    if (!field) return;
+    // Editing also ends when another field is pressed; that one is then selected and editing.
+    if (!field || field->isFocused()) return;
     engine::Selectable* next = field->findSelectableOnDown();
     if (!next) return;
     engine::EventSystem::setSelected(&next->gameObject());
