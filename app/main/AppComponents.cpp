@@ -12,6 +12,7 @@
 #include "app/core/VersionCanvasHandler.h"
 #include "app/core/back.h"
 #include "app/account/RegisterComponents.h"
+#include "app/basket/BasketComponents.h"
 #include "app/machines/MachineListComponents.h"
 #include "app/viewer/AssetBundleController.h"
 #include "app/viewer/InputController.h"
@@ -85,4 +86,5 @@ void registerAppComponents() {
     registerRegisterComponents();
     registerMachineListComponents();
     registerViewer();
+    registerBasketComponents();
 }

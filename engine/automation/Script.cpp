@@ -41,6 +41,30 @@ std::string restAfter(const std::string& line, std::size_t skipWords) {
     return pos == std::string::npos ? std::string() : line.substr(pos);
 }
 
+// The NAME after the command word: up to the next blank, or, when it starts with a double quote,
+// up to the closing quote (names such as "part number" hold blanks). rest gets what follows.
+bool nameAfterCommand(const std::string& line, std::string& name, std::string& rest) {
+    std::size_t pos = line.find_first_of(" \t");
+    if (pos == std::string::npos) return false;
+    pos = line.find_first_not_of(" \t", pos);
+    if (pos == std::string::npos) return false;
+    std::size_t end;
+    if (line[pos] == '"') {
+        end = line.find('"', pos + 1);
+        if (end == std::string::npos || end == pos + 1) return false;
+        name = line.substr(pos + 1, end - pos - 1);
+        ++end;
+        if (end < line.size() && line[end] != ' ' && line[end] != '\t') return false;
+    } else {
+        end = line.find_first_of(" \t", pos);
+        if (end == std::string::npos) end = line.size();
+        name = line.substr(pos, end - pos);
+    }
+    std::size_t next = line.find_first_not_of(" \t", end);
+    rest = next == std::string::npos ? std::string() : line.substr(next);
+    return true;
+}
+
 }  // namespace
 
 std::optional<Script> Script::parse(const std::string& text, std::string& error) {
@@ -82,7 +106,13 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
                 c.numbers = {x, y};
             } else if (w.size() >= 2) {
                 c.kind = K::TapName;
-                c.name = restAfter(line, 1);
+                std::string quoted, after;
+                if (line.find('"') != std::string::npos) {
+                    if (!nameAfterCommand(line, quoted, after) || !after.empty()) return fail("tap takes one NAME; close its quotes");
+                    c.name = quoted;
+                } else {
+                    c.name = restAfter(line, 1);
+                }
             } else {
                 return fail("tap takes NAME or X Y");
             }
@@ -101,9 +131,7 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             if (w.size() != 2 || !numbersFrom(1, 1)) return fail("scroll takes AMOUNT");
         } else if (cmd == "type") {
             c.kind = K::Type;
-            if (w.size() < 2) return fail("type takes NAME TEXT...");
-            c.name = w[1];
-            c.text = restAfter(line, 2);
+            if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text)) return fail("type takes NAME TEXT...");
         } else if (cmd == "key") {
             c.kind = K::Back;
             if (w.size() != 2 || w[1] != "back") return fail("the only key is back");
@@ -113,9 +141,7 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.name = restAfter(line, 1);
         } else if (cmd == "expect") {
             c.kind = K::Expect;
-            if (w.size() < 2) return fail("expect takes NAME TEXT...");
-            c.name = w[1];
-            c.text = restAfter(line, 2);
+            if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text)) return fail("expect takes NAME TEXT...");
         } else if (cmd == "expect-log") {
             c.kind = K::ExpectLog;
             c.text = restAfter(line, 1);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace Basket {
+
+// The basket scene: clears the notification banner on entry and, right after a price request
+// from the request form, returns to the menu after 3 seconds. (It shares the name of its
+// namespace: a class and a namespace cannot both be called Basket in one scope.)
+class Basket : public engine::Component {
+public:
+    engine::Handle<engine::GameObject> notification;
+
+    void start() override;
+
+    static constexpr double kReturnDelaySeconds = 3.0;
+
+private:
+    engine::Routine returnToMenu();
+};
+
+}  // namespace Basket
