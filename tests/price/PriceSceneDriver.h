@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,7 +34,7 @@
 // The app's real scenes on the headless platform against the reference back end (one server for
 // the whole program), driven as a person would: taps on the widgets' screen positions.
 class PriceTest : public ::testing::Test {
-protected:
+public:
     static std::filesystem::path scenesFolder() { return PARTSVIEW_SOURCE_DIR "/assets/scenes"; }
     static testing_support::ServerProcess& backend() { return testing_support::AppBackendEnvironment::server(); }
 
@@ -54,11 +56,14 @@ protected:
     void frames(int n = 1) { engine_->frames(n); }
     std::string scene() { return engine_->engine().activeSceneName(); }
 
-    // Runs frames until the condition holds (at most `limit` frames); false if it never did.
-    bool runUntil(const std::function<bool()>& condition, int limit = 600) {
-        for (int i = 0; i < limit; ++i) {
+    // Runs frames until the condition holds: at most `limit` frames and 10 s, with a short
+    // sleep per frame so that the back end's replies can arrive. False if it never held.
+    bool runUntil(const std::function<bool()>& condition, int limit = 100000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0; i < limit && std::chrono::steady_clock::now() < end; ++i) {
             if (condition()) return true;
             frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return condition();
     }
