@@ -33,6 +33,11 @@ engine::InputField* fieldNamed(const char* name) {
     return o ? o->getComponent<engine::InputField>() : nullptr;
 }
 
+// A real sign-in ends the demo of this run: the basket request is refused only in demo mode.
+void leaveDemo() {
+    if (GlobalControl::GC) GlobalControl::GC->DEMO = false;
+}
+
 }  // namespace
 
 void Login::start() {
@@ -104,6 +109,7 @@ void Login::ProcessAutoLogin(const std::string& response) {
         return;
     }
     SaveData::SD->save("bearer.txt", *reply->access_token);
+    leaveDemo();
     ScenesManager::SM->changeToScene(Scenes::Menu);
 }
 
@@ -163,6 +169,7 @@ void Login::newLogin(const std::string& response) {
     sd.save("bearer.txt", reply.access_token);
     sd.save("dealer_name.txt", reply.dealer_name);
     sd.save("dealer_phone_number.txt", reply.dealer_phone_number);
+    leaveDemo();
     ScenesManager::SM->changeToScene(Scenes::Menu);
 }
 

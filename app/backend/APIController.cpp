@@ -99,6 +99,26 @@ void reportUnhandled(const std::string& message) {
     Log::line("[APIController:PostValues] Unhandled error: " + message);
 }
 
+// The log line of a background exchange's outcome.
+engine::HttpClient::Completion outcomeLogger(std::string operation, std::string name) {
+    return [operation = std::move(operation), name = std::move(name)](const HttpResponse& response) {
+        const std::string prefix = "[APIController:" + operation + "] ";
+        if (response.transportError) {
+            Log::line(response.errorText);
+            if (operation == "PostValues") reportUnhandled(response.errorText);
+            else Log::line(prefix + name + " failed: " + response.errorText);
+        } else if (response.ok()) {
+            // The reply body may carry personal data: its size is logged, not its text.
+            Log::line(prefix + name + " answered " + std::to_string(response.status) + " (" +
+                      std::to_string(response.body.size()) + " bytes).");
+        } else {
+            std::string status = std::to_string(response.status);
+            if (!response.reason.empty()) status += " " + response.reason;
+            Log::line(prefix + name + " answered " + status + ".");
+        }
+    };
+}
+
 }  // namespace
 
 const std::map<APICallTypes, std::string>& APIController::URLDictionary() {
@@ -164,41 +184,38 @@ std::string APIController::PostAndResponseAsync(APICallTypes type, const std::op
     }
 }
 
-void APIController::PostValues(APICallTypes type, const Values& values) {
+engine::HttpTransfer APIController::PostValues(APICallTypes type, const Values& values) {
     std::string url;
     std::string token;
     try {
-        if (!storeReady("PostValues")) return;
+        if (!storeReady("PostValues")) return {};
         url = GetAPICallURL(type);
         token = GlobalControl::getToken().value_or("");  // the cookie goes out even when empty
     } catch (const std::exception& e) {
         reportUnhandled(e.what());
-        return;
+        return {};
     }
-    if (values.empty() || !GlobalControl::hasInternetConnection()) return;
+    if (values.empty() || !GlobalControl::hasInternetConnection()) return {};
 
     HttpRequest request = HttpRequest::postForm(url, formFields(values));
     request.addCookie("refreshToken", token);
-    const std::string name = callName(type);
     try {
-        engine::NetModule::client().start(request, [name](const HttpResponse& response) {
-            if (response.transportError) {
-                Log::line(response.errorText);
-                reportUnhandled(response.errorText);
-            } else if (response.ok()) {
-                // The reply body may carry personal data: its size is logged, not its text.
-                Log::line("[APIController:PostValues] " + name + " answered " + std::to_string(response.status) + " (" +
-                          std::to_string(response.body.size()) + " bytes).");
-            } else {
-                std::string status = std::to_string(response.status);
-                if (!response.reason.empty()) status += " " + response.reason;
-                Log::line("[APIController:PostValues] " + name + " answered " + status + ".");
-            }
-        });
+        return engine::NetModule::client().start(request, outcomeLogger("PostValues", callName(type)));
     } catch (const std::exception& e) {
         Log::line(e.what());
         reportUnhandled(e.what());
+        return {};
     }
+}
+
+engine::HttpTransfer APIController::StartJsonPost(APICallTypes type, const std::string& json) {
+    Credentials credentials = readCredentials(type);
+    std::string url = GetAPICallURL(type);
+    if (!GlobalControl::hasInternetConnection()) return {};
+    HttpRequest request = HttpRequest::postJson(url, json);
+    if (credentials.refreshToken) request.addCookie("refreshToken", *credentials.refreshToken);
+    request.setBearer(credentials.bearer);
+    return engine::NetModule::client().start(request, outcomeLogger("StartJsonPost", callName(type)));
 }
 
 std::string APIController::StripHTML(const std::string& html) {

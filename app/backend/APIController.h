@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/backend/APICallTypes.h"
+#include "engine/net/HttpTransfer.h"
 
 #include <map>
 #include <optional>
@@ -15,8 +16,9 @@ namespace Global {
 //  - the two PostAndResponseAsync forms block the main thread until the whole reply is in and
 //    return its body (whatever the HTTP status); they carry the stored access token as bearer
 //    header and, when one is stored, the refresh token as the "refreshToken" cookie;
-//  - PostValues starts a form post and returns; its outcome only reaches the log, from the
-//    frame loop's network poll in a later frame.
+//  - PostValues and StartJsonPost start a post and return; the frame loop's network poll
+//    advances it, its outcome reaches the log, and a caller that must know it watches the
+//    returned transfer once per frame.
 // The replies to Login and AutoLogin hand a new refresh token back in a cookie, stored here.
 // Nothing sent or received (tokens, cookies, form values, bodies) is ever written to the log.
 class APIController {
@@ -47,9 +49,14 @@ public:
     static std::string PostAndResponseAsync(APICallTypes type, const std::optional<std::string>& values,
                                             const std::string& method);
 
-    // Fire-and-forget form post with the "refreshToken" cookie and no bearer header. Nothing is
-    // sent without values or without a network. Never throws; errors reach the log only.
-    static void PostValues(APICallTypes type, const Values& values);
+    // Background form post with the "refreshToken" cookie and no bearer header. Nothing is sent
+    // without values or without a network: the transfer is then not valid(). Never throws;
+    // errors reach the log, and the returned transfer (which may be dropped) says how it ended.
+    static engine::HttpTransfer PostValues(APICallTypes type, const Values& values);
+
+    // Background JSON post with the same credentials as the blocking exchanges. Not valid()
+    // when offline (nothing sent). Throws only for a call outside the table or a missing store.
+    static engine::HttpTransfer StartJsonPost(APICallTypes type, const std::string& json);
 
     // The text between the first "<body>" and the next "</body>" on the same line; "" when none.
     static std::string StripHTML(const std::string& html);

@@ -1,5 +1,7 @@
 #include "app/backend/Pcre2Pattern.h"
 
+#include "app/backend/UnicodeClasses.h"
+
 #include "engine/core/Log.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -17,9 +19,10 @@ Pcre2Pattern::Pcre2Pattern(std::string_view pattern) : impl_(std::make_unique<Im
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     // Only "\n" ends a line, whatever PCRE2's build default is.
     pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+    const std::string translated = UnicodeClasses::translate(pattern);
     int error = 0;
     PCRE2_SIZE offset = 0;
-    impl_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF | PCRE2_UCP,
+    impl_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(), PCRE2_UTF | PCRE2_UCP,
                                 &error, &offset, context);
     pcre2_compile_context_free(context);
     if (impl_->code == nullptr) {

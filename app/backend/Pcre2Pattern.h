@@ -6,11 +6,13 @@
 #include <string_view>
 
 // One compiled PCRE2 pattern with the options the app's validators rely on: UTF-8 text, Unicode
-// classes (\w, \d, \s), case-sensitive, "." not matching a line break, "$" at the end or
+// classes (\w a letter, decimal digit, nonspacing mark or connector; \d a decimal digit; see
+// UnicodeClasses), case-sensitive, white space in the pattern taken literally, "." not matching a line break, "$" at the end or
 // before a final line break, line breaks being "\n". Searching is safe from several threads.
 class Pcre2Pattern {
 public:
-    // Throws std::invalid_argument naming the offset and PCRE2's reason when it does not compile.
+    // Throws std::invalid_argument naming the offset (in the rewritten pattern) and PCRE2's reason
+    // when it does not compile.
     explicit Pcre2Pattern(std::string_view pattern);
     ~Pcre2Pattern();
     Pcre2Pattern(Pcre2Pattern&&) noexcept;

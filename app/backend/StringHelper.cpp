@@ -26,4 +26,20 @@ std::string StringHelper::StripHTML(const std::string& html) { return html; }
 
 std::string StringHelper::StripTags(const std::string& input) { return removeAll(removeAll(input, "<br>"), "</br>"); }
 
+std::string StringHelper::EscapeHTML(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace Global::Tools

@@ -11,6 +11,8 @@ public:
     static std::string StripHTML(const std::string& html);
     // Removes every "<br>", then every "</br>"; other tags stay.
     static std::string StripTags(const std::string& input);
+    // Text put into HTML markup: "&", "<", ">", '"' and "'" become character references.
+    static std::string EscapeHTML(const std::string& text);
 };
 
 }  // namespace Global::Tools

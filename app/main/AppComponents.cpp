@@ -13,6 +13,7 @@
 #include "app/core/back.h"
 #include "app/account/RegisterComponents.h"
 #include "app/basket/BasketComponents.h"
+#include "app/basket/PriceRequestComponents.h"
 #include "app/machines/MachineListComponents.h"
 #include "app/viewer/AssetBundleController.h"
 #include "app/viewer/ClickEvent.h"
@@ -98,4 +99,5 @@ void registerAppComponents() {
     registerViewer();
     registerPicking();
     registerBasketComponents();
+    registerPriceRequestComponents();
 }

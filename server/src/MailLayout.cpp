@@ -80,9 +80,10 @@ std::string MailLayout::itemRows(std::string_view items) {
             return HtmlText::escape(items);
         }
         out += kOpen;
-        out += HtmlText::escape(items.substr(machineStart, between - machineStart));
+        // The app escapes its cells; older or other clients may not: both come out escaped once.
+        out += HtmlText::escapeCell(items.substr(machineStart, between - machineStart));
         out += kBetween;
-        out += HtmlText::escape(items.substr(labelStart, amount - labelStart));
+        out += HtmlText::escapeCell(items.substr(labelStart, amount - labelStart));
         out += kAmount;
         out += items.substr(digitsStart, digitsEnd - digitsStart);
         out += kClose;

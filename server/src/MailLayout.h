@@ -20,7 +20,8 @@ public:
     std::string text() const;
 
     // Every value is HTML-escaped. "ITEMS" arrives as table rows made by the app; rows of that
-    // exact form are rebuilt with escaped cells, anything else is escaped whole.
+    // exact form are rebuilt with their cells decoded and escaped again (so escaped and raw
+    // cells read the same), anything else is escaped whole.
     std::string fill(const std::map<std::string, std::string>& values) const;
 
     static std::string itemRows(std::string_view items);

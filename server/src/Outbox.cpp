@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <stdexcept>
 
 namespace server {
@@ -44,6 +46,30 @@ std::filesystem::path Outbox::write(std::string_view kind, const std::string& ma
     ::close(fd);
     std::filesystem::rename(tempPath, finalPath);
     return finalPath;
+}
+
+std::vector<Outbox::Mail> Outbox::list(const std::filesystem::path& folder) {
+    std::vector<Mail> mails;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return mails;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const auto& path = entry.path();
+        // Files still being written are hidden (".name.tmp").
+        if (!entry.is_regular_file() || path.extension() != ".eml" || path.filename().string().front() == '.') continue;
+        Mail mail;
+        mail.file = path;
+        std::ifstream in(path, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) break;  // end of the headers
+            if (line.rfind("To: ", 0) == 0) mail.to = line.substr(4);
+            if (line.rfind("Subject: ", 0) == 0) mail.subject = line.substr(9);
+        }
+        mails.push_back(std::move(mail));
+    }
+    std::sort(mails.begin(), mails.end(), [](const Mail& a, const Mail& b) { return a.file < b.file; });
+    return mails;
 }
 
 }  // namespace server

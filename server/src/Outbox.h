@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -17,6 +18,15 @@ public:
     // `kind` is a short fixed word for the file name ("activation", "price-request").
     std::filesystem::path write(std::string_view kind, const std::string& mail);
     const std::filesystem::path& folder() const { return folder_; }
+
+    struct Mail {
+        std::filesystem::path file;
+        std::string to;
+        std::string subject;
+    };
+    // The mails in a folder, oldest first (file names start with the time); an absent folder
+    // has none. Reads only the headers; nothing is changed.
+    static std::vector<Mail> list(const std::filesystem::path& folder);
 
 private:
     std::filesystem::path folder_;

@@ -50,7 +50,7 @@ PartsViewServer::PartsViewServer(ServerOptions options)
                                                                 *mailLayout_, *bundles_, *privacyDocument_, {}});
 
     if (options_.seed) {
-        seed_ = Seeder(*accounts_, *machines_, data).seed();
+        seed_ = Seeder(*accounts_, *machines_, *personalInformation_, data).seed();
         for (const char* name : {"General_cratewise.glb", "iOS_cratewise.glb"}) {
             if (!std::filesystem::exists(bundles_->root() / "demo" / name)) {
                 engine::Log::line("[PartsViewServer] demo bundle missing: " + (bundles_->root() / "demo" / name).string() +

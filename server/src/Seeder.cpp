@@ -33,8 +33,9 @@ void writeOwnerOnly(const std::filesystem::path& path, const std::string& text) 
 
 }  // namespace
 
-Seeder::Seeder(Accounts& accounts, Machines& machines, std::filesystem::path dataFolder)
-    : accounts_(accounts), machines_(machines), file_(dataFolder / "seed.json") {}
+Seeder::Seeder(Accounts& accounts, Machines& machines, PersonalInformation& addresses,
+               std::filesystem::path dataFolder)
+    : accounts_(accounts), machines_(machines), addresses_(addresses), file_(dataFolder / "seed.json") {}
 
 Seeder::Result Seeder::seed() {
     nlohmann::json known;
@@ -66,6 +67,12 @@ Seeder::Result Seeder::seed() {
         Machine prototype;
         prototype.name = "Cratewise Prototype";  // no bundle for any platform yet
         machines_.add(demo->id, prototype);
+    }
+    // Addresses the user changed through the app are kept.
+    if (!addresses_.load(demo->id)) {
+        addresses_.save(demo->id, {kDemoBilling[0], kDemoBilling[1], kDemoBilling[2], kDemoBilling[3], kDemoEmail,
+                                   kDemoDelivery[0], kDemoDelivery[1], kDemoDelivery[2], kDemoDelivery[3],
+                                   kDemoDeliveryEmail});
     }
 
     nlohmann::json out = {{"email", result.demo.email},

@@ -61,6 +61,8 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, char** argv, std::st
             o.bundlesFolder = std::string(*v);
         } else if (arg == "--seed") {
             o.seed = true;
+        } else if (arg == "--outbox") {
+            o.listOutbox = true;
         } else if (arg == "--access-ttl") {
             if (!seconds(arg, o.accessLifetime)) return std::nullopt;
         } else if (arg == "--refresh-ttl") {
@@ -90,10 +92,12 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, char** argv, std::st
 std::string ServerOptions::usage() {
     return "usage: partsview-server [--port N] [--data DIR] [--bundles DIR] [--seed]\n"
            "                        [--access-ttl S] [--refresh-ttl S] [--activation-ttl S] [--service-desk ADDR]\n"
+           "       partsview-server --outbox [--data DIR]\n"
            "  --port N            HTTPS port on 127.0.0.1 (default 8443; 0 picks a free one)\n"
            "  --data DIR          data folder: database, certificate, outbox, mail layout (default ./partsview-server-data)\n"
            "  --bundles DIR       model bundles served under /bundles/ (default DIR/bundles of the data folder)\n"
            "  --seed              make the demo accounts; their sign-in is written to DATA/seed.json\n"
+           "  --outbox            list the mails in DATA/outbox (file, addressee, subject) and exit\n"
            "  --access-ttl S      access token lifetime in seconds (default 86400)\n"
            "  --refresh-ttl S     refresh token lifetime in seconds (default 2592000)\n"
            "  --activation-ttl S  activation link lifetime in seconds (default 172800)\n"

@@ -13,6 +13,7 @@ struct ServerOptions {
     std::filesystem::path dataFolder = "partsview-server-data";
     std::filesystem::path bundlesFolder;  // empty: "bundles" inside the data folder
     bool seed = false;
+    bool listOutbox = false;  // --outbox: list the data folder's mails and exit
     bool help = false;
     std::chrono::seconds accessLifetime = std::chrono::hours(24);
     std::chrono::seconds refreshLifetime = std::chrono::hours(24 * 30);

@@ -1,4 +1,5 @@
 // partsview-server: the reference back end for development, demos and the app's end-to-end tests.
+#include "server/src/Outbox.h"
 #include "server/src/PartsViewServer.h"
 #include "server/src/ServerOptions.h"
 
@@ -24,6 +25,13 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::cout << server::ServerOptions::usage();
+        return 0;
+    }
+    if (options->listOutbox) {
+        auto mails = server::Outbox::list(options->dataFolder / "outbox");
+        for (const auto& mail : mails) std::cout << mail.file.string() << "\t" << mail.to << "\t" << mail.subject << "\n";
+        std::cout << mails.size() << (mails.size() == 1 ? " mail" : " mails") << " in "
+                  << (options->dataFolder / "outbox").string() << std::endl;
         return 0;
     }
 

@@ -15,6 +15,11 @@ TEST(MailLayoutTest, ItemRowsOfTheAppsFormKeepTheirMarkupWithEscapedCells) {
          "<tr><td>M</td><td>Bolt</td><td align='right'> 3</td></tr>"},
         {"<tr><td>A&B</td><td>\"x\"</td><td align='right'> 10</td></tr>",
          "<tr><td>A&amp;B</td><td>&quot;x&quot;</td><td align='right'> 10</td></tr>"},
+        // Cells the app escaped come out the same as raw ones: escaped once.
+        {"<tr><td>A&amp;B</td><td>&quot;x&quot; &lt;b&gt; &#39;y&#39;</td><td align='right'> 10</td></tr>",
+         "<tr><td>A&amp;B</td><td>&quot;x&quot; &lt;b&gt; &#39;y&#39;</td><td align='right'> 10</td></tr>"},
+        {"<tr><td>A&B</td><td>\"x\" <b> 'y'</td><td align='right'> 10</td></tr>",
+         "<tr><td>A&amp;B</td><td>&quot;x&quot; &lt;b&gt; &#39;y&#39;</td><td align='right'> 10</td></tr>"},
         // Anything that is not rows of that form is text.
         {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
         {"<tr><td>M</td><td>Bolt</td><td align='right'> x</td></tr>",

@@ -33,10 +33,20 @@ protected:
     static inline BackendCalls::SignIn session;
 };
 
+TEST_F(PriceRequestTest, AnAccountWithoutSavedAddressesGetsItsOwnAddressInBothEmailPieces) {
+    std::string email = server->seedEmail(true);
+    auto empty = BackendCalls::signIn(*server, email, server->seedPassword(true));
+    auto res = BackendCalls::postForm(*server, "/requestPersonalInformation", {{"email", email}, {"token", empty.refreshToken}},
+                                      BackendCalls::bearer(empty.accessToken));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, email + "|||||" + email + "||||");
+}
+
 TEST_F(PriceRequestTest, SavedAddressesComeBackInReplyOrder) {
-    // Before anything is saved, both e-mail pieces hold the account's address.
+    // The seeded account comes with addresses, so the request form opens filled in.
     std::string email = server->seedEmail();
-    EXPECT_EQ(savedAddresses(), email + "|||||" + email + "||||");
+    EXPECT_EQ(savedAddresses(), email + "|Industrieweg 12|1234 AB|Amsterdam|Netherlands|"
+                                        "workshop@partsview.test|Werkplaatsstraat 3|3511 CD|Utrecht|Netherlands");
 
     httplib::Params form = {{"bAddress", "Bill Street 1"}, {"bPostal", "1111 AA"}, {"bCity", "Billtown"},
                             {"bCountry", "NL"},          {"bEmail", "bill@example.com"},

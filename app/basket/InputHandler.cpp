@@ -1,0 +1,106 @@
+#include "app/basket/InputHandler.h"
+
+#include <exception>
+
+#include "app/backend/APIController.h"
+#include "app/basket/BasketItemWrapper.h"
+#include "app/basket/BasketManager.h"
+#include "app/basket/BasketRequestBody.h"
+#include "app/core/GlobalControl.h"
+#include "app/core/ScenesManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Text.h"
+
+using engine::GameObject;
+using engine::Log;
+using Global::APICallTypes;
+using Global::APIController;
+
+namespace {
+
+bool basketHasLines() { return BasketManager::BM && !BasketManager::BM->Items.empty(); }
+
+}  // namespace
+
+void InputHandler::start() {
+    if (GameObject* notice = GameObject::find("DemoCanvas")) {
+        demoCanvas = notice->handle();
+        notice->setActive(false);
+    }
+    if (GameObject* form = GameObject::find("RequestForm")) requestForm_ = form->handle();
+    update();
+}
+
+void InputHandler::update() {
+    // The form asks for the basket's parts: without lines there is nothing to ask about.
+    if (GameObject* form = requestForm_.get()) {
+        const bool shown = basketHasLines();
+        if (form->activeSelf() != shown) form->setActive(shown);
+    }
+}
+
+void InputHandler::setNotification(const std::string& text) {
+    GameObject* label = GameObject::find("Notification/Image/Text");
+    if (auto* t = label ? label->getComponent<engine::Text>() : nullptr) t->text = text;
+}
+
+void InputHandler::Call_RequestPrice() {
+    Log::line("[InputHandler:Basket] Called RequestPrice");
+    if (GlobalControl::GC && GlobalControl::GC->DEMO) {
+        if (GameObject* notice = demoCanvas.get()) notice->setActive(true);
+        return;
+    }
+    // A request under way, or one already accepted, is not sent again.
+    if (requesting_ || !basketHasLines()) return;
+    if (!GlobalControl::hasInternetConnection()) {
+        Log::line("[InputHandler:Basket] No internet connection; the basket is kept.");
+        setNotification(kOffline);
+        return;
+    }
+    Log::line("Request send to the API!");
+    engine::HttpTransfer request;
+    try {
+        request = APIController::StartJsonPost(APICallTypes::requestPrice,
+                                               BasketRequestBody::serialize(Basket::BasketItemWrapper(BasketManager::BM->Items)));
+    } catch (const std::exception& e) {
+        Log::line(std::string("[InputHandler:Basket] The request could not be started: ") + e.what());
+        setNotification(kFailed);
+        return;
+    }
+    if (!request.valid()) {
+        setNotification(kOffline);
+        return;
+    }
+    requesting_ = true;
+    setNotification(kSending);
+    startRoutine(awaitRequest(std::move(request)));
+}
+
+engine::Routine InputHandler::awaitRequest(engine::HttpTransfer request) {
+    // Polled once per frame, like the bundle download: the screen stays alive meanwhile.
+    while (!request.done()) co_await engine::WaitFrame{};
+    if (!request.response().ok()) {
+        Log::line("[InputHandler:Basket] The back end did not accept the basket request; the basket is kept.");
+        requesting_ = false;
+        setNotification(kFailed);
+        co_return;
+    }
+    setNotification(kSent);
+    if (BasketManager::BM) BasketManager::BM->ClearBasket();
+    co_await engine::WaitSeconds{kReturnDelaySeconds};
+    Call_GoPrevScene();
+}
+
+void InputHandler::Call_GoPrevScene() {
+    Log::line("[InputHandler:Basket] Called GoPrevScene");
+    if (ScenesManager::SM) ScenesManager::SM->goPrevScene();
+}
+
+void InputHandler::HideDemoPanel() {
+    if (GameObject* notice = demoCanvas.get()) notice->setActive(false);
+}
+
+void InputHandler::Call_OpenRequestForm() {
+    if (ScenesManager::SM) ScenesManager::SM->changeToScene(Scenes::RequestPrice);
+}

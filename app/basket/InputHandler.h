@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+#include "engine/net/HttpTransfer.h"
+
+namespace engine {
+class GameObject;
+}
+
+// The basket scene's requests: posts the basket to the service desk as JSON ("RequestButton"),
+// opens the request form ("RequestForm", shown while the basket has lines), goes back
+// ("BackButton") and shows the demo notice ("DemoCanvas", closed by "DemoClose"). The post is
+// watched once per frame; the basket is emptied and "sent" is said only once the back end has
+// accepted it. Offline or on a failure the basket keeps every line and the notification says so.
+class InputHandler : public engine::Component {
+public:
+    engine::Handle<engine::GameObject> demoCanvas;
+
+    static constexpr const char* kSending = "Sending your request…";
+    static constexpr const char* kSent = "Your request has been sent to Varnel!";
+    static constexpr const char* kOffline = "You are offline. Your basket is kept: send the request when you are back online.";
+    static constexpr const char* kFailed = "Your request could not be sent. Your basket is kept: please try again later.";
+    static constexpr double kReturnDelaySeconds = 3.0;
+
+    void start() override;
+    void update() override;
+
+    void Call_RequestPrice();
+    void Call_GoPrevScene();
+    void HideDemoPanel();
+    void Call_OpenRequestForm();
+
+    // From a press that sent the basket until that request failed (or the scene ends).
+    bool requesting() const { return requesting_; }
+
+private:
+    void setNotification(const std::string& text);
+    engine::Routine awaitRequest(engine::HttpTransfer request);
+
+    bool requesting_ = false;
+    engine::Handle<engine::GameObject> requestForm_;  // "RequestForm"
+};

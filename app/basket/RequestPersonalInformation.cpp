@@ -1,0 +1,100 @@
+#include "app/basket/RequestPersonalInformation.h"
+
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "app/backend/APIController.h"
+#include "app/core/GlobalControl.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/InputField.h"
+
+using engine::GameObject;
+using engine::InputField;
+using engine::Log;
+using Global::APICallTypes;
+using Global::APIController;
+
+namespace {
+
+InputField* fieldNamed(const char* name) {
+    GameObject* o = GameObject::find(name);
+    return o ? o->getComponent<InputField>() : nullptr;
+}
+
+// Every piece between separators, empty ones included: "a||b" gives three pieces.
+std::vector<std::string> splitPieces(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t bar = text.find('|', pos);
+        pieces.push_back(text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
+        if (bar == std::string::npos) break;
+        pos = bar + 1;
+    }
+    return pieces;
+}
+
+const std::string& piece(const std::vector<std::string>& pieces, std::size_t index) {
+    if (index >= pieces.size()) {
+        throw std::out_of_range("The reply has no piece " + std::to_string(index) + " (it has " +
+                                std::to_string(pieces.size()) + ").");
+    }
+    return pieces[index];
+}
+
+void setText(InputField* field, const std::string& text) {
+    if (field) field->setText(text);
+}
+
+// Sets the group's fields in the order e-mail, address, postal code, city, country from the
+// pieces starting at `first`; stops at the first missing piece, keeping what was set.
+void fillGroup(const std::vector<std::string>& pieces, std::size_t first, InputField* email,
+               const std::vector<InputField*>& rest, const char* failure) {
+    try {
+        setText(email, piece(pieces, first));
+        for (std::size_t i = 0; i < rest.size(); ++i) setText(rest[i], piece(pieces, first + 1 + i));
+    } catch (const std::exception& e) {
+        Log::line(failure);
+        Log::line(std::string("[RPI] ") + e.what());
+    }
+}
+
+}  // namespace
+
+void RequestPersonalInformation::start() {
+    bAddress = fieldNamed("bAddress");
+    bPostal = fieldNamed("bPostalCode");
+    bCity = fieldNamed("bCity");
+    bCountry = fieldNamed("bCountry");
+    bEmail = fieldNamed("bMail");
+    dAddress = fieldNamed("dAddress");
+    dPostal = fieldNamed("dPostalCode");
+    dCity = fieldNamed("dCity");
+    dCountry = fieldNamed("dCountry");
+    dEmail = fieldNamed("dMail");
+    requestData();
+}
+
+bool RequestPersonalInformation::requestData() {
+    try {
+        APIController::Values values = {{"email", GlobalControl::getEmail().value_or("no-email-provided")},
+                                        {"token", GlobalControl::getToken().value_or("no-token-provided")}};
+        response = APIController::PostAndResponseAsync(APICallTypes::requestPersonalInformation, values, "POST");
+        Log::line(response);
+        fillData();
+    } catch (const std::exception& e) {
+        Log::line("[RPI] No data found.");
+        Log::line(std::string("[RPI] ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+void RequestPersonalInformation::fillData() {
+    const std::vector<std::string> pieces = splitPieces(response);
+    for (const auto& p : pieces) Log::line(p);
+    fillGroup(pieces, 0, bEmail, {bAddress, bPostal, bCity, bCountry}, "[RPI] Could not fetch primary addressing fields.");
+    fillGroup(pieces, 5, dEmail, {dAddress, dPostal, dCity, dCountry}, "[RPI] Could not fetch secondary addressing fields.");
+}

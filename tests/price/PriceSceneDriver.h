@@ -1,0 +1,164 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/basket/BasketManager.h"
+#include "app/core/AppConfig.h"
+#include "app/core/GlobalControl.h"
+#include "app/core/ScenesManager.h"
+#include "app/machines/Machine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
+#include "engine/input/InputInjector.h"
+#include "engine/net/NetModule.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiModule.h"
+#include "app/main/AppComponents.h"
+#include "tests/support/TestEngine.h"
+#include "tests/support/AppBackendEnvironment.h"
+#include "tests/support/ServerProcess.h"
+
+// The app's real scenes on the headless platform against the reference back end (one server for
+// the whole program), driven as a person would: taps on the widgets' screen positions.
+class PriceTest : public ::testing::Test {
+public:
+    static std::filesystem::path scenesFolder() { return PARTSVIEW_SOURCE_DIR "/assets/scenes"; }
+    static testing_support::ServerProcess& backend() { return testing_support::AppBackendEnvironment::server(); }
+
+    explicit PriceTest(bool offline = false)
+        : engine_(std::make_unique<testing_support::TestEngine>(testing_support::TestEngineOptions{scenesFolder(), offline})) {
+        registerAppComponents();
+        engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
+        ui = std::make_unique<engine::UiModule>(engine_->platform());
+        engine_->engine().addModule(*ui);
+        net = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
+        engine_->engine().addModule(*net);
+    }
+    ~PriceTest() override {
+        engine_->engine().removeModule(*net);
+        engine_->engine().removeModule(*ui);
+    }
+
+    testing_support::TestEngine& app() { return *engine_; }
+    void frames(int n = 1) { engine_->frames(n); }
+    std::string scene() { return engine_->engine().activeSceneName(); }
+
+    // Runs frames until the condition holds: at most `limit` frames and 10 s, with a short
+    // sleep per frame so that the back end's replies can arrive. False if it never held.
+    bool runUntil(const std::function<bool()>& condition, int limit = 100000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0; i < limit && std::chrono::steady_clock::now() < end; ++i) {
+            if (condition()) return true;
+            frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
+    }
+
+    static engine::GameObject* find(const std::string& path) { return engine::GameObject::find(path); }
+    static engine::GameObject& object(const std::string& path) {
+        engine::GameObject* o = find(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    static engine::InputField& field(const std::string& name) { return *object(name).getComponent<engine::InputField>(); }
+    static std::string text(const std::string& path) { return object(path).getComponent<engine::Text>()->text; }
+    static bool shown(const std::string& path) { return find(path) != nullptr; }
+
+    void tap(const std::string& path) {
+        auto p = engine::UiModule::screenCenterOf(object(path));
+        ASSERT_TRUE(p) << path << " is not on screen";
+        engine::InputInjector::pointerDown(*p);
+        frames(1);
+        engine::InputInjector::pointerUp(*p);
+        frames(1);
+    }
+    void type(const std::string& name, const std::string& value) {
+        tap(name);
+        engine::InputInjector::text(value);
+        frames(1);
+        engine::InputInjector::key(engine::Key::Enter);
+        frames(1);
+    }
+
+    // Through the sign-in form, as the user does; ends in the menu.
+    void signIn(bool emptyAccount = false) {
+        app().engine().loadScene("Login");
+        frames(2);
+        type("InputEmail", backend().seedEmail(emptyAccount));
+        type("InputPassword", backend().seedPassword(emptyAccount));
+        tap("LoginButton");
+        ASSERT_TRUE(runUntil([&] { return scene() == "Menu"; })) << "no menu after signing in";
+        frames(1);
+    }
+    void openScene(Scenes s) {
+        ScenesManager::SM->changeToScene(s);
+        frames(2);
+        ASSERT_EQ(scene(), sceneName(s));
+    }
+
+    // Parts added as the viewer's basket button does: a part object and the machine it is on.
+    void addToBasket(const std::string& machineName, const std::vector<std::string>& parts) {
+        ASSERT_NE(BasketManager::BM, nullptr);
+        MachineList::Machine machine(1, "cratewise.glb", machineName, 2);
+        for (const auto& name : parts) {
+            engine::GameObject& part = engine::GameObject::create(name);
+            BasketManager::BM->AddToBasket(&part, &machine);
+        }
+    }
+    static std::size_t basketLines() { return BasketManager::BM ? BasketManager::BM->Items.size() : 0; }
+
+    // What the server stored or wrote for this test: rows of basket requests, price-request mails.
+    static int storedBasketRequests() {
+        sqlite3* db = nullptr;
+        int n = -1;
+        if (sqlite3_open_v2((backend().data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM basket_requests", -1, &s, nullptr) == SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW)
+                n = sqlite3_column_int(s, 0);
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return n;
+    }
+    static std::string lastBasketRequest() {
+        sqlite3* db = nullptr;
+        std::string body;
+        if (sqlite3_open_v2((backend().data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT body FROM basket_requests ORDER BY id DESC LIMIT 1", -1, &s, nullptr) == SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW)
+                body = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return body;
+    }
+    static std::vector<std::filesystem::path> priceMails() {
+        std::vector<std::filesystem::path> mails;
+        const auto outbox = backend().data() / "outbox";
+        if (!std::filesystem::exists(outbox)) return mails;
+        for (const auto& e : std::filesystem::directory_iterator(outbox))
+            if (e.path().filename().string().ends_with("-price-request.eml")) mails.push_back(e.path());
+        std::sort(mails.begin(), mails.end());
+        return mails;
+    }
+    testing_support::LogCapture log;
+    std::unique_ptr<testing_support::TestEngine> engine_;
+    std::unique_ptr<engine::UiModule> ui;
+    std::unique_ptr<engine::NetModule> net;
+};
