@@ -15,6 +15,11 @@ void ScenesManager::awake() {
     if (!SM) {
         gameObject().setSurvivesSceneChange(true);
         SM = this;
+        // The scene shown is the first one: the privacy statement, or another one that a
+        // developer or a test started in; the way back must know where it is.
+        const std::string first = engine::Engine::current().activeSceneName();
+        for (Scenes s : kAllScenes)
+            if (s != Scenes::None && sceneName(s) == first) currScene_ = s;
     } else if (SM != this) {
         GameObject::destroy(gameObject());
     }
