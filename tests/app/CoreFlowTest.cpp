@@ -1,4 +1,5 @@
 #include <fstream>
+#include <sys/stat.h>
 #include <vector>
 
 #include "app/core/GlobalControl.h"
@@ -7,6 +8,7 @@
 #include "app/core/ScenesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/InputInjector.h"
+#include "engine/platform/PrivateFolder.h"
 #include "tests/app/AppTestBase.h"
 
 using engine::GameObject;
@@ -84,6 +86,30 @@ TEST_F(CoreFlow, TheStoreWritesAStampedValueLineAndReadsItBack) {
     std::size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(folder)) files += e.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
     EXPECT_EQ(files, 1u);
+}
+
+TEST_F(CoreFlow, TheDataFolderIsUserOnlyAlsoWhenItIsMadeAgainDuringARun) {
+    namespace fs = std::filesystem;
+    const auto folder = t.dataFolder();
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
+    EXPECT_EQ(mode(folder), fs::perms::owner_all);
+    // Removed while the app runs: each writer makes it again, user-only.
+    fs::remove_all(folder);
+    ASSERT_TRUE(SaveData::SD->save("email.txt", "a@b.c"));
+    EXPECT_EQ(mode(folder), fs::perms::owner_all);
+    fs::remove_all(folder);
+    t.platform().settings().setFloat("zoomSlider", 0.5f);
+    ASSERT_TRUE(fs::exists(folder / "settings.json"));
+    EXPECT_EQ(mode(folder), fs::perms::owner_all);
+    // Missing parents get the usual mode; only the folder itself is closed.
+    fs::remove_all(folder);
+    const fs::path nested = folder / "outer" / "data";
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(engine::PrivateFolder::create(nested));
+    ::umask(mask);
+    EXPECT_EQ(mode(nested), fs::perms::owner_all);
+    EXPECT_EQ(mode(folder / "outer"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
 }
 
 TEST_F(CoreFlow, CredentialFilesHoldNoPlainValueButReadBackPlain) {
