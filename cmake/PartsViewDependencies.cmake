@@ -11,6 +11,8 @@ find_package(meshoptimizer REQUIRED)
 find_package(embree 3 REQUIRED CONFIG)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED)
+# Culture-aware order of text, character sets of replies.
+find_package(ICU REQUIRED COMPONENTS uc i18n)
 
 pkg_check_modules(PV_CURL REQUIRED IMPORTED_TARGET libcurl>=7.85)
 pkg_check_modules(PV_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)

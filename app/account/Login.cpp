@@ -157,8 +157,9 @@ void Login::newLogin(const std::string& response) {
         showMessage("Invalid credentials.");
         return;
     }
-    // Any other error, or a reply without an access token, is no sign-in either.
-    if (reply.errors || !reply.access_token) {
+    // Any other error, or a reply without an access token or with an empty one, is no sign-in
+    // either: the renewal is judged the same way.
+    if (reply.errors || !reply.access_token || reply.access_token->empty()) {
         Log::line("[Login] The back end refused the sign-in.");
         showMessage("Signing in did not work. Please try again later.");
         return;

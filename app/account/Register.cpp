@@ -166,7 +166,7 @@ void Register::goBack() {
         showStep();
         return;
     }
-    if (ScenesManager::SM && ScenesManager::SM->prevScene != Scenes::None) ScenesManager::SM->goPrevScene();
+    if (ScenesManager::SM) ScenesManager::SM->goPrevScene();  // with no previous scene: the sign-in
 }
 
 void Register::submitRegisterForm1() {

@@ -4,6 +4,7 @@
 #include "app/core/GlobalControl.h"
 #include "app/core/SaveData.h"
 #include "engine/core/Log.h"
+#include "engine/net/CharsetDecoder.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
@@ -92,7 +93,7 @@ std::string exchange(APICallTypes type, HttpRequest request, const Credentials& 
         } catch (const std::exception&) {
         }
     }
-    return std::move(response.body);
+    return engine::CharsetDecoder::bodyText(response);
 }
 
 void reportUnhandled(const std::string& message) {

@@ -1,20 +1,13 @@
 #include "app/backend/JSONFactory.h"
 
 #include "app/backend/AutoLoginJSON.h"
+#include "app/backend/CollapsedFieldText.h"
 #include "app/backend/GetMachineInfoDataJSON.h"
 #include "app/backend/GetMachineInfoJSON.h"
 #include "app/backend/LoginJSON.h"
 #include "app/backend/RegisterJSON.h"
 
 #include "engine/core/Log.h"
-
-namespace {
-
-bool fitsTheTextForm(const std::optional<std::string>& field) {
-    return !field || field->find_first_of("~%") == std::string::npos;
-}
-
-}  // namespace
 
 std::unique_ptr<JSON> JSONFactory::GetType(JSONFormatter::JSON_DOCS name) {
     switch (name) {
@@ -50,11 +43,15 @@ std::string JSONFactory::machineListText(const GetMachineInfoDataJSON& reply, st
             if (general) engine::Log::line("Could not add" + name);
             continue;
         }
-        if (!fitsTheTextForm(machine.id) || !fitsTheTextForm(machine.name) || !fitsTheTextForm(path)) {
-            engine::Log::line("[JSONFactory] Could not add " + name + ": its number, name or path holds \"~\" or \"%\".");
+        if (machine.id && CollapsedFieldText::holdsSeparator(*machine.id)) {
+            engine::Log::line("[JSONFactory] Could not add " + name + ": its number holds \"~\" or \"%\".");
             continue;
         }
-        result += collapsedMachineRecord(machine.id.value_or(""), name, *path);
+        // The user owns the machine whatever its name: the separators are carried by stand-ins.
+        if (CollapsedFieldText::holdsSeparator(name) || CollapsedFieldText::holdsSeparator(*path))
+            engine::Log::line("[JSONFactory] The name or path of " + name +
+                              " holds \"~\" or \"%\", which separate the machine list; they are kept as stand-in characters.");
+        result += collapsedMachineRecord(machine.id.value_or(""), CollapsedFieldText::encode(name), CollapsedFieldText::encode(*path));
     }
     return result;
 }

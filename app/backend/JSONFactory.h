@@ -23,7 +23,8 @@ public:
     // The machines that have a bundle for the device type, in reply order, as collapsed
     // records. "General" uses files.general, "iOS" files.ios, any other type lists nothing.
     // Left out: a machine whose path is "false" or missing (logged as "Could not add" + name,
-    // for "General"), and any machine whose id, name or path holds "~" or "%", which the text
-    // form cannot carry (logged for every device type).
+    // for "General"), and one whose id holds "~" or "%" (no number). A "~" or "%" in a name or
+    // path, which the text form uses as separators, is carried by a stand-in (CollapsedFieldText)
+    // and logged; the machine record reads the original back.
     static std::string machineListText(const GetMachineInfoDataJSON& reply, std::string_view deviceType);
 };

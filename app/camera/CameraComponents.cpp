@@ -1,7 +1,9 @@
 #include "app/camera/CameraComponents.h"
 
 #include "app/camera/CameraMovement.h"
+#include "app/camera/CameraSettings.h"
 #include "app/camera/MoveCamera.h"
+#include "app/camera/Navigation.h"
 #include "app/camera/RotateAxis.h"
 #include "app/camera/Zoom.h"
 #include "engine/core/ComponentRegistry.h"
@@ -28,4 +30,15 @@ void registerCameraComponents() {
         .field("maxFactor", &Zoom::maxFactor)
         .op("resetCameraPosition", &Zoom::resetCameraPosition);
     ComponentRegistry::define<MoveCamera>("MoveCamera").field("maxFactor", &MoveCamera::maxFactor);
+
+    // The settings scene's two panels; the percentage panel finds its objects by name.
+    ComponentRegistry::define<Navigation>("Navigation");
+    ComponentRegistry::define<CameraSettings>("CameraSettings")
+        .field("ZoomSlider", &CameraSettings::ZoomSlider)
+        .field("RotationSlider", &CameraSettings::RotationSlider)
+        .field("SwipeSlider", &CameraSettings::SwipeSlider)
+        .field("BackButton", &CameraSettings::BackButton)
+        .op("ZoomOnChange", &CameraSettings::ZoomOnChange)
+        .op("RotationOnChange", &CameraSettings::RotationOnChange)
+        .op("SwipeOnChange", &CameraSettings::SwipeOnChange);
 }

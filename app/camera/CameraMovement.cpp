@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/camera/CameraSettings.h"
 #include "app/camera/RotateAxis.h"
 #include "app/camera/Zoom.h"
 #include "engine/core/Engine.h"
@@ -38,18 +39,14 @@ bool goingAway(const GameObject& o) {
 
 void CameraMovement::start() {
     engine::FloatSettings& settings = engine::Engine::current().platform().settings();
-    if (!settings.hasKey(kZoomKey) || !settings.hasKey(kRotationKey) || !settings.hasKey(kSwipeKey)) {
-        settings.setFloat(kZoomKey, 0.5f);
-        settings.setFloat(kRotationKey, 0.5f);
-        settings.setFloat(kSwipeKey, 0.5f);
-    }
+    CameraSettings::fillMissingWithDefaults(settings);
     auto factor = [&](const char* key) {
-        const float t = std::clamp(settings.getFloat(key, 0.5f), 0.0f, 1.0f);
+        const float t = std::clamp(settings.getFloat(key, CameraSettings::kDefault), 0.0f, 1.0f);
         return multiplierMinValue + (multiplierMaxValue - multiplierMinValue) * t;
     };
-    zoomMultiplier = factor(kZoomKey);
-    rotationMultiplier = factor(kRotationKey);
-    swipeMultiplier = factor(kSwipeKey);
+    zoomMultiplier = factor(CameraSettings::kZoomKey);
+    rotationMultiplier = factor(CameraSettings::kRotationKey);
+    swipeMultiplier = factor(CameraSettings::kSwipeKey);
 
     // The gesture controls would fight the orbit camera for the same input.
     if (auto* rotate = gameObject().getComponent<RotateAxis>()) rotate->setEnabled(false);

@@ -14,7 +14,8 @@ class GameObject;
 // (the active object tagged "machine") and turns pointer input into orbiting (primary button or
 // one finger), panning (secondary button, or two fingers that keep their distance) and zooming
 // (pinch on touch devices, the wheel elsewhere). Lays a soft shadow under each new model.
-// Runs in every physics step; added to "Main Camera" by the viewer controller.
+// Runs in every physics step; added to "Main Camera" by the viewer controller. The three user
+// factors come from the stored settings of the settings scene (CameraSettings).
 class CameraMovement : public engine::Component {
 public:
     float RotationSpeed = 5.0f;  // base speed of orbiting and of panning
@@ -41,10 +42,6 @@ public:
     // up stops at 275; other angles pass unchanged.
     static float limitPitch(float pitch);
 
-    // Settings store keys of the three user factors, each a fraction 0..1.
-    static constexpr const char* kZoomKey = "zoomSlider";
-    static constexpr const char* kRotationKey = "rotationSlider";
-    static constexpr const char* kSwipeKey = "swipeSlider";
     // Finger distance change, in pixels, beyond which two fingers pinch rather than pan.
     static constexpr float kPinchThreshold = 30.0f;
 

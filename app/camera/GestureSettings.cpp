@@ -27,11 +27,15 @@ std::optional<std::vector<std::string>> GestureSettings::read() {
     }
     std::optional<std::string> payload = SaveData::SD->read(kFileName, false);
     if (!payload) return std::nullopt;
+    return split(*payload);
+}
+
+std::vector<std::string> GestureSettings::split(const std::string& payload) {
     std::vector<std::string> pieces;
     std::size_t begin = 0;
     for (;;) {
-        std::size_t dash = payload->find('-', begin);
-        pieces.push_back(payload->substr(begin, dash == std::string::npos ? std::string::npos : dash - begin));
+        std::size_t dash = payload.find('-', begin);
+        pieces.push_back(payload.substr(begin, dash == std::string::npos ? std::string::npos : dash - begin));
         if (dash == std::string::npos) break;
         begin = dash + 1;
     }
@@ -42,8 +46,12 @@ int GestureSettings::wholeNumber(const std::string& piece) {
     std::string_view s = numberText(piece);
     int value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return 0;
-    return value;
+    if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return value;
+    // A fractional piece ("80.5", from an older or hand-edited file) is that setting, rounded as
+    // the panel's whole-step sliders round it; reading it as 0 would give the highest speed.
+    const float f = decimalNumber(piece);
+    if (f >= 2147483520.0f || f <= -2147483520.0f) return 0;  // beyond a 32-bit whole number
+    return static_cast<int>(std::lround(f));
 }
 
 float GestureSettings::decimalNumber(const std::string& piece) {

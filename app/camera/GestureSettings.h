@@ -15,8 +15,11 @@ public:
 
     // The payload split at every "-", or none when the file (or the store) is missing.
     static std::optional<std::vector<std::string>> read();
+    // A payload's pieces: the text between each "-" (one piece for a text without one).
+    static std::vector<std::string> split(const std::string& payload);
 
-    // A piece as a 32-bit whole number; text that is not one (also "80.5") counts as 0.
+    // A piece as a 32-bit whole number; a decimal one ("80.5") is rounded to the nearest, halves
+    // away from zero; text that is no number counts as 0.
     static int wholeNumber(const std::string& piece);
     // A piece as a decimal number; text that is not a finite number counts as 0.
     static float decimalNumber(const std::string& piece);

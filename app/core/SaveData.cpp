@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/core/Platform.h"
+#include "engine/platform/PrivateFolder.h"
 #include "engine/platform/SecretStore.h"
 
 using engine::Log;
@@ -40,8 +41,11 @@ std::string SaveData::timeStamp() {
 bool SaveData::isCredentialFile(const std::string& fileName) { return fileName == "token.txt" || fileName == "bearer.txt"; }
 
 bool SaveData::save(const std::string& fileName, const std::optional<std::string>& data) {
-    std::error_code ec;
-    if (!std::filesystem::exists(persistentPath)) std::filesystem::create_directories(persistentPath, ec);
+    std::string folderError;
+    if (!engine::PrivateFolder::create(persistentPath, &folderError)) {
+        Log::line("[SaveData] Failed to save saveData: " + folderError);
+        return false;
+    }
     const std::string path = persistentPath + "/" + fileName;
     std::string value = data.value_or("");
     if (isCredentialFile(fileName) && data) {

@@ -15,6 +15,11 @@ void ScenesManager::awake() {
     if (!SM) {
         gameObject().setSurvivesSceneChange(true);
         SM = this;
+        // The scene shown is the first one: the privacy statement, or another one that a
+        // developer or a test started in; the way back must know where it is.
+        const std::string first = engine::Engine::current().activeSceneName();
+        for (Scenes s : kAllScenes)
+            if (s != Scenes::None && sceneName(s) == first) currScene_ = s;
     } else if (SM != this) {
         GameObject::destroy(gameObject());
     }
@@ -33,10 +38,32 @@ void ScenesManager::changeToScene(Scenes scene) {
     engine::Engine::current().loadScene(sceneName(scene));
 }
 
+Scenes ScenesManager::parentScene(Scenes scene) {
+    switch (scene) {
+        case Scenes::MachineList:
+        case Scenes::Settings:
+        case Scenes::basket:
+        case Scenes::Help: return Scenes::Menu;
+        case Scenes::RuntimeViewer: return Scenes::MachineList;
+        case Scenes::Register: return Scenes::Login;
+        case Scenes::RequestPrice: return Scenes::basket;
+        default: return Scenes::None;
+    }
+}
+
+Scenes ScenesManager::backTarget() const {
+    // The way back is one step deep, and going back records the target as previous scene: a
+    // second back would reload the scene shown. That back, and one with no previous scene, goes
+    // to the scene's parent instead, so no path of scenes traps the user.
+    if (prevScene != Scenes::None && prevScene != currScene_) return prevScene;
+    return parentScene(currScene_);
+}
+
 void ScenesManager::goPrevScene() {
-    if (prevScene == Scenes::None) return;
-    currScene_ = prevScene;
-    changeToScene(prevScene);
+    const Scenes target = backTarget();
+    if (target == Scenes::None) return;
+    currScene_ = target;
+    changeToScene(target);
 }
 
 void ScenesManager::LogoutIfIncorrectLogin() {
@@ -60,15 +87,14 @@ void ScenesManager::sceneInitialization() {
 }
 
 void ScenesManager::update() {
-    if (SM != this || !backKeyWatched_ || !engine::Input::backKeyDown()) return;
+    // The device back key works at every press, in every scene (a key that went dead after its
+    // first use left the user without a way back).
+    if (SM != this || !engine::Input::backKeyDown()) return;
     Log::line("[ScenesManager] Escape button has been pressed.");
-    backKeyWatched_ = false;  // the device back key acts once per run
     if (currScene_ == Scenes::Menu) {
         Log::line("[ScenesManager] Scene was 'Menu' quitting app.");
         engine::Engine::current().platform().requestQuit();
+        return;
     }
-    if (prevScene != Scenes::None) {
-        currScene_ = prevScene;
-        changeToScene(prevScene);
-    }
+    goPrevScene();
 }

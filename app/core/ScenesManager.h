@@ -8,8 +8,9 @@ namespace engine {
 class GameObject;
 }
 
-// Moves between scenes: the current and the previous scene, a one-step way back, the device back
-// key (once per run), the screen orientation per scene, and the version panel switched off.
+// Moves between scenes: the current and the previous scene, a one-step way back that falls back to
+// the scene's parent where it would go nowhere or reload the scene shown, the device back key
+// (which quits in the menu), the screen orientation per scene, and the version panel switched off.
 class ScenesManager : public engine::Component {
 public:
     static inline ScenesManager* SM = nullptr;
@@ -25,6 +26,12 @@ public:
 
     void changeToScene(Scenes scene);
     void goPrevScene();
+    // Where goPrevScene goes now: the previous scene, or the parent of the scene shown when there
+    // is none or it is the scene shown; None when neither exists.
+    Scenes backTarget() const;
+    // The scene a back leads to when there is no previous one: Menu for MachineList, Settings,
+    // basket and Help; MachineList for RuntimeViewer; Login for Register; basket for RequestPrice.
+    static Scenes parentScene(Scenes scene);
 
     void awake() override;
     void update() override;
@@ -37,5 +44,4 @@ private:
 
     Scenes currScene_ = Scenes::PrivacyStatement;
     bool checkedUpdateNotification_ = false;
-    bool backKeyWatched_ = true;
 };

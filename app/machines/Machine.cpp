@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/backend/CollapsedFieldText.h"
 #include "app/backend/DeviceType.h"
 #include "engine/assets/cache/BundleCache.h"
 
@@ -47,8 +48,8 @@ Machine::Machine(const std::string& collapsedmachineString) {
     auto fields = splitFields(collapsedmachineString);
     id_ = toInt32(fields.at(0));
     if (fields.size() < 3) throw std::out_of_range("Index was outside the bounds of the array.");
-    name_ = fields[1];
-    path_ = fields[2];
+    name_ = CollapsedFieldText::decode(fields[1]);
+    path_ = CollapsedFieldText::decode(fields[2]);
     parentCount_ = fields.size() == 4 ? toInt32(fields[3]) : 2;
 }
 

@@ -133,8 +133,8 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.kind = K::Type;
             if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text)) return fail("type takes NAME TEXT...");
         } else if (cmd == "key") {
-            c.kind = K::Back;
-            if (w.size() != 2 || w[1] != "back") return fail("the only key is back");
+            if (w.size() != 2 || (w[1] != "back" && w[1] != "enter")) return fail("the keys are back and enter");
+            c.kind = w[1] == "back" ? K::Back : K::Enter;
         } else if (cmd == "screenshot") {
             c.kind = K::Screenshot;
             if (w.size() < 2) return fail("screenshot takes FILE");
@@ -146,6 +146,10 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.kind = K::ExpectLog;
             c.text = restAfter(line, 1);
             if (c.text.empty()) return fail("expect-log takes TEXT...");
+        } else if (cmd == "expect-scene") {
+            c.kind = K::ExpectScene;
+            if (w.size() != 2) return fail("expect-scene takes NAME");
+            c.name = w[1];
         } else if (cmd == "quit") {
             c.kind = K::Quit;
             if (w.size() != 1) return fail("quit takes nothing");

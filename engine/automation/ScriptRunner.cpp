@@ -115,6 +115,9 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
         case K::Back:
             InputInjector::back();
             return go(1);
+        case K::Enter:
+            InputInjector::key(Key::Enter);
+            return go(1);
         case K::Screenshot: {
             std::string error = "this backend does not render (use --offscreen or a window)";
             if (!hooks_.screenshot || !hooks_.screenshot(c.name, error)) {
@@ -133,6 +136,10 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
         }
         case K::ExpectLog:
             if (!Log::contains(c.text)) return fail(c, "no log line contains \"" + c.text + "\"");
+            return Outcome::Ok;
+        case K::ExpectScene:
+            if (engine_.activeSceneName() != c.name)
+                return fail(c, "expected the scene " + c.name + ", saw " + engine_.activeSceneName());
             return Outcome::Ok;
         case K::Quit:
             engine_.platform().requestQuit();

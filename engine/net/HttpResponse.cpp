@@ -43,9 +43,8 @@ std::optional<std::string> HttpResponse::cookie(std::string_view name) const {
         auto eq = pair.find('=');
         if (eq == std::string_view::npos) continue;
         if (trim(pair.substr(0, eq)) != name) continue;
-        std::string_view value = trim(pair.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        return std::string(value);
+        // Kept exactly as set, quotes too: the server compares what comes back with what it sent.
+        return std::string(trim(pair.substr(eq + 1)));
     }
     return std::nullopt;
 }

@@ -25,7 +25,8 @@ struct HttpResponse {
     std::optional<std::string> header(std::string_view name) const;
     // Case-insensitive; every value in order (e.g. each "Set-Cookie").
     std::vector<std::string> headerValues(std::string_view name) const;
-    // The value of the first "Set-Cookie" naming this cookie, without its attributes.
+    // The value of the first "Set-Cookie" naming this cookie, without its attributes; quotes
+    // around it are part of the value.
     std::optional<std::string> cookie(std::string_view name) const;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/PrivateFolder.h"
 
 namespace engine {
 
@@ -48,9 +49,11 @@ void FloatSettings::load() {
 void FloatSettings::save() const {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [k, v] : values_) doc[k] = v;
-    std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
     std::string error;
+    if (!PrivateFolder::create(file_.parent_path(), &error)) {
+        Log::line("[Settings] " + error);
+        return;
+    }
     if (!writeFileAtomically(file_, doc.dump(2) + "\n", &error)) Log::line("[Settings] " + error);
 }
 

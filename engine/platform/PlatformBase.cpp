@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/PrivateFolder.h"
 
 namespace engine {
 namespace {
@@ -55,10 +56,9 @@ std::filesystem::path PlatformBase::programFolder() {
 
 PlatformBase::PlatformBase(const PlatformOptions& options) : options_(options) {
     dataFolder_ = options.dataFolder.empty() ? defaultDataFolder() : options.dataFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(dataFolder_, ec);
-    if (ec) Log::line("[Platform] Could not create the data folder " + dataFolder_.string() + ": " + ec.message());
-    ::chmod(dataFolder_.c_str(), S_IRWXU);  // private to the user
+    std::string error;
+    if (!PrivateFolder::create(dataFolder_, &error)) Log::line("[Platform] Could not create the data folder: " + error);
+    ::chmod(dataFolder_.c_str(), S_IRWXU);  // private to the user, also when it was made before
     secrets_ = std::make_unique<SecretStore>(dataFolder_ / ".credential-key", options.useSystemKeyStore);
     settings_ = std::make_unique<FloatSettings>(dataFolder_ / "settings.json");
 }

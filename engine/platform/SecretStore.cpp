@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/PrivateFolder.h"
 
 namespace engine {
 namespace {
@@ -84,10 +85,9 @@ bool SecretStore::ensureKey() {
     if (key_.empty()) {
         std::vector<unsigned char> k(crypto_secretbox_KEYBYTES);
         randombytes_buf(k.data(), k.size());
-        std::error_code ec;
-        std::filesystem::create_directories(keyFile_.parent_path(), ec);
         std::string error;
-        if (!writeFileAtomically(keyFile_, toBase64(k) + "\n", &error, true)) {
+        if (!PrivateFolder::create(keyFile_.parent_path(), &error) ||
+            !writeFileAtomically(keyFile_, toBase64(k) + "\n", &error, true)) {
             Log::line("[SecretStore] " + error);
             return false;
         }

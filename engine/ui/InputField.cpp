@@ -170,6 +170,7 @@ void InputField::selectedInput(const InputState& input) {
     if (end) {
         deactivateInputField();
         if (isSelected()) EventSystem::setSelected(nullptr);
+        onSubmit.invoke(text_);
     }
 }
 
@@ -179,6 +180,7 @@ void InputField::remapReferences(const CopyContext& ctx) {
     placeholder = ctx.map(placeholder);
     onValueChanged.remap(ctx);
     onEndEdit.remap(ctx);
+    onSubmit.remap(ctx);
 }
 
 }  // namespace engine

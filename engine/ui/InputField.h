@@ -15,13 +15,15 @@ class Text;
 // which shows the text (masked with '*' for passwords); the Text of `placeholder` (default: the
 // child "Placeholder") is shown while the text is empty. Selecting the field (a press on it)
 // starts editing: a caret, typed text and editing keys, and the on-screen keyboard is asked for;
-// Enter, or selecting something else, ends editing and fires onEndEdit with the text.
+// Enter, or selecting something else, ends editing and fires onEndEdit with the text; Enter alone
+// then fires onSubmit, so a form can send on Enter without sending whenever the focus moves.
 class InputField : public Selectable {
 public:
     enum class ContentType { Standard, Password, Email, Integer, Decimal };
 
     Event onValueChanged;  // the new text, once per frame that changed it
     Event onEndEdit;       // the text, when editing ends
+    Event onSubmit;        // the text, when Enter ended editing (after onEndEdit)
     Handle<GameObject> textComponent;
     Handle<GameObject> placeholder;
     int characterLimit = 0;  // 0: no limit (counted in characters, not bytes)

@@ -197,6 +197,7 @@ void registerUiComponents() {
         selectableFields(b);
         b.field("onValueChanged", &InputField::onValueChanged)
             .field("onEndEdit", &InputField::onEndEdit)
+            .field("onSubmit", &InputField::onSubmit)
             .field("textComponent", &InputField::textComponent)
             .field("placeholder", &InputField::placeholder)
             .field("characterLimit", &InputField::characterLimit)

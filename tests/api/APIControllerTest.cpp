@@ -234,6 +234,8 @@ TEST_F(APIControllerTest, SignInAndRenewalStoreTheRefreshCookieValueWithoutItsAt
         {"value with '='", APICallTypes::Login, {"refreshToken=dG9rZW4=.c2ln==; Path=/; HttpOnly"}, "dG9rZW4=.c2ln=="},
         // Another cookie before it is not taken for the refresh token.
         {"renewal, other cookie first", APICallTypes::AutoLogin, {"session=sess-x; Path=/", "refreshToken=tok-b2; Secure"}, "tok-b2"},
+        // Quotes are part of the value as the server set it: they go back as they came.
+        {"quoted value", APICallTypes::AutoLogin, {"refreshToken=\"tok-q4\"; Path=/"}, "\"tok-q4\""},
         {"no cookie leaves the token", APICallTypes::Login, {}, kRefresh},
         {"only another cookie leaves the token", APICallTypes::AutoLogin, {"session=sess-y"}, kRefresh},
         {"other calls never store", APICallTypes::GetMachineInfo, {"refreshToken=tok-c3"}, kRefresh},
@@ -248,7 +250,35 @@ TEST_F(APIControllerTest, SignInAndRenewalStoreTheRefreshCookieValueWithoutItsAt
                   "{\"access_token\":\"new-access\"}");
         EXPECT_EQ(SaveData::SD->read("token.txt", false), c.stored);
     }
-    for (const char* s : {"tok-a1", "dG9rZW4", "tok-b2", "tok-c3", "sess-x", "new-access"}) secrets.emplace_back(s);
+    for (const char* s : {"tok-a1", "dG9rZW4", "tok-b2", "tok-q4", "tok-c3", "sess-x", "new-access"}) secrets.emplace_back(s);
+}
+
+TEST_F(APIControllerTest, ReplyBodiesAreDecodedByTheCharsetTheyNameWithoutAByteOrderMark) {
+    BOOT_ONLINE();
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string contentType;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"UTF-8 named", "Kr\xC3\xBCmel", "text/plain; charset=utf-8", "Kr\xC3\xBCmel"},
+        {"no charset: UTF-8", "Kr\xC3\xBCmel", "application/json", "Kr\xC3\xBCmel"},
+        {"a registration's byte-order mark", "\xEF\xBB\xBF" "1", "text/html; charset=UTF-8", "1"},
+        {"ISO-8859-1, quoted and in capitals", "{\"name\":\"Gr\xFCnd\xE9\"}", "application/json; Charset=\"ISO-8859-1\"",
+         "{\"name\":\"Gr\xC3\xBCnd\xC3\xA9\"}"},
+        {"windows-1252 euro sign", "\x80 12", "text/plain;charset=windows-1252", "\xE2\x82\xAC 12"},
+        {"UTF-16 with its mark", std::string("\xFF\xFE" "1\0", 4), "text/plain; charset=utf-16", "1"},
+        {"an unknown charset reads as UTF-8", "ok", "text/plain; charset=x-no-such-set", "ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiTestBackend::Reply reply{200, c.body, {}};
+        reply.contentType = c.contentType;
+        ApiTestBackend::get().setReply("/register", reply);
+        EXPECT_EQ(APIController::PostAndResponseAsync(APICallTypes::Register, valuesOf(14), "POST"), c.text);
+    }
+    EXPECT_TRUE(log.contains("[CharsetDecoder] Unknown character set \"x-no-such-set\"; the reply is read as UTF-8."));
 }
 
 TEST_F(APIControllerTest, AWrongNumberOfFormValuesSendsNothing) {

@@ -34,7 +34,7 @@ struct ApiTestBackend::Impl {
         }
         res.status = reply.status;
         for (const auto& c : reply.setCookies) res.set_header("Set-Cookie", c);
-        res.set_content(reply.body, "text/plain; charset=utf-8");
+        res.set_content(reply.body, reply.contentType);
     }
 };
 

@@ -22,6 +22,7 @@ public:
         int status = 200;
         std::string body;
         std::vector<std::string> setCookies;  // one "Set-Cookie" header each, in this order
+        std::string contentType = "text/plain; charset=utf-8";
     };
 
     static ApiTestBackend& get();

@@ -1,4 +1,6 @@
 #include <fstream>
+#include <sys/stat.h>
+#include <vector>
 
 #include "app/core/GlobalControl.h"
 #include "app/core/MenuController.h"
@@ -6,6 +8,7 @@
 #include "app/core/ScenesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/InputInjector.h"
+#include "engine/platform/PrivateFolder.h"
 #include "tests/app/AppTestBase.h"
 
 using engine::GameObject;
@@ -20,7 +23,8 @@ std::string fileText(const std::filesystem::path& p) {
 class CoreFlow : public AppTest {
 protected:
     void SetUp() override {
-        for (const char* scene : {"PrivacyStatement", "Login", "Menu", "MachineList", "RuntimeViewer", "basket", "Settings", "Help"})
+        for (const char* scene : {"PrivacyStatement", "Login", "Register", "Menu", "MachineList", "RuntimeViewer", "basket", "Settings",
+                                  "Help", "RequestPrice"})
             writeSceneWith(scene, R"({"name": "noInternetImage"}, {"name": "versionCanvas"},
                                      {"name": "Menu", "components": [{"type": "MenuController"}]})");
         t.engine().loadScene("PrivacyStatement");
@@ -84,6 +88,30 @@ TEST_F(CoreFlow, TheStoreWritesAStampedValueLineAndReadsItBack) {
     EXPECT_EQ(files, 1u);
 }
 
+TEST_F(CoreFlow, TheDataFolderIsUserOnlyAlsoWhenItIsMadeAgainDuringARun) {
+    namespace fs = std::filesystem;
+    const auto folder = t.dataFolder();
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
+    EXPECT_EQ(mode(folder), fs::perms::owner_all);
+    // Removed while the app runs: each writer makes it again, user-only.
+    fs::remove_all(folder);
+    ASSERT_TRUE(SaveData::SD->save("email.txt", "a@b.c"));
+    EXPECT_EQ(mode(folder), fs::perms::owner_all);
+    fs::remove_all(folder);
+    t.platform().settings().setFloat("zoomSlider", 0.5f);
+    ASSERT_TRUE(fs::exists(folder / "settings.json"));
+    EXPECT_EQ(mode(folder), fs::perms::owner_all);
+    // Missing parents get the usual mode; only the folder itself is closed.
+    fs::remove_all(folder);
+    const fs::path nested = folder / "outer" / "data";
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(engine::PrivateFolder::create(nested));
+    ::umask(mask);
+    EXPECT_EQ(mode(nested), fs::perms::owner_all);
+    EXPECT_EQ(mode(folder / "outer"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+}
+
 TEST_F(CoreFlow, CredentialFilesHoldNoPlainValueButReadBackPlain) {
     SaveData& sd = *SaveData::SD;
     ASSERT_TRUE(sd.save("token.txt", "refresh-abc123"));
@@ -124,26 +152,62 @@ TEST_F(CoreFlow, TheNoInternetImageFollowsConnectivityAtSceneLoad) {
     EXPECT_EQ(GameObject::find("noInternetImage") != nullptr, !online);
 }
 
-TEST_F(CoreFlow, BackGoesOneStepAndTheDeviceBackKeyActsOncePerRun) {
+TEST_F(CoreFlow, BackGoesOneStepOrToTheParentAndNeverReloadsTheSceneShown) {
+    using S = Scenes;
+    struct Case {
+        const char* what;
+        std::vector<Scenes> path;   // changes made from the privacy statement
+        std::vector<Scenes> backs;  // where each following back leads
+    };
+    const Case cases[] = {
+        // The menu has no parent: a second back there changes nothing.
+        {"one step back, then nowhere", {S::Menu, S::MachineList}, {S::Menu, S::Menu}},
+        {"viewer, back, back: the menu", {S::Menu, S::MachineList, S::RuntimeViewer}, {S::MachineList, S::Menu}},
+        {"settings", {S::Menu, S::Settings}, {S::Menu}},
+        {"registration with the sign-in before it", {S::Login, S::Register}, {S::Login, S::Login}},
+        {"price request from the basket", {S::Menu, S::basket, S::RequestPrice}, {S::basket, S::Menu}},
+        {"a fresh registration without a previous scene", {S::Register, S::Register}, {S::Login}},
+        {"after reloading the same scene: its parent", {S::Help, S::Help}, {S::Menu}},
+        {"price request after a reload", {S::RequestPrice, S::RequestPrice}, {S::basket, S::Menu}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Scenes s : c.path) go(s);
+        for (Scenes expected : c.backs) {
+            sm().goPrevScene();
+            t.frames(1);
+            EXPECT_EQ(sm().currScene(), expected);
+            EXPECT_EQ(t.engine().activeSceneName(), sceneName(expected));
+        }
+    }
+    // Where no way back exists (the menu reloaded), nothing happens.
+    go(S::Menu);
+    go(S::Menu);
+    sm().goPrevScene();
+    t.frames(1);
+    EXPECT_EQ(sm().currScene(), S::Menu);
+    EXPECT_EQ(log.lines().back().find("Changing to scene"), std::string::npos);
+}
+
+TEST_F(CoreFlow, TheDeviceBackKeyWorksAtEveryPress) {
     go(Scenes::Menu);
     go(Scenes::MachineList);
-    sm().goPrevScene();
-    t.frames(1);
-    EXPECT_EQ(sm().currScene(), Scenes::Menu);
-    EXPECT_EQ(sm().prevScene, Scenes::Menu);  // going back records the target itself
-    sm().goPrevScene();
-    t.frames(1);
-    EXPECT_EQ(t.engine().activeSceneName(), "Menu");
-
+    go(Scenes::RuntimeViewer);
+    for (Scenes expected : {Scenes::MachineList, Scenes::Menu}) {
+        engine::InputInjector::back();
+        t.frames(2);
+        EXPECT_EQ(sm().currScene(), expected);
+    }
+    EXPECT_EQ(log.count("[ScenesManager] Escape button has been pressed."), 2u);
+    EXPECT_FALSE(t.platform().quitRequested());
     go(Scenes::Settings);
     engine::InputInjector::back();
     t.frames(2);
     EXPECT_EQ(sm().currScene(), Scenes::Menu);
-    EXPECT_TRUE(log.contains("[ScenesManager] Escape button has been pressed."));
-    engine::InputInjector::back();  // ignored now, even in the menu
-    t.frames(2);
-    EXPECT_FALSE(t.platform().quitRequested());
-    EXPECT_EQ(log.count("Escape button has been pressed."), 1u);
+    engine::InputInjector::back();  // in the menu: quits
+    t.frames(1);
+    EXPECT_TRUE(t.platform().quitRequested());
+    EXPECT_TRUE(log.contains("[ScenesManager] Scene was 'Menu' quitting app."));
 }
 
 TEST(CoreFlowQuit, TheDeviceBackKeyInTheMenuQuits) {

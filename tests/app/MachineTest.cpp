@@ -12,6 +12,8 @@ TEST(Machine, CollapsedStringsBuildRecords) {
         {"12~Line A~bundles/12~3~x", 12, "Line A", "bundles/12", 2},  // five fields: the count is not read
         {"12~~", 12, "", "", 2},
         {" -7 ~B~p", -7, "B", "p", 2},
+        // The list's stand-ins for its own separators read back as "%" and "~".
+        {"3~Pump 100\xEF\x80\xA5~https://h/\xEF\x81\xBE" "b/x.glb", 3, "Pump 100%", "https://h/~b/x.glb", 2},
     };
     for (const auto& c : cases) {
         Machine m(c.text);

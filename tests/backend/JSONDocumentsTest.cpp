@@ -98,13 +98,17 @@ TEST_F(JSONDocuments, MachineListBecomesCollapsedRecordsForTheDevice) {
          {"Could not addN"}},
         {"machine without files", R"({"data":[{"id":1,"name":"N"},{"id":2,"name":"M","files":{"general":"g"}}]})",
          "General", "2~M~g%", {"Could not addN"}},
-        {"separator in a field leaves that machine out",
+        // The separators in a name or path travel as U+F07E ("~") and U+F025 ("%"); a number
+        // that holds one is no number and leaves its machine out.
+        {"separators in a name or path are replaced, logged, and the machine kept",
          R"({"data":[{"id":1,"name":"Pump 100%","files":{"general":"g1"}},
-                     {"id":2,"name":"B","files":{"general":"https://h/b~2.glb"}},
+                     {"id":2,"name":"B","files":{"general":"https://h/~b/2%20x.glb"}},
+                     {"id":"4~5","name":"D","files":{"general":"g4"}},
                      {"id":3,"name":"C","files":{"general":"g3"}}]})",
-         "General", "3~C~g3%",
-         {"[JSONFactory] Could not add Pump 100%: its number, name or path holds \"~\" or \"%\".",
-          "[JSONFactory] Could not add B: its number, name or path holds \"~\" or \"%\"."}},
+         "General", "1~Pump 100\xEF\x80\xA5~g1%2~B~https://h/\xEF\x81\xBE" "b/2\xEF\x80\xA5" "20x.glb%3~C~g3%",
+         {"[JSONFactory] The name or path of Pump 100% holds \"~\" or \"%\", which separate the machine list; they are kept as stand-in characters.",
+          "[JSONFactory] The name or path of B holds \"~\" or \"%\", which separate the machine list; they are kept as stand-in characters.",
+          "[JSONFactory] Could not add D: its number holds \"~\" or \"%\"."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

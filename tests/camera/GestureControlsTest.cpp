@@ -63,7 +63,8 @@ TEST_F(RotateAxisTest, TheRotationSettingSetsTheDragThreshold) {
         {"0-80-80", 100, 110},   // the slowest setting: the largest threshold
         {"100-80-80", 0, 10},    // only the added 10 pixels remain
         {std::nullopt, 50, 60},  // no file
-        {"80.5-80-80", 100, 110},  // not a whole number: counts as 0
+        {"80.5-80-80", 19, 29},  // a fraction is rounded (81), not read as 0 (the highest speed)
+        {"79.4-80-80", 21, 31},
         {"abc", 100, 110},
     };
     for (const auto& c : cases) {
@@ -330,7 +331,7 @@ TEST_F(MoveCameraTest, TheSwipeSettingSetsTheThresholdOfTheSecondaryButtonDrag) 
         {"80-80-0", 100, 100, true},
         {"80-80-100", 0, 0, true},  // no margin for the secondary button: any movement
         {std::nullopt, 80, 80, false},
-        {"80-80-80.5", 100, 100, true},  // not a whole number: counts as 0
+        {"80-80-80.5", 19, 19, true},  // a fraction is rounded (81), not read as 0
         {"80-80", 80, 80, false},        // no swipe piece: keeps its default
     };
     for (const auto& c : cases) {

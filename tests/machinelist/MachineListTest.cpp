@@ -223,6 +223,9 @@ TEST_F(MachineListTest, OfflineTheListIsRebuiltFromTheKeptFile) {
         {"bundle kept", kept, true, {{"Cratewise", true, true, true}, {"Cratewise Workshop", true, true, false}}},
         {"fresh install", std::nullopt, false, {{"Demo Cratewise", false, false, true}}},
         {"a damaged record", "01/01/2026 00:00:00\nx~Broken~p%7~Kept~p%\n", false, {{"Kept", false, false, true}}},
+        // A name that held the list's separators shows as the user knows it.
+        {"separators in a name", "01/01/2026 00:00:00\n7~Pump 100\xEF\x80\xA5 \xEF\x81\xBE" "A~p%\n", false,
+         {{"Pump 100% ~A", false, false, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
