@@ -82,11 +82,14 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     std::vector<std::uint8_t> bytes = request->takeData();
     request->release();
     std::string error;
-    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
+    engine::ModelBundle::Refusal refusal = engine::ModelBundle::Refusal::None;
+    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error, &refusal);
     bytes = {};
     if (!bundle) {
         Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error);
-        showLoadingFailure("The machine's model could not be read. Please try again later.");
+        showLoadingFailure(refusal == engine::ModelBundle::Refusal::TooDeep
+                               ? "The machine's model is built too deep to be shown on this device."
+                               : "The machine's model could not be read. Please try again later.");
         co_return;
     }
     instantiateModel(*bundle);

@@ -63,16 +63,24 @@ std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, const a
 
 }  // namespace
 
-std::unique_ptr<ModelBundle> ModelBundle::loadFromMemory(std::span<const std::uint8_t> bytes, std::string& error) {
+std::unique_ptr<ModelBundle> ModelBundle::loadFromMemory(std::span<const std::uint8_t> bytes, std::string& error, Refusal* refusal) {
+    auto refuse = [&](Refusal why, std::string text) {
+        if (refusal) *refusal = why;
+        error = std::move(text);
+        return nullptr;
+    };
+    if (refusal) *refusal = Refusal::None;
     auto result = assets::GltfLoader::loadFromMemory(bytes);
-    if (!result.ok()) {
-        error = result.error;
-        return nullptr;
-    }
+    if (!result.ok()) return refuse(Refusal::Unreadable, result.error);
     const assets::ModelData& model = *result.model;
-    if (model.roots.empty()) {
-        error = "The bundle holds no model.";
-        return nullptr;
+    if (model.roots.empty()) return refuse(Refusal::Unreadable, "The bundle holds no model.");
+    // Nodes come parents first: each one's depth follows from its parent's.
+    std::vector<int> depth(model.nodes.size(), 1);
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+        const int parent = model.nodes[i].parent;
+        if (parent >= 0 && static_cast<std::size_t>(parent) < i) depth[i] = depth[static_cast<std::size_t>(parent)] + 1;
+        if (depth[i] > kMaxDepth)
+            return refuse(Refusal::TooDeep, "The model's parts are nested more than " + std::to_string(kMaxDepth) + " levels deep.");
     }
 
     std::vector<Mesh> meshes(model.meshes.size());

@@ -17,9 +17,17 @@ class GameObject;
 // engine's left-handed one along X, which keeps every triangle facing out.
 class ModelBundle {
 public:
+    // Deepest nesting of parts a bundle may have. Real machines nest a few dozen levels; the
+    // limit keeps every walk over the parts (drawing, picking, the UI) far from the end of the
+    // thread's stack, under the sanitizers too.
+    static constexpr int kMaxDepth = 1000;
+
+    enum class Refusal { None, Unreadable, TooDeep };
+
     // Loads straight from memory; none with a clear error text when the bytes are not a usable
-    // bundle (never a half-built model).
-    static std::unique_ptr<ModelBundle> loadFromMemory(std::span<const std::uint8_t> bytes, std::string& error);
+    // bundle (never a half-built model), and why in `refusal` when given.
+    static std::unique_ptr<ModelBundle> loadFromMemory(std::span<const std::uint8_t> bytes, std::string& error,
+                                                       Refusal* refusal = nullptr);
 
     // The main object, named after the bundle's scene (or "Bundle"); never running until copied.
     const GameObject& mainObject() const { return *main_; }
