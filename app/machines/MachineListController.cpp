@@ -126,24 +126,31 @@ std::vector<std::shared_ptr<Machine>> MachineListController::GetMachinesFromAPI(
 
 void MachineListController::buildMenuPanels(const std::vector<std::shared_ptr<Machine>>& machines) {
     Log::line("Creating panels..");
+    rows_.clear();
+    builtFrom_ = builtTo_ = 0;
+    auto add = [&](std::shared_ptr<Machine> machine) {
+        rows_.push_back(Row{std::move(machine), !colorSwitch, {}, false});
+        colorSwitch = !colorSwitch;
+    };
     if (!machines.empty()) {
-        for (const auto& machine : machines) createPanel(machine);
+        rows_.reserve(machines.size());
+        for (const auto& machine : machines) add(machine);
     } else {
-        createPanel(std::make_shared<Machine>(0, "LOCAL", "Demo Cratewise", 2));
+        add(std::make_shared<Machine>(0, "LOCAL", "Demo Cratewise", 2));
     }
     layoutPanels();
     Log::line("Done creating panels.");
 }
 
-void MachineListController::createPanel(std::shared_ptr<Machine> machine) {
+GameObject* MachineListController::createPanel(std::shared_ptr<Machine> machine, bool secondary) {
     if (!panelTemplate) {
         Log::line("[MachineListController:createPanel] No panel template; set \"panelTemplate\" in the MachineList scene.");
-        return;
+        return nullptr;
     }
     GameObject* grid = GameObject::find("Grid");
     if (!grid) {
         Log::line("[MachineListController:createPanel] No active object \"Grid\" in the scene to hold the panels.");
-        return;
+        return nullptr;
     }
     GameObject& panel = GameObject::instantiate(*panelTemplate, grid, false);
     if (auto* box = panel.getComponent<MachineInfoBoxController>()) {
@@ -155,13 +162,9 @@ void MachineListController::createPanel(std::shared_ptr<Machine> machine) {
     glm::vec3 p = panel.transform().localPosition();
     p.z = 1.0f;
     panel.transform().setLocalPosition(p);
-
-    if (!colorSwitch) {
+    if (secondary)
         if (auto* image = panel.getComponent<engine::Image>()) image->material = engine::Resources::load<engine::Material>(kSecondaryMaterial);
-        colorSwitch = true;
-    } else {
-        colorSwitch = false;
-    }
+    return &panel;
 }
 
 void MachineListController::showInfo(const std::string& message) {
@@ -177,18 +180,71 @@ void MachineListController::showInfo(const std::string& message) {
     box->setActive(true);
 }
 
+float MachineListController::rowPitch() const {
+    const auto* rect = panelTemplate ? panelTemplate->getComponent<engine::RectTransform>() : nullptr;
+    return (rect ? rect->sizeDelta.y : 0.0f) + panelSpacing;
+}
+
+std::size_t MachineListController::builtPanelCount() const {
+    std::size_t n = 0;
+    for (std::size_t i = builtFrom_; i < builtTo_ && i < rows_.size(); ++i)
+        if (rows_[i].panel.get()) ++n;
+    return n;
+}
+
 void MachineListController::layoutPanels() {
     GameObject* grid = GameObject::find("Grid");
     if (!grid) return;
-    // Panels stack from the top of the grid, so a panel that removed itself leaves no gap.
-    float y = 0.0f;
-    for (const auto& child : grid->children()) {
-        if (!child->activeSelf() || child->destroyPending()) continue;
-        auto* rect = child->getComponent<engine::RectTransform>();
-        if (!rect) continue;
-        rect->anchoredPosition.y = -y;
-        y += rect->sizeDelta.y + panelSpacing;
+    builtTo_ = std::min(builtTo_, rows_.size());
+    // A panel that could not be filled removed itself: its machine leaves the list, no gap stays.
+    for (std::size_t i = builtTo_; i-- > builtFrom_;) {
+        const GameObject* panel = rows_[i].panel.get();
+        if (rows_[i].built && (!panel || panel->destroyPending())) {
+            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+            --builtTo_;
+        }
     }
-    // The grid is the content of a scrolling viewport: as tall as its panels.
-    if (auto* gridRect = grid->getComponent<engine::RectTransform>()) gridRect->sizeDelta.y = std::max(0.0f, y - panelSpacing);
+    const float pitch = rowPitch();
+    auto* gridRect = grid->getComponent<engine::RectTransform>();
+    if (!gridRect || pitch <= 0.0f) return;
+    // The grid is the content of a scrolling viewport: as tall as all its panels.
+    gridRect->sizeDelta.y = std::max(0.0f, static_cast<float>(rows_.size()) * pitch - panelSpacing);
+
+    // The rows within reach: those in the viewport and `reach` viewport heights around it.
+    std::size_t first = 0, last = rows_.size();
+    const auto* viewRect = grid->parent() ? grid->parent()->getComponent<engine::RectTransform>() : nullptr;
+    if (viewRect) {
+        const engine::UiRect g = gridRect->canvasRect(), v = viewRect->canvasRect();
+        const float margin = v.size().y * reach;
+        const float top = std::max(0.0f, g.max.y - v.max.y - margin), bottom = std::max(0.0f, g.max.y - v.min.y + margin);
+        first = std::min(rows_.size(), static_cast<std::size_t>(top / pitch));
+        last = std::min(rows_.size(), static_cast<std::size_t>(bottom / pitch) + 1);
+    }
+    // Panels that left reach go; only rows that had one are looked at.
+    for (std::size_t i = builtFrom_; i < builtTo_; ++i)
+        if (i < first || i >= last) {
+            if (GameObject* panel = rows_[i].panel.get()) GameObject::destroy(*panel);
+            rows_[i].panel = {};
+            rows_[i].built = false;
+        }
+    std::vector<GameObject*> order;
+    for (std::size_t i = first; i < last; ++i) {
+        Row& row = rows_[i];
+        GameObject* panel = row.panel.get();
+        if (!panel) {
+            panel = createPanel(row.machine, row.secondary);
+            if (!panel) {
+                last = i;
+                break;
+            }
+            row.panel = panel->handle();
+            row.built = true;
+        }
+        if (auto* rect = panel->getComponent<engine::RectTransform>()) rect->anchoredPosition.y = -static_cast<float>(i) * pitch;
+        order.push_back(panel);
+    }
+    builtFrom_ = first;
+    builtTo_ = last;
+    // Children in list order, whatever order they were made in (scrolling up makes earlier ones).
+    for (std::size_t k = 0; k < order.size(); ++k) order[k]->setSiblingIndex(static_cast<int>(k));
 }

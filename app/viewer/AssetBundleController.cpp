@@ -87,7 +87,8 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     if (!bundle) {
         Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
         showLoadingFailure(error.nothingToShow ? "This model holds nothing to show"
-                                               : "The machine's model could not be read. Please try again later.");
+                           : error.tooDeep ? "The machine's model is built too deep to be shown on this device."
+                                           : "The machine's model could not be read. Please try again later.");
         co_return;
     }
     instantiateModel(*bundle);

@@ -44,54 +44,39 @@ GameObject* matchActivePath(GameObject& from, const std::vector<std::string_view
     return at;
 }
 
-// Depth-first, in tree order, over active objects only.
+// Depth-first, in tree order, over active objects only. Walks with a stack of its own: a part
+// tree may be far deeper than the thread's stack could follow.
 GameObject* findActive(const std::vector<std::shared_ptr<GameObject>>& objects,
                        const std::function<bool(GameObject&)>& match) {
-    for (const auto& o : objects) {
+    std::vector<GameObject*> stack;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
         if (!o->activeSelf()) continue;
-        if (match(*o)) return o.get();
-        if (GameObject* found = findActive(o->children(), match)) return found;
+        if (match(*o)) return o;
+        const auto& kids = o->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
     }
     return nullptr;
 }
 
 void collectActive(const std::vector<std::shared_ptr<GameObject>>& objects, std::string_view tag,
                    std::vector<GameObject*>& out) {
-    for (const auto& o : objects) {
-        if (!o->activeSelf()) continue;
-        if (o->compareTag(tag)) out.push_back(o.get());
-        collectActive(o->children(), tag, out);
-    }
-}
-
-std::shared_ptr<GameObject> copyTree(const GameObject& original, CopyContext& ctx) {
-    auto copy = std::make_shared<GameObject>(original.name());
-    copy->setTag(original.tag());
-    copy->setActive(original.activeSelf());
-    copy->transform().copyLocalFrom(original.transform());
-    ctx.add(&original, copy.get());
-    for (const auto& c : original.components()) {
-        std::shared_ptr<Component> cc;
-        cc = ComponentRegistry::copy(*c);
-        if (!cc) {
-            Log::line("[GameObject] Could not copy component " + c->typeName() + " of " + original.name() + ".");
-            continue;
-        }
-        ctx.add(c.get(), cc.get());
-        Component::Hooks hooks = c->hooks();
-        std::string typeName = c->typeName();
-        copy->addComponent(std::move(cc), std::move(typeName), hooks, nullptr);
-    }
-    for (const auto& child : original.children()) {
-        auto childCopy = copyTree(*child, ctx);
-        childCopy->setParent(copy.get(), false);
-    }
-    return copy;
+    findActive(objects, [&](GameObject& o) {
+        if (o.compareTag(tag)) out.push_back(&o);
+        return false;
+    });
 }
 
 void remapTree(GameObject& copy, const CopyContext& ctx) {
-    for (const auto& c : copy.components()) c->remapReferences(ctx);
-    for (const auto& child : copy.children()) remapTree(*child, ctx);
+    std::vector<GameObject*> stack{&copy};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& c : o->components()) c->remapReferences(ctx);
+        for (const auto& child : o->children()) stack.push_back(child.get());
+    }
 }
 
 }  // namespace
@@ -113,7 +98,57 @@ std::string componentTypeName(const std::type_info& type) {
 
 GameObject::GameObject(std::string name) : name_(std::move(name)), id_(nextId++), transform_(*this) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    // Children are released one level at a time from here, not by nested destructors, so a
+    // deep tree never runs out of stack while it goes.
+    std::vector<std::shared_ptr<GameObject>> pending = std::move(children_);
+    while (!pending.empty()) {
+        std::shared_ptr<GameObject> o = std::move(pending.back());
+        pending.pop_back();
+        o->parent_ = nullptr;
+        if (o.use_count() == 1)
+            for (auto& child : o->children_) pending.push_back(std::move(child));
+        o->children_.clear();
+    }
+}
+
+std::shared_ptr<GameObject> GameObject::copyTree(const GameObject& original, CopyContext& ctx) {
+    auto copyOne = [&ctx](const GameObject& from) {
+        auto copy = std::make_shared<GameObject>(from.name());
+        copy->setTag(from.tag());
+        copy->setActive(from.activeSelf());
+        copy->transform().copyLocalFrom(from.transform());
+        ctx.add(&from, copy.get());
+        for (const auto& c : from.components()) {
+            std::shared_ptr<Component> cc = ComponentRegistry::copy(*c);
+            if (!cc) {
+                Log::line("[GameObject] Could not copy component " + c->typeName() + " of " + from.name() + ".");
+                continue;
+            }
+            ctx.add(c.get(), cc.get());
+            Component::Hooks hooks = c->hooks();
+            std::string typeName = c->typeName();
+            copy->addComponent(std::move(cc), std::move(typeName), hooks, nullptr);
+        }
+        return copy;
+    };
+    // Top-down with a stack of its own: the copies are detached, so each child is simply
+    // appended to its parent's list (no placement to keep, no cycle to look for).
+    auto root = copyOne(original);
+    std::vector<std::pair<const GameObject*, GameObject*>> stack{{&original, root.get()}};
+    while (!stack.empty()) {
+        auto [from, to] = stack.back();
+        stack.pop_back();
+        to->children_.reserve(from->children_.size());
+        for (const auto& child : from->children_) {
+            auto childCopy = copyOne(*child);
+            childCopy->parent_ = to;
+            to->children_.push_back(childCopy);
+        }
+        for (std::size_t i = from->children_.size(); i-- > 0;) stack.emplace_back(from->children_[i].get(), to->children_[i].get());
+    }
+    return root;
+}
 
 GameObject& GameObject::create(std::string name) {
     Scene* scene = Scene::current();
@@ -174,13 +209,18 @@ bool GameObject::isDescendantOf(const GameObject& ancestor) const {
 
 void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     if (newParent == parent_ && (newParent || scene_)) return;
-    if (newParent == this || (newParent && newParent->isDescendantOf(*this))) {
+    // Only an object with children can have the new parent below it: a leaf skips the walk up.
+    if (newParent == this || (newParent && !children_.empty() && newParent->isDescendantOf(*this))) {
         Log::line("[GameObject] Cannot move " + name_ + " under itself.");
         return;
     }
-    const glm::vec3 worldPos = transform_.position();
-    const glm::quat worldRot = transform_.rotation();
-    const glm::vec3 worldScale = transform_.lossyScale();
+    glm::vec3 worldPos(0.0f), worldScale(1.0f);
+    glm::quat worldRot(1.0f, 0.0f, 0.0f, 0.0f);
+    if (worldPositionStays) {
+        worldPos = transform_.position();
+        worldRot = transform_.rotation();
+        worldScale = transform_.lossyScale();
+    }
 
     // Take ownership away from the old place.
     std::shared_ptr<GameObject> self;
@@ -238,7 +278,14 @@ GameObject* GameObject::findChild(std::string_view path) const {
 }
 
 std::string GameObject::path() const {
-    return parent_ ? parent_->path() + "/" + name_ : name_;
+    std::vector<const std::string*> names;
+    for (const GameObject* o = this; o; o = o->parent_) names.push_back(&o->name_);
+    std::string out;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it != names.rbegin()) out += '/';
+        out += **it;
+    }
+    return out;
 }
 
 bool GameObject::survivesSceneChange() const {
@@ -285,9 +332,32 @@ void GameObject::destroy(GameObject& object) {
 }
 
 void GameObject::destroyNow() {
-    // Children first, so that a component's teardown still finds its parent.
-    auto kids = children_;
-    for (auto& child : kids) child->destroyNow();
+    // Children first, in order, so that a component's teardown still finds its parent: a
+    // post-order walk with a stack of its own. Each object leaves its parent's list when all its
+    // children are done (one clear, not one search a child).
+    struct Step {
+        std::shared_ptr<GameObject> object;
+        std::vector<std::shared_ptr<GameObject>> kids;  // as they were when the walk reached it
+        std::size_t next = 0;
+    };
+    std::vector<Step> stack;
+    stack.push_back(Step{shared_from_this(), children_, 0});
+    while (!stack.empty()) {
+        Step& top = stack.back();
+        if (top.next < top.kids.size()) {
+            auto child = top.kids[top.next++];
+            auto grandchildren = child->children_;
+            stack.push_back(Step{std::move(child), std::move(grandchildren), 0});
+            continue;
+        }
+        std::shared_ptr<GameObject> done = std::move(top.object);
+        stack.pop_back();
+        done->tearDown(stack.empty());
+    }
+}
+
+void GameObject::tearDown(bool leaveParent) {
+    children_.clear();  // all torn down already; released here, one level at a time
     auto comps = components_;
     for (auto& c : comps) {
         if (c->destroyed_) continue;
@@ -301,14 +371,17 @@ void GameObject::destroyNow() {
             }
         }
     }
-    // Release: from the parent's list, or from the scene's roots.
+    // Release: from the parent's list, or from the scene's roots. Below the top of the walk the
+    // parent clears its whole list once its children are done.
     std::shared_ptr<GameObject> keepAlive;
     if (parent_) {
-        auto& list = parent_->children_;
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == this; });
-        if (it != list.end()) {
-            keepAlive = *it;
-            list.erase(it);
+        if (leaveParent) {
+            auto& list = parent_->children_;
+            auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == this; });
+            if (it != list.end()) {
+                keepAlive = *it;
+                list.erase(it);
+            }
         }
         parent_ = nullptr;
     } else if (scene_) {
@@ -318,18 +391,31 @@ void GameObject::destroyNow() {
 }
 
 void GameObject::setSceneRecursive(Scene* scene) {
-    scene_ = scene;
-    for (auto& child : children_) child->setSceneRecursive(scene);
+    std::vector<GameObject*> stack{this};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->scene_ = scene;
+        for (auto& child : o->children_) stack.push_back(child.get());
+    }
 }
 
 void GameObject::awakeIfReady() {
     if (!scene_ || scene_->loading() || !activeInHierarchy()) return;
-    auto comps = components_;
-    for (auto& c : comps)
-        if (!c->awoken_ && !c->destroyed_) scene_->awaken(*c);
-    auto kids = children_;
-    for (auto& child : kids)
-        if (child->active_) child->awakeIfReady();
+    // Depth-first in tree order; only active children carry on (their ancestors are active).
+    Scene* scene = scene_;
+    std::vector<std::shared_ptr<GameObject>> stack{shared_from_this()};
+    while (!stack.empty()) {
+        std::shared_ptr<GameObject> o = std::move(stack.back());
+        stack.pop_back();
+        if (o->scene_ != scene) continue;  // moved away by an awake hook meanwhile
+        auto comps = o->components_;
+        for (auto& c : comps)
+            if (!c->awoken_ && !c->destroyed_) scene->awaken(*c);
+        auto kids = o->children_;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if ((*it)->active_) stack.push_back(*it);
+    }
 }
 
 GameObject* GameObject::find(std::string_view nameOrPath) {

@@ -13,6 +13,7 @@
 namespace engine {
 
 class Scene;
+class CopyContext;
 
 // A scene object: name, tag, active flag, transform, ordered children and components.
 // Roots are owned by the scene, children by their parent, components by their object.
@@ -114,6 +115,10 @@ private:
     void setSceneRecursive(Scene* scene);
     void awakeIfReady();
     void destroyNow();
+    // This object alone, its children done: its components' teardown, then out of its parent's
+    // list (leaveParent) or just cut from it.
+    void tearDown(bool leaveParent);
+    static std::shared_ptr<GameObject> copyTree(const GameObject& original, CopyContext& ctx);
 
     std::string name_;
     std::string tag_ = "Untagged";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -52,14 +53,28 @@ void Transform::copyLocalFrom(const Transform& other) {
 }
 
 const glm::mat4& Transform::localToWorld() const {
-    if (worldDirty_) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                          glm::scale(glm::mat4(1.0f), localScale_);
-        const Transform* p = parent();
-        world_ = p ? p->localToWorld() * local : local;
-        worldDirty_ = false;
-    }
+    if (!worldDirty_) return world_;
+    // The stale part of the chain, from here up to the first clean ancestor, is brought up to
+    // date top-down in a loop: a deep tree neither recurses nor is walked twice.
+    std::vector<const Transform*> stale;
+    for (const Transform* t = this; t && t->worldDirty_; t = t->parent()) stale.push_back(t);
+    for (auto it = stale.rbegin(); it != stale.rend(); ++it) (*it)->refreshWorld();
     return world_;
+}
+
+void Transform::refreshWorld() const {
+    const glm::mat4 local =
+        glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+    if (const Transform* p = parent()) {
+        world_ = p->world_ * local;
+        worldRotation_ = p->worldRotation_ * localRotation_;
+        worldScale_ = p->worldScale_ * localScale_;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldDirty_ = false;
 }
 
 std::uint64_t Transform::worldVersion() const {
@@ -71,19 +86,30 @@ void Transform::markWorldDirty() {
     ++version_;
     if (worldDirty_) return;  // the whole subtree below is already stale
     worldDirty_ = true;
-    for (const auto& child : owner_.children()) child->transform().markWorldDirty();
+    std::vector<const GameObject*> stack{&owner_};
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& child : o->children()) {
+            Transform& t = child->transform();
+            ++t.version_;
+            if (t.worldDirty_) continue;
+            t.worldDirty_ = true;
+            stack.push_back(child.get());
+        }
+    }
 }
 
 glm::vec3 Transform::position() const { return glm::vec3(localToWorld()[3]); }
 
 glm::quat Transform::rotation() const {
-    const Transform* p = parent();
-    return p ? p->rotation() * localRotation_ : localRotation_;
+    localToWorld();
+    return worldRotation_;
 }
 
 glm::vec3 Transform::lossyScale() const {
-    const Transform* p = parent();
-    return p ? p->lossyScale() * localScale_ : localScale_;
+    localToWorld();
+    return worldScale_;
 }
 
 glm::vec3 Transform::eulerAngles() const { return toEuler(rotation()); }

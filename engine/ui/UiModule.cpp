@@ -160,6 +160,8 @@ void UiModule::paint(glm::ivec2 size) {
     painter_->paint(size);
 }
 
+std::size_t UiModule::lastDrawnVertices() const { return painter_ ? painter_->lastVertexCount() : 0; }
+
 std::optional<glm::vec2> UiModule::screenCenterOf(const GameObject& object) {
     if (!object.activeInHierarchy()) return std::nullopt;
     if (auto* rect = object.getComponent<RectTransform>()) return rect->screenRect().center();

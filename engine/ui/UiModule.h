@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ public:
     // The text an object shows: its Text, its InputField's shown text (masked for passwords),
     // or else the first active Text below it; nullopt when there is none.
     static std::optional<std::string> displayedText(const GameObject& object);
+    // Vertices the last painted frame sent to be drawn (0 without drawing).
+    std::size_t lastDrawnVertices() const;
 
 private:
     void pointerDown(glm::vec2 p);

@@ -61,6 +61,9 @@ bool UiPainter::init() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    // The packaged library has 16-bit indices: with vertex offsets a frame may still hold more
+    // than 65,536 vertices (the draw list starts a new command where the indices would wrap).
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     if (!backend_.init()) return false;
 
     auto regular = FontLocator::regular();
@@ -113,6 +116,7 @@ void UiPainter::paint(glm::ivec2 size) {
     previews_.clear();
     for (auto* canvas : UiRaycaster::rootCanvases()) visit(canvas->gameObject(), 1.0f, false, 1.0f);
     ImGui::Render();
+    lastVertexCount_ = static_cast<std::size_t>(list_->VtxBuffer.Size);
     backend_.render(*ImGui::GetDrawData(), size);
     list_ = nullptr;
 }
@@ -146,26 +150,48 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade
         UiRect r = rect->screenRect();
         float scale = rect->scaleFactor();
         const auto* field = o.getComponent<InputField>();
+        const auto* mask = o.getComponent<RectMask>();
+        bool clip = mask && mask->enabled();
+        // What lies wholly outside the clip is left out of the draw list: a long scrolled list
+        // would otherwise fill it with vertices nobody sees. A masked element outside it takes
+        // its whole subtree along, since nothing below it can show.
+        const bool outside = outsideClip(r, drawnSlack(o, scale));
+        if (outside && clip) return;
         for (const auto& c : o.components()) {
-            if (!c->enabled()) continue;
+            if (outside || !c->enabled()) continue;
             if (auto* img = dynamic_cast<const Image*>(c.get())) drawImage(*img, r, alpha, shade, scale, field && field->isFocused());
             else if (auto* txt = dynamic_cast<const Text*>(c.get())) drawText(*txt, r, alpha, shade, scale);
             else if (auto* icon = dynamic_cast<const Icon*>(c.get())) drawIcon(*icon, r, alpha, shade, scale);
             else if (auto* t = dynamic_cast<const Toggle*>(c.get()); t && t->drawSwitch) drawSwitch(*t, r, alpha, scale);
             else if (auto* s = dynamic_cast<const Slider*>(c.get())) drawSlider(*s, r, alpha, scale);
         }
-        const auto* mask = o.getComponent<RectMask>();
-        bool clip = mask && mask->enabled();
         if (clip) {
             glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
             list_->PushClipRect(iv(a), iv(b), true);
         }
         for (const auto& child : o.children()) visit(*child, alpha, dimmed, shade);
         if (clip) list_->PopClipRect();
-        if (field && field->isFocused()) drawCaret(*field, alpha);
+        if (field && field->isFocused() && !outside) drawCaret(*field, alpha);
         return;
     }
     for (const auto& child : o.children()) visit(*child, alpha, dimmed, shade);
+}
+
+float UiPainter::drawnSlack(const GameObject& o, float scale) const {
+    // Text reaches a little past its box (accents, descenders); an icon is drawn at its size
+    // around the box's centre, whatever the box.
+    float slack = 0.0f;
+    for (const auto& c : o.components()) {
+        if (auto* txt = dynamic_cast<const Text*>(c.get())) slack = std::max(slack, std::max(txt->fontSize, Theme::minTextSize) * scale);
+        else if (auto* icon = dynamic_cast<const Icon*>(c.get())) slack = std::max(slack, icon->size * scale);
+    }
+    return slack;
+}
+
+bool UiPainter::outsideClip(const UiRect& r, float slack) const {
+    const ImVec2 cmin = list_->GetClipRectMin(), cmax = list_->GetClipRectMax();
+    const glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)) - glm::vec2(slack), b = toList(glm::vec2(r.max.x, r.min.y)) + glm::vec2(slack);
+    return b.x < cmin.x || a.x > cmax.x || b.y < cmin.y || a.y > cmax.y;
 }
 
 void UiPainter::drawImage(const Image& image, const UiRect& r, float alpha, float shade, float scale, bool focused) {

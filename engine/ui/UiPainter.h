@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <utility>
@@ -39,6 +40,8 @@ public:
 
     bool init();
     void paint(glm::ivec2 size);
+    // Vertices in the last frame's draw list: what was actually sent to be drawn.
+    std::size_t lastVertexCount() const { return lastVertexCount_; }
 
 private:
     struct Preview {
@@ -51,6 +54,10 @@ private:
     void drawPreview(const Preview& p);
 
     void visit(const GameObject& o, float alpha, bool dimmed, float shade);
+    // How far an element's drawing may reach beyond its rectangle, in pixels.
+    float drawnSlack(const GameObject& o, float scale) const;
+    // True when the rectangle, grown by slack, lies wholly outside the current clip.
+    bool outsideClip(const UiRect& r, float slack) const;
     void drawImage(const Image& image, const UiRect& r, float alpha, float shade, float scale, bool focused);
     void drawText(const Text& text, const UiRect& r, float alpha, float shade, float scale);
     void drawIcon(const Icon& icon, const UiRect& r, float alpha, float shade, float scale);
@@ -71,6 +78,7 @@ private:
     std::deque<Preview> previews_;
     ImDrawList* list_ = nullptr;
     glm::ivec2 size_{0};
+    std::size_t lastVertexCount_ = 0;
 };
 
 }  // namespace engine

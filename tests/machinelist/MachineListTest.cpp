@@ -21,6 +21,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
 #include "tests/support/AppBackendEnvironment.h"
@@ -288,4 +289,74 @@ TEST_F(MachineListTest, TheBackButtonReturnsAndATapOpensTheMachineInTheViewer) {
     EXPECT_EQ(selected->Name(), "Cratewise");
     EXPECT_EQ(selected->Path(), backend().origin() + "/bundles/demo/General_cratewise.glb");
     EXPECT_TRUE(log.contains("[MachineInfoBoxController:TrySetParams] Loading following machine in runtimeviewer: \n <CLICK HERE> \n ID: "));
+}
+
+// A list of 100,000 machines: the grid is as tall as all of them, but only the panels in and
+// near the viewport exist, in list order, with the colours they would have in a full list; the
+// panels follow the scroll to the very end and back.
+TEST_F(MachineListTest, AHundredThousandMachinesBuildOnlyThePanelsWithinReach) {
+    constexpr int kMachines = 100000;
+    boot(true);
+    std::string text = "01/01/2026 00:00:00\n";  // the store's first line: when it was written
+    for (int i = 0; i < kMachines; ++i)
+        text += std::to_string(i + 1) + "~Machine " + std::to_string(i) + "~https://127.0.0.1/m" + std::to_string(i) + ".glb%";
+    std::ofstream(data() / "machines.txt", std::ios::binary) << text;
+    go(Scenes::MachineList);
+
+    auto* controller = GameObject::find("MachineList")->getComponent<MachineListController>();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->machineCount(), static_cast<std::size_t>(kMachines));
+    auto* scroll = GameObject::find("GridViewport")->getComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    auto* viewport = GameObject::find("GridViewport")->getComponent<engine::RectTransform>();
+    auto indexOf = [](GameObject* panel) { return std::stoi(panel->findChild("Text")->getComponent<engine::Text>()->text.substr(8)); };
+
+    // What is on screen: consecutive machines in order, the viewport covered end to end (but
+    // for the spacing between panels); returns the first machine shown.
+    auto shownWindow = [&](const char* where) {
+        SCOPED_TRACE(where);
+        const auto list = panels();
+        EXPECT_LE(list.size(), 40u);
+        EXPECT_EQ(controller->builtPanelCount(), list.size());
+        const engine::UiRect view = viewport->canvasRect();
+        int first = -1, last = -1;
+        float top = 0.0f, bottom = 0.0f;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const int index = indexOf(list[k]);
+            if (k > 0) {
+                EXPECT_EQ(index, indexOf(list[k - 1]) + 1);
+            }
+            const auto* image = list[k]->getComponent<engine::Image>();
+            EXPECT_EQ(image && image->material && image->material->name == "colors/secondary", index % 2 == 0) << index;
+            const engine::UiRect r = list[k]->getComponent<engine::RectTransform>()->canvasRect();
+            if (r.max.y > view.min.y && r.min.y < view.max.y) {
+                if (first < 0) top = r.max.y, first = index;
+                last = index;
+                bottom = r.min.y;
+            }
+        }
+        EXPECT_GE(last - first, 4) << "the viewport holds several panels";
+        EXPECT_GE(top, view.max.y - 33.0f) << "a gap at the top";
+        EXPECT_LE(bottom, view.min.y + 33.0f) << "a gap at the bottom";
+        return std::pair{first, last};
+    };
+    EXPECT_EQ(shownWindow("at the top").first, 0);
+
+    scroll->setVerticalNormalizedPosition(0.0f);  // to the end
+    t_->frames(2);
+    const auto end = shownWindow("at the end");
+    EXPECT_EQ(end.second, kMachines - 1);
+
+    // Dragged back up by three panels: the three machines above are made and shown, in order.
+    const auto list = panels();
+    const float pitch = list[0]->getComponent<engine::RectTransform>()->canvasRect().max.y -
+                        list[1]->getComponent<engine::RectTransform>()->canvasRect().max.y;
+    scroll->scrollByPixels(glm::vec2(0.0f, -pitch * viewport->scaleFactor() * 3.0f));
+    t_->frames(2);
+    EXPECT_EQ(shownWindow("three panels up").first, end.first - 3);
+
+    // And back at the top, the first machines again.
+    scroll->setVerticalNormalizedPosition(1.0f);
+    t_->frames(2);
+    EXPECT_EQ(shownWindow("back at the top").first, 0);
 }

@@ -320,3 +320,60 @@ TEST(OffscreenRender, ASoftSpotFadesFromItsCentreToNothingAtItsRim) {
     EXPECT_LE(rim.r, 10);
     EXPECT_LE(corner.r, 10);
 }
+
+namespace {
+
+// `rows` cards stacked in a masked viewport five cards tall, and a grid of `tiles` small
+// rounded tiles in plain view; the grid's last tile is red, every other one blue.
+std::string longListAndTileGrid(int rows, int tiles, int tilesPerRow) {
+    std::string cards;
+    for (int i = 0; i < rows; ++i)
+        cards += std::string(i ? "," : "") + R"({"name": "Row)" + std::to_string(i) + R"(", "components": [
+          {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "anchoredPosition": [0, )" +
+                 std::to_string(-i * 120) + R"(], "sizeDelta": [0, 100]},
+          {"type": "Image", "color": "#00A000", "cornerRadius": 24, "borderWidth": 2, "borderColor": "#005000"}],
+         "children": [{"name": "Label", "components": [{"type": "RectTransform", "stretch": true},
+          {"type": "Text", "text": "Machine number )" + std::to_string(i) + R"(", "fontSize": 40, "color": "#FFFFFF"}]}]})";
+    std::string grid;
+    const float cell = 1080.0f / static_cast<float>(tilesPerRow);
+    for (int i = 0; i < tiles; ++i) {
+        const float x = -540.0f + cell * (static_cast<float>(i % tilesPerRow) + 0.5f);
+        const float y = 900.0f - cell * static_cast<float>(i / tilesPerRow);
+        grid += std::string(i ? "," : "") + R"({"name": "Tile)" + std::to_string(i) + R"(", "components": [
+          {"type": "RectTransform", "anchoredPosition": [)" + std::to_string(x) + ", " + std::to_string(y) + R"(], "sizeDelta": [)" +
+                std::to_string(cell * 0.8f) + ", " + std::to_string(cell * 0.8f) + R"(]},
+          {"type": "Image", "color": ")" + (i == tiles - 1 ? "#FF0000" : "#0000FF") + R"(", "cornerRadius": 6}]})";
+    }
+    return R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Viewport", "components": [
+          {"type": "RectTransform", "anchoredPosition": [0, -600], "sizeDelta": [900, 600]}, {"type": "RectMask"}],
+         "children": [{"name": "Content", "components": [
+          {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, )" +
+           std::to_string(rows * 120) + R"(]}], "children": [)" + cards + R"(]}]},
+        {"name": "Grid", "components": [{"type": "RectTransform", "stretch": true}], "children": [)" + grid + R"(]}]}]})";
+}
+
+}  // namespace
+
+// A list far longer than its viewport draws only what the viewport shows: before, every card
+// went into one 16-bit draw list and ImGui aborted the program from about 350 of them. And a
+// screen that really shows more than 65,536 vertices draws all of them (vertex offsets).
+TEST(OffscreenRender, ALongMaskedListAndAFullScreenOfTilesDrawWhatIsSeen) {
+    {
+        RenderWorld w(longListAndTileGrid(5000, 0, 1));
+        EXPECT_LT(w.ui->lastDrawnVertices(), 20000u) << "cards outside the viewport were drawn";
+        // The first card shows in the viewport, green; the one below the viewport's bottom edge does not.
+        glm::vec2 first = w.centre("Viewport/Content/Row0");
+        EXPECT_LE(maxDiff(w.at(first + glm::vec2(-200, 0)), Rgb{0, 160, 0}), 3);
+        auto* viewport = engine::GameObject::find("Viewport")->getComponent<engine::RectTransform>();
+        EXPECT_LE(maxDiff(w.at(glm::vec2(first.x - 200, viewport->screenRect().min.y - 10)), Rgb{244, 246, 248}), 2);
+    }
+    {
+        RenderWorld w(longListAndTileGrid(0, 3600, 60));
+        ASSERT_GT(w.ui->lastDrawnVertices(), 65536u) << "the grid is too small to need a second index range";
+        // The first and the last tile, drawn from either end of the vertex buffer, show their colours.
+        EXPECT_LE(maxDiff(w.at(w.centre("Grid/Tile0")), Rgb{0, 0, 255}), 3);
+        EXPECT_LE(maxDiff(w.at(w.centre("Grid/Tile3599")), Rgb{255, 0, 0}), 3);
+        EXPECT_LE(maxDiff(w.at(w.centre("Grid/Tile1800")), Rgb{0, 0, 255}), 3);
+    }
+}

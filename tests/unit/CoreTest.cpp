@@ -331,3 +331,50 @@ TEST(Transform, LookAtAndReparentingKeepOrMoveTheWorldPlacement) {
     EXPECT_NEAR(glm::distance(f, glm::normalize(glm::vec3(0, -5, 10))), 0.0f, 1e-5f);
     EXPECT_GT(cam.transform().up().y, 0.0f);
 }
+
+// A part tree 100,000 levels deep (a chain, one Probe at every 10,000th level): built, copied
+// into the running scene, placed, found, woken and destroyed without running out of stack,
+// and without walking the chain again for every level (that took 21 s).
+TEST_F(CoreTest, AHundredThousandLevelsDeepTreeIsCopiedPlacedAndDestroyed) {
+    constexpr int kLevels = 100000;
+    t.writeScene("S", R"({"objects": [{"name": "Holder"}]})");
+    t.engine().loadScene("S");
+    t.frames(1);
+
+    auto model = GameObject::createDetached("Level0");
+    GameObject* at = model.get();
+    for (int i = 1; i < kLevels; ++i) {
+        auto next = GameObject::createDetached("Level" + std::to_string(i));
+        next->transform().setLocalPosition(glm::vec3(0.001f, 0.0f, 0.0f));
+        if (i % 10000 == 0) next->addComponent<Probe>().label = std::to_string(i);
+        next->setParent(at, false);
+        at = next.get();
+    }
+    const std::string path = at->path();
+    EXPECT_EQ(path.rfind("Level0/Level1/Level2/", 0), 0u);
+    EXPECT_EQ(path.substr(path.size() - 22), "/Level99998/Level99999");
+
+    GameObject& placed = GameObject::instantiate(*model, GameObject::find("Holder"), false);
+    GameObject* deepest = &placed;
+    while (deepest->childCount() > 0) deepest = &deepest->child(0);
+    EXPECT_EQ(deepest->name(), "Level" + std::to_string(kLevels - 1));
+    // Every level steps 1 mm along x.
+    EXPECT_NEAR(deepest->transform().position().x, 0.001f * (kLevels - 1), 0.05f);
+    EXPECT_EQ(deepest->transform().lossyScale(), glm::vec3(1.0f));
+    t.frames(1);
+    EXPECT_EQ(only("start").size(), static_cast<std::size_t>(kLevels / 10000 - 1));
+    EXPECT_EQ(GameObject::find("Level99999"), deepest);
+
+    // Moving the whole chain keeps every level's world placement up to date.
+    placed.transform().setLocalPosition(glm::vec3(0.0f, 0.0f, 5.0f));
+    EXPECT_NEAR(deepest->transform().position().z, 5.0f, 1e-3f);
+
+    trace.clear();
+    GameObject::destroy(placed);
+    t.frames(1);
+    EXPECT_EQ(GameObject::find("Level0"), nullptr);
+    // Children first: the deepest probe goes first.
+    ASSERT_EQ(only("destroy").size(), static_cast<std::size_t>(kLevels / 10000 - 1));
+    EXPECT_EQ(only("destroy").front(), "destroy 90000");
+    model.reset();  // the detached original goes too, one level at a time
+}

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "app/machines/Machine.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/RuntimeController.h"
+#include "engine/assets/bundle/ModelBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
@@ -18,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "tests/app/AppTestBase.h"
 #include "tests/support/ServerProcess.h"
+#include "tools/modelgen/GlbBuilder.h"
 
 using engine::GameObject;
 using MachineList::Machine;
@@ -154,4 +157,48 @@ TEST_F(Viewer, UndoAndResetWalkTheStackAndAimTheCameraAtEachNewModel) {
     t.frames(1);
     EXPECT_NE(displayed(), only);
     EXPECT_EQ(displayed()->name(), "Cratewise");
+}
+
+namespace {
+
+// A chain of `levels` nested parts with a small box at the end.
+std::vector<std::uint8_t> chainBundle(int levels) {
+    tools::GlbBuilder b;
+    const int mesh = b.addMesh("Box", tools::MeshGeometry::box(glm::vec3(0.1f)), b.addMaterial("Grey", glm::vec4(0.5f, 0.5f, 0.5f, 1.0f)));
+    int parent = -1;
+    for (int i = 0; i < levels; ++i)
+        parent = b.addNode("Level " + std::to_string(i), parent, glm::vec3(0.0f, 0.001f, 0.0f), i == levels - 1 ? mesh : -1);
+    return b.build();
+}
+
+}  // namespace
+
+// The deepest nesting the viewer takes opens as any model; one level more, and a bundle of
+// 25,000 levels (which used to overflow the stack), are refused with a clear word on the card.
+TEST_F(Viewer, ABundleNestedDeeperThanTheLimitIsRefusedOnTheCard) {
+    struct Case {
+        int levels;
+        bool shown;
+    };
+    for (const Case c : {Case{engine::ModelBundle::kMaxDepth, true}, Case{engine::ModelBundle::kMaxDepth + 1, false}, Case{25000, false}}) {
+        SCOPED_TRACE(c.levels);
+        const std::string file = "deep" + std::to_string(c.levels) + ".glb";
+        const auto bytes = chainBundle(c.levels);
+        std::ofstream(server.bundles() / "demo" / file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                             static_cast<std::streamsize>(bytes.size()));
+        log.clear();
+        open(std::make_shared<Machine>(5, server.origin() + "/bundles/demo/" + file, "Deep", 2));
+        if (c.shown) {
+            ASSERT_NE(displayed(), nullptr);
+            EXPECT_EQ(GameObject::find("Level " + std::to_string(c.levels - 1)) != nullptr, true);
+        } else {
+            EXPECT_EQ(displayed(), nullptr);
+            EXPECT_TRUE(log.contains("nested more than 1000 levels deep"));
+            ASSERT_NE(GameObject::find("loadingCanvas/LoadingCard/Percent"), nullptr);
+            EXPECT_EQ(GameObject::find("loadingCanvas/LoadingCard/Percent")->getComponent<engine::Text>()->text,
+                      "The machine's model is built too deep to be shown on this device.");
+        }
+        ScenesManager::SM->changeToScene(Scenes::Login);
+        t.frames(2);
+    }
 }

@@ -106,6 +106,17 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResul
         error.text = "the model holds no mesh";
         return nullptr;
     }
+    // Nodes come parents first: each one's depth follows from its parent's.
+    std::vector<int> depth(model.nodes.size(), 1);
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+        const int parent = model.nodes[i].parent;
+        if (parent >= 0 && static_cast<std::size_t>(parent) < i) depth[i] = depth[static_cast<std::size_t>(parent)] + 1;
+        if (depth[i] > kMaxDepth) {
+            error.tooDeep = true;
+            error.text = "The model's parts are nested more than " + std::to_string(kMaxDepth) + " levels deep.";
+            return nullptr;
+        }
+    }
 
     std::vector<Mesh> meshes(model.meshes.size());
     for (std::size_t i = 0; i < model.meshes.size(); ++i)

@@ -25,8 +25,14 @@ struct ModelLoadResult;
 // face keeps facing out (nodes that mirror again, by a negative scale, are turned by the renderer).
 class ModelBundle {
 public:
+    // Deepest nesting of parts a bundle may have. Real machines nest a few dozen levels; the
+    // limit keeps every walk over the parts (drawing, picking, the UI) far from the end of the
+    // thread's stack, under the sanitizers too.
+    static constexpr int kMaxDepth = 1000;
+
     struct LoadError {
         bool nothingToShow = false;  // the file was read but holds no mesh at all
+        bool tooDeep = false;        // parts nested deeper than kMaxDepth
         std::string text;            // what went wrong, for the log
     };
 
