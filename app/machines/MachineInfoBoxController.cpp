@@ -1,12 +1,19 @@
 #include "app/machines/MachineInfoBoxController.h"
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
+#include "app/backend/DeviceType.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/ScenesManager.h"
+#include "app/machines/KeptBundles.h"
+#include "engine/assets/bundle/ModelBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/net/HttpDownload.h"
+#include "engine/net/NetModule.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -27,6 +34,17 @@ void setActiveIfPresent(GameObject& panel, const char* name, bool active) {
     if (GameObject* child = panel.findChild(name)) child->setActive(active);
 }
 
+void setTextIfPresent(GameObject& panel, const char* path, const std::string& text) {
+    if (GameObject* child = panel.findChild(path))
+        if (auto* t = child->getComponent<engine::Text>()) t->text = text;
+}
+
+void onClickIfPresent(GameObject& panel, const char* name, std::function<void()> action) {
+    if (GameObject* child = panel.findChild(name))
+        if (auto* b = child->getComponent<engine::Button>())
+            b->onClick.addListener([action = std::move(action)](const engine::OpArg&) { action(); });
+}
+
 }  // namespace
 
 void MachineInfoBoxController::TrySetParams() {
@@ -38,26 +56,134 @@ void MachineInfoBoxController::TrySetParams() {
         if (!text) throw std::runtime_error("[MachineInfoBoxController:TrySetParams] The panel's \"Text\" has no text label.");
         text->text = machine_->Name();
 
-        const bool keptOffline = machine_->AvailableOffline();
-        const bool openable = GlobalControl::hasInternetConnection() || keptOffline;
-        if (openable) {
+        // Online a quick look at the kept copy will do: a damaged one is dropped and the viewer
+        // downloads the machine again. Offline the copy is all there is, so it is read in full.
+        const bool online = GlobalControl::hasInternetConnection();
+        const KeptBundles::State kept = KeptBundles::stateOf(*machine_, !online);
+        if (kept == KeptBundles::State::Damaged && online) {
+            Log::line("[MachineInfoBoxController] The copy of \"" + machine_->Name() + "\" on this device is damaged; it is removed.");
+            KeptBundles::remove(*machine_);
+        }
+        damaged_ = kept == KeptBundles::State::Damaged && !online;
+        keptOffline_ = kept == KeptBundles::State::Kept;
+        openable_ = online || keptOffline_;
+        if (openable_) {
             auto& button = panel.addComponent<engine::Button>();
-            button.onClick.addListener([machine = machine_](const engine::OpArg&) { openInViewer(machine); });
+            button.onClick.addListener([this, machine = machine_](const engine::OpArg&) {
+                if (longPressed_) return;  // the press opened the menu instead
+                openInViewer(machine);
+            });
         }
-        GameObject& badge = requiredChild(panel, "AvailableOffline");
-        if (!keptOffline) badge.setActive(false);
-
-        // Optional parts of the card: where a tap leads, or why a tap does nothing.
-        setActiveIfPresent(panel, "Open", openable);
-        setActiveIfPresent(panel, "Unavailable", !openable);
-        if (openable && !keptOffline) {
-            // No second line under the name: centre it in the card.
-            if (auto* rect = label.getComponent<engine::RectTransform>()) rect->anchorMin.y = 0.0f;
-        }
+        requiredChild(panel, "AvailableOffline");
+        onClickIfPresent(panel, "MenuButton", [this] { toggleMenu(); });
+        onClickIfPresent(panel, "PanelMenu", [this] { menuAction(); });
+        showKeptState();
     } catch (const std::exception& e) {
         Log::line(e.what());
         GameObject::destroy(gameObject());
     }
+}
+
+void MachineInfoBoxController::showKeptState() {
+    GameObject& panel = gameObject();
+    GameObject* badge = panel.findChild("AvailableOffline");
+    if (badge) badge->setActive(keptOffline_);
+    if (keptOffline_) setTextIfPresent(panel, "AvailableOffline/Label", "On this device · " + KeptBundles::sizeText(KeptBundles::sizeOf(*machine_)));
+
+    // Optional parts of the card: where a tap leads, or why a tap does nothing.
+    setActiveIfPresent(panel, "Open", openable_);
+    std::string why;
+    if (keeping_) why = "Keeping on this device…";
+    else if (damaged_) why = "The copy on this device is damaged";
+    else if (!openable_) why = "Connect to the internet to open";
+    setStatusLine(why);
+    setTextIfPresent(panel, "PanelMenu/Label", keptOffline_ || damaged_ ? "Remove from this device" : "Keep on this device");
+}
+
+void MachineInfoBoxController::setStatusLine(const std::string& text) {
+    GameObject& panel = gameObject();
+    setActiveIfPresent(panel, "Unavailable", !text.empty());
+    if (!text.empty()) setTextIfPresent(panel, "Unavailable", text);
+    // No second line under the name: centre it in the card.
+    const bool secondLine = keptOffline_ || !text.empty();
+    if (GameObject* label = panel.findChild("Text"))
+        if (auto* rect = label->getComponent<engine::RectTransform>()) rect->anchorMin.y = secondLine ? 0.5f : 0.0f;
+}
+
+void MachineInfoBoxController::update() {
+    // A long press on the panel opens its menu; the release then opens nothing.
+    auto* button = gameObject().getComponent<engine::Button>();
+    if (button && button->isPressed()) {
+        pressedFor_ += engine::Time::deltaTime();
+        if (pressedFor_ >= kLongPress && !longPressed_) {
+            longPressed_ = true;
+            if (GameObject* menu = gameObject().findChild("PanelMenu"); menu && !menu->activeSelf()) toggleMenu();
+        }
+    } else {
+        pressedFor_ = 0.0f;
+        longPressed_ = false;
+    }
+
+    if (!keeping_) return;
+    if (!keeping_->done()) {
+        setStatusLine("Keeping on this device… " + std::to_string(static_cast<int>(keeping_->progress() * 100.0f)) + "%");
+        return;
+    }
+    finishKeeping();
+}
+
+void MachineInfoBoxController::toggleMenu() {
+    GameObject* menu = gameObject().findChild("PanelMenu");
+    if (!menu) return;
+    menu->setActive(!menu->activeSelf());
+    if (auto* action = menu->getComponent<engine::Button>())
+        action->interactable = keptOffline_ || damaged_ || (!keeping_ && GlobalControl::hasInternetConnection());
+}
+
+void MachineInfoBoxController::menuAction() {
+    setActiveIfPresent(gameObject(), "PanelMenu", false);
+    if (!machine_) return;
+    if (keptOffline_ || damaged_) {
+        KeptBundles::remove(*machine_);
+        Log::line("[MachineInfoBoxController] \"" + machine_->Name() + "\" was removed from this device.");
+        keptOffline_ = damaged_ = false;
+        if (!GlobalControl::hasInternetConnection()) {
+            openable_ = false;
+            if (auto* button = gameObject().getComponent<engine::Button>()) button->interactable = false;
+        }
+        showKeptState();
+        return;
+    }
+    if (keeping_ || !GlobalControl::hasInternetConnection() || !engine::NetModule::exists()) return;
+    Log::line("[MachineInfoBoxController] Keeping \"" + machine_->Name() + "\" on this device.");
+    keeping_ = engine::NetModule::client().download(KeptBundles::bundleAddress(*machine_, DeviceType::current()));
+    showKeptState();
+}
+
+void MachineInfoBoxController::finishKeeping() {
+    std::shared_ptr<engine::HttpDownload> request = std::move(keeping_);
+    std::string failure;
+    if (request->succeeded()) {
+        std::vector<std::uint8_t> bytes = request->takeData();
+        std::string error;
+        // Only a bundle the viewer can open is worth keeping.
+        if (!engine::ModelBundle::loadFromMemory(bytes, error)) failure = "The machine's model could not be read";
+        else if (!KeptBundles::keep(*machine_, bytes, KeptBundles::validatorsOf(*request))) failure = "There is no room to keep it";
+        if (!error.empty()) Log::line("[MachineInfoBoxController] The bundle is not usable: " + error);
+    } else {
+        failure = "Could not download it: check the connection";
+        Log::line("[MachineInfoBoxController] Keeping failed: " + request->errorText());
+    }
+    request->release();
+    keptOffline_ = failure.empty();
+    if (keptOffline_) Log::line("[MachineInfoBoxController] \"" + machine_->Name() + "\" is kept on this device.");
+    showKeptState();
+    if (!failure.empty()) setStatusLine(failure);
+}
+
+void MachineInfoBoxController::onDestroy() {
+    if (keeping_) keeping_->release();
+    keeping_.reset();
 }
 
 void MachineInfoBoxController::openInViewer(const std::shared_ptr<Machine>& machine) {

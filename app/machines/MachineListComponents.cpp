@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/machines/KeptMachinesSettings.h"
 #include "app/machines/MachineDataController.h"
 #include "app/machines/MachineInfoBoxController.h"
 #include "app/machines/MachineListController.h"
@@ -35,6 +36,7 @@ void registerMachineListComponents() {
         .field("panelSpacing", &MachineListController::panelSpacing)
         .op("goBack", &MachineListController::goBack);
     ComponentRegistry::define<MachineInfoBoxController>("MachineInfoBoxController");
+    ComponentRegistry::define<KeptMachinesSettings>("KeptMachinesSettings").op("RemoveAll", &KeptMachinesSettings::RemoveAll);
     ComponentRegistry::define<MachineDataController>("MachineDataController")
         .field("API_GetMachineInfo_URL", &MachineDataController::API_GetMachineInfo_URL)
         .op("API_StartFetchMachineData", &MachineDataController::API_StartFetchMachineData)

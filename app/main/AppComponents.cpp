@@ -18,6 +18,7 @@
 #include "app/viewer/AssetBundleController.h"
 #include "app/viewer/ClickEvent.h"
 #include "app/viewer/InputController.h"
+#include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -67,6 +68,7 @@ void registerAccount() {
 
 void registerViewer() {
     ComponentRegistry::define<AssetBundleController>("AssetBundleController");
+    ComponentRegistry::define<KeptBundleCheck>("KeptBundleCheck").op("Reload", &KeptBundleCheck::Reload);
     ComponentRegistry::define<RuntimeController>("RuntimeController")
         .op("UndoMemento", &RuntimeController::UndoMemento)
         .op("ResetViewer", &RuntimeController::ResetViewer);

@@ -6,6 +6,8 @@
 #include "app/camera/RotateAxis.h"
 #include "app/core/AppConfig.h"
 #include "app/core/GlobalControl.h"
+#include "app/machines/KeptBundles.h"
+#include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/core/GameObject.h"
@@ -60,6 +62,7 @@ void AssetBundleController::start() {
 }
 
 engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
+    if (openKeptCopy(uri)) co_return;
     GameObject* sliderObject = GameObject::find("Slider");
     engine::Slider* slider = sliderObject ? sliderObject->getComponent<engine::Slider>() : nullptr;
     GameObject* percentObject = GameObject::find("loadingCanvas/LoadingCard/Percent");
@@ -80,10 +83,10 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
         co_return;
     }
     std::vector<std::uint8_t> bytes = request->takeData();
+    const engine::BundleCache::Validators validators = KeptBundles::validatorsOf(*request);
     request->release();
     engine::ModelBundle::LoadError error;
     auto bundle = engine::ModelBundle::loadFromMemory(bytes, error, mchn->Name());
-    bytes = {};
     if (!bundle) {
         Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
         showLoadingFailure(error.nothingToShow ? "This model holds nothing to show"
@@ -93,6 +96,33 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     }
     instantiateModel(*bundle);
     bundle->unload();
+    keepDownloadedCopy(std::move(bytes), validators);
+}
+
+// Where the bytes come from and go to beside the download: the copy kept on this device.
+bool AssetBundleController::openKeptCopy(const std::string& uri) {
+    auto& check = gameObject().addComponent<KeptBundleCheck>();
+    check.watch(mchn);
+    auto bytes = KeptBundles::open(*mchn);
+    if (!bytes) return false;
+    std::string error;
+    auto bundle = engine::ModelBundle::loadFromMemory(*bytes, error);
+    if (!bundle) {
+        Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " + error);
+        KeptBundles::remove(*mchn);
+        return false;
+    }
+    *bytes = {};
+    Log::line("[AssetBundleController] Opened the copy kept on this device.");
+    instantiateModel(*bundle);
+    bundle->unload();
+    check.startCheck(uri);
+    return true;
+}
+
+void AssetBundleController::keepDownloadedCopy(std::vector<std::uint8_t> bytes, const engine::BundleCache::Validators& validators) {
+    if (KeptBundles::keep(*mchn, bytes, validators))
+        Log::line("[AssetBundleController] The machine is kept on this device (" + KeptBundles::sizeText(bytes.size()) + ").");
 }
 
 void AssetBundleController::instantiateModel(const engine::ModelBundle& bundle) {

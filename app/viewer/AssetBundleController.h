@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/machines/Machine.h"
+#include "engine/assets/cache/BundleCache.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 
@@ -23,4 +26,9 @@ public:
 private:
     engine::Routine GetAssetBundle(std::string uri);
     void instantiateModel(const engine::ModelBundle& bundle);
+
+    // The copy kept on this device: opened at once when there is one (the back end is then asked
+    // in the background whether it changed); every bundle that downloads and loads is kept.
+    bool openKeptCopy(const std::string& uri);
+    void keepDownloadedCopy(std::vector<std::uint8_t> bytes, const engine::BundleCache::Validators& validators);
 };

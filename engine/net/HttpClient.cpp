@@ -105,8 +105,10 @@ HttpTransfer HttpClient::start(const HttpRequest& request, Completion onDone) {
     return HttpTransfer(state);
 }
 
-std::shared_ptr<HttpDownload> HttpClient::download(const std::string& url) {
-    auto d = std::make_shared<HttpDownload>(url, impl_->settings);
+std::shared_ptr<HttpDownload> HttpClient::download(const std::string& url) { return download(HttpRequest::get(url)); }
+
+std::shared_ptr<HttpDownload> HttpClient::download(const HttpRequest& request) {
+    auto d = std::make_shared<HttpDownload>(request, impl_->settings);
     impl_->downloads.push_back(d);
     return d;
 }

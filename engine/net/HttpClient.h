@@ -47,6 +47,8 @@ public:
     // A bundle download with this client's settings, polled by poll() from now on (it can also
     // be polled on its own). The client keeps no ownership: drop the pointer to abandon it.
     std::shared_ptr<HttpDownload> download(const std::string& url);
+    // The same with request headers (a conditional GET's If-None-Match, for one).
+    std::shared_ptr<HttpDownload> download(const HttpRequest& request);
 
     // Advances background exchanges and downloads; never blocks.
     void poll();

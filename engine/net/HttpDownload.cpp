@@ -5,8 +5,18 @@
 #include "engine/net/detail/CurlExchange.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace engine {
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
 
 struct HttpDownload::Impl {
     std::string url;
@@ -18,6 +28,9 @@ struct HttpDownload::Impl {
     bool httpError = false;
     float progress = 0.0f;
     int status = 0;
+    bool conditional = false;
+    bool notModified = false;
+    HttpResponse reply;  // the final reply's status line and headers, without the body
     std::string errorText;
     std::vector<std::uint8_t> data;
 
@@ -38,6 +51,9 @@ struct HttpDownload::Impl {
     void finish(CURLcode code) {
         HttpResponse r = exchange->finish(code);
         status = r.status;
+        reply.status = r.status;
+        reply.reason = r.reason;
+        reply.headers = r.headers;
         stop();
         if (r.transportError) {
             if (exchange->refusedProtocol()) {
@@ -48,6 +64,13 @@ struct HttpDownload::Impl {
             networkError = true;
             errorText = r.errorText;
             Log::line("[HttpDownload] " + exchange->logName() + " failed: " + errorText);
+            return;
+        }
+        if (status == 304 && conditional) {
+            done = true;
+            notModified = true;
+            progress = 1.0f;
+            Log::line("[HttpDownload] " + exchange->logName() + " 304 (not modified)");
             return;
         }
         if (status < 200 || status >= 300) {
@@ -64,10 +87,15 @@ struct HttpDownload::Impl {
     }
 };
 
-HttpDownload::HttpDownload(std::string url, HttpSettings settings) : impl_(std::make_unique<Impl>()) {
-    impl_->url = std::move(url);
-    impl_->exchange =
-        std::make_unique<detail::CurlExchange>(HttpRequest::get(impl_->url), settings, detail::ExchangeKind::Download);
+HttpDownload::HttpDownload(std::string url, HttpSettings settings) : HttpDownload(HttpRequest::get(std::move(url)), settings) {}
+
+HttpDownload::HttpDownload(const HttpRequest& request, HttpSettings settings) : impl_(std::make_unique<Impl>()) {
+    HttpRequest get = HttpRequest::get(request.url);
+    get.headers = request.headers;
+    impl_->url = get.url;
+    for (const auto& header : get.headers)
+        if (sameName(header.first, "If-None-Match") || sameName(header.first, "If-Modified-Since")) impl_->conditional = true;
+    impl_->exchange = std::make_unique<detail::CurlExchange>(get, settings, detail::ExchangeKind::Download);
     if (!impl_->exchange->refusal().empty()) {
         impl_->failHttp(impl_->exchange->refusal());
         return;
@@ -110,6 +138,8 @@ bool HttpDownload::networkError() const { return impl_->networkError; }
 bool HttpDownload::httpError() const { return impl_->httpError; }
 const std::string& HttpDownload::errorText() const { return impl_->errorText; }
 int HttpDownload::status() const { return impl_->status; }
+bool HttpDownload::notModified() const { return impl_->notModified; }
+std::optional<std::string> HttpDownload::header(std::string_view name) const { return impl_->reply.header(name); }
 const std::vector<std::uint8_t>& HttpDownload::data() const { return impl_->data; }
 std::vector<std::uint8_t> HttpDownload::takeData() { return std::move(impl_->data); }
 

@@ -4,18 +4,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
+
+struct HttpRequest;
 
 // A polled GET for model bundles. https only; redirects followed but only to https addresses.
 // Starts at construction and moves on in poll(), never on its own. Ends in exactly one of:
 // success (progress 1, the bytes held), a network error (no complete reply), or an HTTP error
 // (a status outside 2xx, or a refused address such as http:// or file://), with errorText.
+// A conditional request (If-None-Match or If-Modified-Since among its headers) answered with
+// 304 ends as a success without bytes: notModified().
 class HttpDownload {
 public:
     explicit HttpDownload(std::string url, HttpSettings settings = {});
+    // A GET with the request's headers (its method and body are not used).
+    explicit HttpDownload(const HttpRequest& request, HttpSettings settings = {});
     ~HttpDownload();
     HttpDownload(const HttpDownload&) = delete;
     HttpDownload& operator=(const HttpDownload&) = delete;
@@ -31,6 +39,9 @@ public:
     bool succeeded() const { return done() && !networkError() && !httpError(); }
     const std::string& errorText() const;
     int status() const;
+    bool notModified() const;
+    // A header of the final reply (case-insensitive), once done.
+    std::optional<std::string> header(std::string_view name) const;
 
     const std::vector<std::uint8_t>& data() const;
     std::vector<std::uint8_t> takeData();

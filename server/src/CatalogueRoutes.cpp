@@ -1,5 +1,6 @@
 #include "server/src/CatalogueRoutes.h"
 
+#include "server/src/BundleValidators.h"
 #include "server/src/RequestCredentials.h"
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,22 @@ std::string contentTypeOf(const std::filesystem::path& file) {
     if (ext == ".glb") return "model/gltf-binary";
     if (ext == ".gltf") return "model/gltf+json";
     return "application/octet-stream";
+}
+
+std::optional<std::string> headerOf(const httplib::Request& req, const char* name) {
+    if (!req.has_header(name)) return std::nullopt;
+    return req.get_header_value(name);
+}
+
+// Sends the bundle's validators; answers 304 (no body) when the app's kept copy is current.
+bool answeredUnchanged(const httplib::Request& req, httplib::Response& res, const std::filesystem::path& file) {
+    auto validators = BundleValidators::of(file);
+    if (!validators) return false;
+    res.set_header("ETag", validators->etag);
+    res.set_header("Last-Modified", validators->lastModified);
+    if (!validators->unchangedFor(headerOf(req, "If-None-Match"), headerOf(req, "If-Modified-Since"))) return false;
+    res.status = 304;
+    return true;
 }
 
 }  // namespace
@@ -86,6 +103,7 @@ void CatalogueRoutes::bundle(const httplib::Request& req, httplib::Response& res
         res.set_content("Not found\n", "text/plain; charset=utf-8");
         return;
     }
+    if (answeredUnchanged(req, res, *file)) return;
     res.set_content_provider(static_cast<std::size_t>(size), contentTypeOf(*file),
                              [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                  char buffer[64 * 1024];

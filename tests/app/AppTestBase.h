@@ -5,15 +5,17 @@
 #include <memory>
 
 #include "app/main/AppComponents.h"
+#include "engine/assets/cache/BundleCache.h"
 #include "engine/ui/UiModule.h"
 #include "tests/support/TestEngine.h"
 
 // An app test: the headless engine with every app component type registered, the UI module
-// handling input as on a device, and the log captured.
+// handling input as on a device, bundles kept in its own data folder, and the log captured.
 class AppTest : public ::testing::Test {
 protected:
     explicit AppTest(const std::filesystem::path& scenes = {}) : t(scenes) {
         registerAppComponents();
+        engine::BundleCache::setSharedFolder(t.dataFolder() / "bundle-cache");  // as the app does
         ui = std::make_unique<engine::UiModule>(t.platform());
         t.engine().addModule(*ui);
     }

@@ -1,0 +1,27 @@
+#include "app/machines/KeptMachinesSettings.h"
+
+#include "app/machines/KeptBundles.h"
+#include "engine/assets/cache/BundleCache.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+
+void KeptMachinesSettings::RemoveAll() {
+    engine::BundleCache::shared().removeAll();
+    engine::Log::line("[KeptMachinesSettings] Every machine kept on this device was removed.");
+    showSpace();
+}
+
+void KeptMachinesSettings::showSpace() {
+    const auto& cache = engine::BundleCache::shared();
+    const std::uint64_t used = cache.usedBytes();
+    const std::size_t count = cache.entries().size();
+    std::string text = count == 0 ? "No machines are kept on this device"
+                                  : (count == 1 ? std::string("1 machine uses ") : std::to_string(count) + " machines use ") +
+                                        KeptBundles::sizeText(used) + " of " + KeptBundles::sizeText(cache.limit());
+    if (engine::GameObject* space = gameObject().findChild("Space"))
+        if (auto* t = space->getComponent<engine::Text>()) t->text = text;
+    if (engine::GameObject* button = gameObject().findChild("RemoveAll"))
+        if (auto* b = button->getComponent<engine::Button>()) b->interactable = used > 0;
+}
