@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FloatSettings.h"
-#include "engine/platform/Platform.h"
+#include "engine/core/Platform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 
