@@ -105,10 +105,10 @@ bool AssetBundleController::openKeptCopy(const std::string& uri) {
     check.watch(mchn);
     auto bytes = KeptBundles::open(*mchn);
     if (!bytes) return false;
-    std::string error;
-    auto bundle = engine::ModelBundle::loadFromMemory(*bytes, error);
+    engine::ModelBundle::LoadError error;
+    auto bundle = engine::ModelBundle::loadFromMemory(*bytes, error, mchn->Name());
     if (!bundle) {
-        Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " + error);
+        Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " + error.text);
         KeptBundles::remove(*mchn);
         return false;
     }
