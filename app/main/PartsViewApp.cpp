@@ -53,6 +53,7 @@ bool PartsViewApp::setUp(std::string& error) {
         return false;
     }
     engine::Resources::setRoot(assets);
+    engine::Log::line("[PartsView] Scene content from " + assets.string());
     registerAppComponents();
 
     engine::EngineOptions eo;
