@@ -14,6 +14,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/NetModule.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
@@ -35,6 +36,7 @@ PartsViewApp::~PartsViewApp() {
     engine_.reset();  // scene teardown may still use the platform
     ui_.reset();
     net_.reset();
+    physics_.reset();
     render_.reset();  // GL objects go before the context
     platform_.reset();
     engine::Log::closeFile();
@@ -64,6 +66,8 @@ bool PartsViewApp::setUp(std::string& error) {
     engine_ = std::make_unique<engine::Engine>(*platform_, eo);
     net_ = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
     engine_->addModule(*net_);
+    physics_ = std::make_unique<engine::PhysicsModule>();
+    engine_->addModule(*physics_);
     if (platform_->renders()) {
         render_ = std::make_unique<engine::RenderModule>(*platform_);
         engine_->addModule(*render_);
