@@ -96,9 +96,7 @@ bool PartsViewApp::makePlatform(std::string& error) {
     so.base = po;
     so.offscreen = options_.backend == LaunchOptions::Backend::Offscreen;
     try {
-        auto sdl = std::make_unique<engine::SdlPlatform>(so);
-        sdl_ = sdl.get();
-        platform_ = std::move(sdl);
+        platform_ = std::make_unique<engine::SdlPlatform>(so);
     } catch (const std::exception& e) {
         error = std::string("no window could be opened: ") + e.what() +
                 (so.offscreen ? "" : " (without a display, try --offscreen or --headless)");
@@ -124,9 +122,9 @@ int PartsViewApp::runScript() {
     engine::ScriptRunner::Hooks hooks;
     hooks.screenPoint = [](engine::GameObject& o) { return engine::UiModule::screenCenterOf(o); };
     hooks.shownText = [](engine::GameObject& o) { return engine::UiModule::displayedText(o); };
-    if (sdl_) {
+    if (render_) {
         hooks.screenshot = [this](const std::string& file, std::string& error) {
-            if (sdl_->screenshot(file)) return true;
+            if (render_->screenshot(file)) return true;
             error = "could not write " + file;
             return false;
         };
@@ -137,7 +135,7 @@ int PartsViewApp::runScript() {
 
 int PartsViewApp::writeScreenshot() {
     engine_->run(static_cast<std::uint64_t>(options_.frames.value_or(kDefaultScreenshotFrames)));
-    if (!sdl_ || !sdl_->screenshot(options_.screenshot)) {
+    if (!render_ || !render_->screenshot(options_.screenshot)) {
         std::fprintf(stderr, "partsview: could not write the screenshot %s\n", options_.screenshot.c_str());
         return 1;
     }

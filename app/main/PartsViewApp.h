@@ -11,7 +11,6 @@ class NetModule;
 class PhysicsModule;
 class Platform;
 class RenderModule;
-class SdlPlatform;
 class UiModule;
 }  // namespace engine
 
@@ -37,7 +36,6 @@ private:
 
     LaunchOptions options_;
     std::unique_ptr<engine::Platform> platform_;
-    engine::SdlPlatform* sdl_ = nullptr;  // the platform, when it is the SDL one
     std::unique_ptr<engine::NetModule> net_;  // outlives the engine: scene teardown may still cancel exchanges
     std::unique_ptr<engine::PhysicsModule> physics_;  // outlives the engine: scene teardown removes colliders
     std::unique_ptr<engine::Engine> engine_;

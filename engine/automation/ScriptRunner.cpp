@@ -6,8 +6,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/input/InputInjector.h"
 #include "engine/core/Platform.h"
+#include "engine/input/InputInjector.h"
 
 namespace engine {
 namespace {

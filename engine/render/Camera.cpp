@@ -4,8 +4,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Scene.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 namespace {
