@@ -263,7 +263,7 @@ void Register::displayError(const std::string& errorData) {
             if (placeholderText) {
                 if (labelText) placeholderText->fontSize = static_cast<float>(static_cast<int>(labelText->fontSize) / 2);
                 placeholderText->text = Global::Tools::StringHelper::StripTags(piece);
-                placeholderText->color = engine::Color::rgb8(240, 52, 52);
+                placeholderText->color = engine::Theme::error;
                 shown = true;
             }
         }

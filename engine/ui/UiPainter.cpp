@@ -277,7 +277,7 @@ void UiPainter::drawSwitch(const Toggle& t, const UiRect& r, float alpha, float 
     glm::vec2 c = toList(r.center());
     glm::vec2 a = c - glm::vec2(w, h) * 0.5f, b = c + glm::vec2(w, h) * 0.5f;
     float shade = t.isPressed() ? t.pressedShade : 1.0f;
-    list_->AddRectFilled(iv(a), iv(b), col(t.isOn() ? Theme::primary : Color::hex(0xB8C0C8), alpha, shade), h * 0.5f);
+    list_->AddRectFilled(iv(a), iv(b), col(t.isOn() ? Theme::primary : Theme::toggleOff, alpha, shade), h * 0.5f);
     float knob = h * 0.5f - 5.0f * scale;
     float kx = t.isOn() ? b.x - h * 0.5f : a.x + h * 0.5f;
     list_->AddCircleFilled(ImVec2(kx, c.y), knob, col(Theme::surface, alpha), 32);
