@@ -18,6 +18,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Theme.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -63,7 +64,7 @@ void Login::showLogin(bool state) {
 
 void Login::isJustRegistered() {
     if (!ScenesManager::SM || !ScenesManager::SM->justRegistered || !msgLabel) return;
-    msgLabel->color = engine::Color::rgb8(113, 161, 93, 255);
+    msgLabel->color = engine::Theme::success;
     msgLabel->text = "Please check your email and activate your account.";
 }
 

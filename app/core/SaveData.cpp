@@ -7,8 +7,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/platform/AtomicFile.h"
 #include "engine/core/Platform.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/PrivateFolder.h"
 #include "engine/platform/SecretStore.h"
 

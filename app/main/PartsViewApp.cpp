@@ -14,6 +14,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/NetModule.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
@@ -35,6 +36,7 @@ PartsViewApp::~PartsViewApp() {
     engine_.reset();  // scene teardown may still use the platform
     ui_.reset();
     net_.reset();
+    physics_.reset();
     render_.reset();  // GL objects go before the context
     platform_.reset();
     engine::Log::closeFile();
@@ -53,6 +55,7 @@ bool PartsViewApp::setUp(std::string& error) {
         return false;
     }
     engine::Resources::setRoot(assets);
+    engine::Log::line("[PartsView] Scene content from " + assets.string());
     registerAppComponents();
 
     engine::EngineOptions eo;
@@ -63,6 +66,8 @@ bool PartsViewApp::setUp(std::string& error) {
     engine_ = std::make_unique<engine::Engine>(*platform_, eo);
     net_ = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
     engine_->addModule(*net_);
+    physics_ = std::make_unique<engine::PhysicsModule>();
+    engine_->addModule(*physics_);
     if (platform_->renders()) {
         render_ = std::make_unique<engine::RenderModule>(*platform_);
         engine_->addModule(*render_);
@@ -91,9 +96,7 @@ bool PartsViewApp::makePlatform(std::string& error) {
     so.base = po;
     so.offscreen = options_.backend == LaunchOptions::Backend::Offscreen;
     try {
-        auto sdl = std::make_unique<engine::SdlPlatform>(so);
-        sdl_ = sdl.get();
-        platform_ = std::move(sdl);
+        platform_ = std::make_unique<engine::SdlPlatform>(so);
     } catch (const std::exception& e) {
         error = std::string("no window could be opened: ") + e.what() +
                 (so.offscreen ? "" : " (without a display, try --offscreen or --headless)");
@@ -119,9 +122,9 @@ int PartsViewApp::runScript() {
     engine::ScriptRunner::Hooks hooks;
     hooks.screenPoint = [](engine::GameObject& o) { return engine::UiModule::screenCenterOf(o); };
     hooks.shownText = [](engine::GameObject& o) { return engine::UiModule::displayedText(o); };
-    if (sdl_) {
+    if (render_) {
         hooks.screenshot = [this](const std::string& file, std::string& error) {
-            if (sdl_->screenshot(file)) return true;
+            if (render_->screenshot(file)) return true;
             error = "could not write " + file;
             return false;
         };
@@ -132,7 +135,7 @@ int PartsViewApp::runScript() {
 
 int PartsViewApp::writeScreenshot() {
     engine_->run(static_cast<std::uint64_t>(options_.frames.value_or(kDefaultScreenshotFrames)));
-    if (!sdl_ || !sdl_->screenshot(options_.screenshot)) {
+    if (!render_ || !render_->screenshot(options_.screenshot)) {
         std::fprintf(stderr, "partsview: could not write the screenshot %s\n", options_.screenshot.c_str());
         return 1;
     }

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/FloatSettings.h"
 #include "engine/core/Platform.h"
+#include "engine/platform/FloatSettings.h"
 #include "engine/platform/SecretStore.h"
 
 namespace engine {

@@ -86,17 +86,14 @@ uniform vec4 uBottom;
 void main() { fragColor = mix(uBottom, uTop, clamp(vT, 0.0, 1.0)); }
 )";
 
-float toLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-glm::vec3 toLinear(const Color& c) { return glm::vec3(toLinear(c.r), toLinear(c.g), toLinear(c.b)); }
-
 }  // namespace
 
 GlRenderer::Lighting GlRenderer::Lighting::fromScene() {
     Lighting l;
     if (Light* light = Light::main()) {
         l.direction = glm::normalize(light->gameObject().transform().forward());
-        l.color = toLinear(light->color) * light->intensity;
-        l.ambient = toLinear(light->ambientColor);
+        l.color = light->color.linearRgb() * light->intensity;
+        l.ambient = light->ambientColor.linearRgb();
     } else {
         l.direction = glm::normalize(l.direction);
     }

@@ -107,9 +107,9 @@ protected:
     std::unique_ptr<engine::NetModule> net_;
 };
 
-#define BOOT_ONLINE()                                                                        \
-    boot();                                                                                  \
-    if (!GlobalControl::hasInternetConnection()) GTEST_SKIP() << "this machine reports no network"
+#define BOOT_ONLINE() \
+    boot();           \
+    ASSERT_TRUE(GlobalControl::hasInternetConnection()) << "the headless platform reports the network reachable unless it is made offline"
 
 }  // namespace
 
@@ -404,7 +404,7 @@ TEST_F(APIControllerTest, PostValuesSendsNothingWithoutValuesAndLogsOnlyTheStatu
 
 TEST_F(APIControllerTest, AnUntrustedServerFailsTheExchangeBeforeAnythingIsSent) {
     boot(/*offline=*/false, /*trustBackend=*/false);
-    if (!GlobalControl::hasInternetConnection()) GTEST_SKIP() << "this machine reports no network";
+    ASSERT_TRUE(GlobalControl::hasInternetConnection()) << "the headless platform reports the network reachable unless it is made offline";
     storeTokens();
     std::string error;
     try {

@@ -96,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"SimpleSparseAccessor/SimpleSparseAccessor.gltf", 1, 1, 1, 1, 12},
                       ModelCase{"TransmissionTest.glb", 24, 15, 22, 22, 128775},
                       ModelCase{"Unicode❤♻Test.glb", 1, 1, 1, 1, 2}, ModelCase{"VC.glb", 220, 1, 135, 167, 8383}),
-    [](const auto& info) {
+    [](const auto& testInfo) {
         std::string name;
-        for (char ch : std::string(info.param.file)) {
+        for (char ch : std::string(testInfo.param.file)) {
             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
         }
         return name;
@@ -210,7 +210,7 @@ TEST(GltfLoader, MirroringTransformsAreFlaggedAndMatricesKeptExactly) {
     for (const auto& node : neg.nodes) {
         const int parentSign = node.parent >= 0 ? neg.nodes[static_cast<std::size_t>(node.parent)].worldDeterminantSign : 1;
         EXPECT_EQ(node.worldDeterminantSign, parentSign * node.determinantSign) << node.name;
-        EXPECT_EQ(node.worldDeterminantSign, glm::determinant(glm::mat3(neg.worldMatrix(&node - neg.nodes.data()))) < 0 ? -1 : 1);
+        EXPECT_EQ(node.worldDeterminantSign, glm::determinant(glm::mat3(neg.worldMatrix(static_cast<int>(&node - neg.nodes.data())))) < 0 ? -1 : 1);
     }
     // A mesh drawn both mirrored and not is still one shared mesh.
     std::map<int, std::set<int>> signsPerMesh;

@@ -16,6 +16,7 @@
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
 #include "tests/app/AppTestBase.h"
@@ -64,6 +65,7 @@ protected:
 
     testing_support::ServerProcess server;
     std::unique_ptr<engine::NetModule> net;
+    engine::PhysicsModule physics;
 };
 
 }  // namespace

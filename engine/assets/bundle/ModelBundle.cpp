@@ -18,11 +18,6 @@ namespace {
 glm::vec3 mirror(glm::vec3 v) { return {-v.x, v.y, v.z}; }
 glm::quat mirror(glm::quat q) { return glm::quat(q.w, q.x, -q.y, -q.z); }
 
-float toSrgb(float linear) {
-    linear = std::clamp(linear, 0.0f, 1.0f);
-    return linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
-}
-
 Mesh convertMesh(const assets::MeshData& source) {
     MeshData out;
     out.name = source.name;
@@ -53,7 +48,7 @@ Mesh convertMesh(const assets::MeshData& source) {
 
 std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, const assets::ModelData& model,
                                           std::vector<std::shared_ptr<const Texture>>& textures) {
-    Color c{toSrgb(m.baseColorFactor.r), toSrgb(m.baseColorFactor.g), toSrgb(m.baseColorFactor.b), m.baseColorFactor.a};
+    const Color c = Color::fromLinear(m.baseColorFactor);
     auto material = std::make_shared<Material>("Standard", c);
     material->name = m.name;
     if (m.baseColorTexture >= 0 && m.baseColorTexture < static_cast<int>(model.textures.size())) {
