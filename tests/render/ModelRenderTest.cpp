@@ -246,3 +246,28 @@ TEST(ModelRender, EightyFourSkeletonsStandInOneModel) {
     w.keep("front");
     EXPECT_GT(coverage(w), 0.03);
 }
+
+TEST(ModelRender, PlacingTheModelUprightAtTheOriginKeepsTheFilesOwnTurnAndSize) {
+    REQUIRE_SHARED_MODELS();
+    // These roots turn a Z-up model upright (BoxTextured, VC) or scale it (Duck, VC): the
+    // viewer's placement with no rotation must not undo that.
+    for (const char* file : {"BoxTextured.glb", "VC.glb", "Duck.glb", "2CylinderEngine.glb"}) {
+        RenderWorld w(kStage);
+        engine::GameObject& main = placeFile(file);
+        engine::GameObject& model = main.child(0);
+        auto box = [&] {
+            engine::Bounds b;
+            for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) b.encapsulate(r->bounds());
+            return b;
+        };
+        const engine::Bounds before = box();
+        model.transform().setPosition(glm::vec3(0.0f));
+        model.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        const engine::Bounds after = box();
+        // 0.1 % of the size: float rounding of the composed transforms only.
+        const float tolerance = glm::length(before.size()) * 1e-3f;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(after.size()[axis], before.size()[axis], tolerance) << file << " axis " << axis;
+        EXPECT_NEAR(glm::length(after.center() - before.center()), 0.0f, tolerance) << file;
+    }
+}

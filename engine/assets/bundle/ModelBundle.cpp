@@ -1,6 +1,9 @@
 #include "engine/assets/bundle/ModelBundle.h"
 
 #include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
 #include <vector>
 
 #include "engine/assets/gltf/GltfLoader.h"
@@ -68,6 +71,42 @@ std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, const a
     return material;
 }
 
+glm::mat4 localMatrix(const Transform& t) {
+    return glm::translate(glm::mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+           glm::scale(glm::mat4(1.0f), t.localScale());
+}
+
+// The viewer puts its model at the origin with no rotation, which would wipe a transform the
+// file gives the model's root (Z-up exporters turn the root, CAD files scale it to metres).
+// So that transform moves into the root's children; a root that draws a mesh itself keeps it
+// and gets an untransformed holder of its own instead.
+void carryRootTransform(GameObject& root, const std::string& holderName) {
+    Transform& t = root.transform();
+    const glm::mat4 own = localMatrix(t);
+    if (own == glm::mat4(1.0f)) return;
+    if (root.getComponent<MeshRenderer>()) {
+        auto holder = GameObject::createDetached(holderName);
+        GameObject* parent = root.parent();
+        holder->setParent(parent, false);
+        holder->setSiblingIndex(0);
+        root.setParent(holder.get(), false);
+        return;
+    }
+    for (const auto& child : root.children()) {
+        Transform& c = child->transform();
+        glm::vec3 scale, translation, skew;
+        glm::vec4 perspective;
+        glm::quat rotation;
+        if (!glm::decompose(own * localMatrix(c), scale, rotation, translation, skew, perspective)) continue;
+        c.setLocalPosition(translation);
+        c.setLocalRotation(glm::normalize(rotation));
+        c.setLocalScale(scale);
+    }
+    t.setLocalPosition(glm::vec3(0.0f));
+    t.setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    t.setLocalScale(glm::vec3(1.0f));
+}
+
 // Whether the node or one below it carries a mesh.
 bool holdsMesh(const assets::ModelData& model, int node) {
     std::vector<int> stack{node};
@@ -117,10 +156,10 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResul
 
     auto bundle = std::make_unique<ModelBundle>();
     auto main = GameObject::createDetached(model.sceneName.empty() ? "Bundle" : model.sceneName);
+    const std::string holderName = !model.sceneName.empty() ? model.sceneName : !modelName.empty() ? modelName : "Model";
     GameObject* holder = main.get();
     if (roots.size() > 1) {
-        const std::string name = !model.sceneName.empty() ? model.sceneName : !modelName.empty() ? modelName : "Model";
-        auto modelRoot = GameObject::createDetached(name);
+        auto modelRoot = GameObject::createDetached(holderName);
         holder = modelRoot.get();
         modelRoot->setParent(main.get(), false);
     }
@@ -153,6 +192,7 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResul
     // Roots in the scene's order, whatever order the nodes came in.
     int index = 0;
     for (int r : roots) made[static_cast<std::size_t>(r)]->setSiblingIndex(index++);
+    if (roots.size() == 1) carryRootTransform(*made[static_cast<std::size_t>(roots.front())], holderName);
     for (const auto& w : result.warnings) Log::line("[ModelBundle] " + w);
     bundle->main_ = std::move(main);
     return bundle;
