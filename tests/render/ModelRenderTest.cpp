@@ -174,18 +174,18 @@ double coverage(const RenderWorld& w) {
 }  // namespace
 
 TEST(ModelRender, TheNearFaceOfACubeShowsItsOwnColour) {
-    // The camera looks along +Z at the face whose outward normal is -Z in the file (the mirror
-    // into the engine's axes flips X only), so cyan fills the middle of the screen.
+    // The camera looks along +Z at the model's front, the face whose outward normal is +Z in
+    // the file (the mirror into the engine's axes flips Z), so magenta fills the middle.
     struct Case {
         const char* what;
         glm::vec3 scale;
         int nearFace;
     } cases[] = {
-        {"as authored", glm::vec3(1.0f), 5},
-        // A mirror along X leaves the -Z face in front; the faces' winding is reversed by it.
-        {"mirrored by a negative X scale", glm::vec3(-1.0f, 1.0f, 1.0f), 5},
-        // A mirror along Z brings the +Z face (magenta) to the front.
-        {"mirrored by a negative Z scale", glm::vec3(1.0f, 1.0f, -1.0f), 4},
+        {"as authored", glm::vec3(1.0f), 4},
+        // A mirror along X leaves the +Z face in front; the faces' winding is reversed by it.
+        {"mirrored by a negative X scale", glm::vec3(-1.0f, 1.0f, 1.0f), 4},
+        // A mirror along Z brings the -Z face (cyan) to the front.
+        {"mirrored by a negative Z scale", glm::vec3(1.0f, 1.0f, -1.0f), 5},
     };
     for (const Case& c : cases) {
         RenderWorld w(kStage);
@@ -220,7 +220,7 @@ TEST(ModelRender, AFileWithSeveralTopLevelObjectsShowsThemAll) {
         engine::GameObject& model = placeFile("NegativeScaleTest.glb");
         ASSERT_EQ(model.childCount(), 1u);
         EXPECT_EQ(model.child(0).childCount(), 8u);
-        frame(model, glm::vec3(0.0f, 0.0f, 1.0f));  // the board faces +Z
+        frame(model, glm::vec3(0.0f, 0.0f, -1.0f));  // in front of the board
         engine::Camera::main()->gameObject().transform().lookAt(glm::vec3(0.0f), glm::vec3(0, 1, 0));
         engine::GameObject::find("Sun")->transform().setRotation(engine::Camera::main()->gameObject().transform().rotation());
         w.redraw(2);

@@ -17,9 +17,11 @@
 namespace engine {
 namespace {
 
-// glTF is right-handed, the engine left-handed: mirror along X.
-glm::vec3 mirror(glm::vec3 v) { return {-v.x, v.y, v.z}; }
-glm::quat mirror(glm::quat q) { return glm::quat(q.w, q.x, -q.y, -q.z); }
+// glTF is right-handed, the engine left-handed: mirror along Z. A glTF model's front looks
+// along +Z, towards a viewer on that side; in the engine it then looks along -Z, towards a
+// camera that stands in front of it looking along +Z, as the viewer's does.
+glm::vec3 mirror(glm::vec3 v) { return {v.x, v.y, -v.z}; }
+glm::quat mirror(glm::quat q) { return glm::quat(q.w, -q.x, -q.y, q.z); }
 
 float toSrgb(float linear) {
     linear = std::clamp(linear, 0.0f, 1.0f);

@@ -24,7 +24,7 @@ struct ModelLoadResult;
 // object names and node placements are kept; each mesh becomes one shared mesh with one material
 // per primitive, drawn by a MeshRenderer. Placing the main object copies nodes only: every copy
 // shares the meshes, materials and textures. glTF's right-handed space is mirrored into the
-// engine's left-handed one along X; each triangle's corner order is reversed with it, so every
+// engine's left-handed one along Z (the model's front faces a camera looking along +Z); each triangle's corner order is reversed with it, so every
 // face keeps facing out (nodes that mirror again, by a negative scale, are turned by the renderer).
 class ModelBundle {
 public:
