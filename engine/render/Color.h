@@ -27,6 +27,11 @@ struct Color {
     static std::optional<Color> named(std::string_view name);
 
     Color withAlpha(float alpha) const { return Color{r, g, b, alpha}; }
+    // The sRGB transfer function, per channel (values clamped to 0..1).
+    static float srgbToLinear(float c);
+    static float linearToSrgb(float c);
+    static glm::vec3 linearToSrgb(const glm::vec3& c) { return {linearToSrgb(c.r), linearToSrgb(c.g), linearToSrgb(c.b)}; }
+    glm::vec3 linear() const { return {srgbToLinear(r), srgbToLinear(g), srgbToLinear(b)}; }
     glm::vec4 vec() const { return glm::vec4(r, g, b, a); }
     bool operator==(const Color&) const = default;
 };

@@ -23,14 +23,17 @@ namespace {
 glm::vec3 mirror(glm::vec3 v) { return {v.x, v.y, -v.z}; }
 glm::quat mirror(glm::quat q) { return glm::quat(q.w, -q.x, -q.y, q.z); }
 
-float toSrgb(float linear) {
-    linear = std::clamp(linear, 0.0f, 1.0f);
-    return linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
-}
 
 Mesh convertMesh(const assets::MeshData& source) {
     MeshData out;
     out.name = source.name;
+    // Vertex colours and tangents only where every primitive has them (the rest would need
+    // made-up values): white and no normal map otherwise.
+    bool colors = true, tangents = true;
+    for (const auto& p : source.primitives) {
+        colors = colors && p.colors.size() == p.positions.size();
+        tangents = tangents && p.tangents.size() == p.positions.size();
+    }
     for (const auto& p : source.primitives) {
         const auto base = static_cast<std::uint32_t>(out.positions.size());
         SubMesh sm;
@@ -42,6 +45,11 @@ Mesh convertMesh(const assets::MeshData& source) {
             out.uvs.insert(out.uvs.end(), p.uv0.begin(), p.uv0.end());
         else
             out.uvs.resize(out.positions.size(), glm::vec2(0.0f));
+        if (colors) out.colors.insert(out.colors.end(), p.colors.begin(), p.colors.end());
+        // The bitangent is cross(normal, tangent) * w; mirrored, the cross product turns round,
+        // so w does too.
+        if (tangents)
+            for (const auto& t : p.tangents) out.tangents.push_back(glm::vec4(mirror(glm::vec3(t)), -t.w));
         // The mirror turns every triangle over: a face that ran counter-clockwise seen from
         // outside (glTF) runs counter-clockwise in the mirror too, where the engine's front
         // faces run clockwise. Swapping two corners per triangle keeps the outside out.
@@ -56,20 +64,52 @@ Mesh convertMesh(const assets::MeshData& source) {
     return Mesh::create(std::move(out));
 }
 
-std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, const assets::ModelData& model,
-                                          std::vector<std::shared_ptr<const Texture>>& textures) {
-    Color c{toSrgb(m.baseColorFactor.r), toSrgb(m.baseColorFactor.g), toSrgb(m.baseColorFactor.b), m.baseColorFactor.a};
-    auto material = std::make_shared<Material>("Standard", c);
-    material->name = m.name;
-    if (m.baseColorTexture >= 0 && m.baseColorTexture < static_cast<int>(model.textures.size())) {
-        int image = model.textures[static_cast<std::size_t>(m.baseColorTexture)].image;
-        if (image >= 0 && image < static_cast<int>(model.images.size())) {
-            auto& cached = textures[static_cast<std::size_t>(image)];
-            const auto& data = model.images[static_cast<std::size_t>(image)];
-            if (!cached && data && !data->empty()) cached = std::make_shared<Texture>(data->width, data->height, data->rgba);
-            material->mainTexture = cached;
-        }
+// The model's textures as the renderer's, made once per glTF texture (a picture with its sampler).
+class TextureSet {
+public:
+    explicit TextureSet(const assets::ModelData& model) : model_(model), made_(model.textures.size()) {}
+
+    std::shared_ptr<const Texture> get(int index) {
+        if (index < 0 || index >= static_cast<int>(model_.textures.size())) return nullptr;
+        auto& cached = made_[static_cast<std::size_t>(index)];
+        if (cached) return cached;
+        const assets::TextureData& t = model_.textures[static_cast<std::size_t>(index)];
+        if (t.image < 0 || t.image >= static_cast<int>(model_.images.size())) return nullptr;
+        const auto& data = model_.images[static_cast<std::size_t>(t.image)];
+        if (!data || data->empty()) return nullptr;
+        Texture::Sampler sampler;
+        sampler.wrapS = t.wrapS;
+        sampler.wrapT = t.wrapT;
+        if (t.minFilter >= 0) sampler.minFilter = t.minFilter;
+        if (t.magFilter >= 0) sampler.magFilter = t.magFilter;
+        cached = std::make_shared<Texture>(data->width, data->height, data->rgba, sampler);
+        return cached;
     }
+
+private:
+    const assets::ModelData& model_;
+    std::vector<std::shared_ptr<const Texture>> made_;
+};
+
+std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, TextureSet& textures) {
+    const glm::vec3 srgb = Color::linearToSrgb(glm::vec3(m.baseColorFactor));
+    auto material = std::make_shared<Material>("Standard", Color{srgb.r, srgb.g, srgb.b, m.baseColorFactor.a});
+    material->name = m.name;
+    material->mainTexture = textures.get(m.baseColorTexture);
+    material->metallic = std::clamp(m.metallicFactor, 0.0f, 1.0f);
+    material->roughness = std::clamp(m.roughnessFactor, 0.0f, 1.0f);
+    material->metallicRoughnessTexture = textures.get(m.metallicRoughnessTexture);
+    material->normalTexture = textures.get(m.normalTexture);
+    material->normalScale = m.normalScale;
+    material->emissive = m.emissiveFactor;
+    material->emissiveTexture = textures.get(m.emissiveTexture);
+    using Mode = assets::MaterialData::AlphaMode;
+    material->alphaMode = m.alphaMode == Mode::Blend  ? Material::AlphaMode::Blend
+                          : m.alphaMode == Mode::Mask ? Material::AlphaMode::Mask
+                                                      : Material::AlphaMode::Opaque;
+    material->alphaCutoff = m.alphaCutoff;
+    material->doubleSided = m.doubleSided;
+    material->unlit = m.unlit;
     return material;
 }
 
@@ -151,10 +191,13 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResul
     std::vector<Mesh> meshes(model.meshes.size());
     for (std::size_t i = 0; i < model.meshes.size(); ++i)
         if (model.meshes[i]) meshes[i] = convertMesh(*model.meshes[i]);
-    std::vector<std::shared_ptr<const Texture>> textures(model.images.size());
+    TextureSet textures(model);
     std::vector<std::shared_ptr<Material>> materials;
-    for (const auto& m : model.materials) materials.push_back(convertMaterial(m, model, textures));
+    for (const auto& m : model.materials) materials.push_back(convertMaterial(m, textures));
+    // glTF's default material: white, not metal, fully rough, opaque.
     auto fallback = std::make_shared<Material>("Standard", Color{});
+    fallback->roughness = 1.0f;
+    fallback->alphaMode = Material::AlphaMode::Opaque;
 
     auto bundle = std::make_unique<ModelBundle>();
     auto main = GameObject::createDetached(model.sceneName.empty() ? "Bundle" : model.sceneName);
