@@ -367,8 +367,11 @@ void GlRenderer::drawCamera(const Camera& camera, glm::ivec2 size, const SkipFn&
     }
     glm::mat4 proj = camera.projectionMatrix(static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
     Lighting lighting = Lighting::fromScene(camera.gameObject().transform().rotation());
+    // The whole scene in one list, so see-through surfaces sort across every root.
+    std::vector<Item> items;
     if (Scene* scene = camera.gameObject().scene())
-        for (const auto& root : scene->roots()) drawSubtree(*root, glm::mat4(1.0f), camera.viewMatrix(), proj, lighting, &skip);
+        for (const auto& root : scene->roots()) collect(*root, glm::mat4(1.0f), &skip, items);
+    drawItems(items, camera.viewMatrix(), proj, lighting);
 }
 
 void GlRenderer::collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const {
@@ -384,6 +387,10 @@ void GlRenderer::drawSubtree(const GameObject& root, const glm::mat4& adjust, co
     if (!root.activeInHierarchy()) return;
     std::vector<Item> items;
     collect(root, adjust, skip, items);
+    drawItems(items, view, proj, lighting);
+}
+
+void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting) {
     if (items.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -85,6 +85,7 @@ private:
     };
     const GpuMesh* gpuMesh(const std::shared_ptr<const MeshData>& data);
     void collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const;
+    void drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting);
     void bindItem(const Item& item);
     void drawSubmesh(const MeshData& data, std::size_t submesh, const Material& m);
 

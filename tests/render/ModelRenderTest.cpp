@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -269,5 +270,33 @@ TEST(ModelRender, PlacingTheModelUprightAtTheOriginKeepsTheFilesOwnTurnAndSize) 
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_NEAR(after.size()[axis], before.size()[axis], tolerance) << file << " axis " << axis;
         EXPECT_NEAR(glm::length(after.center() - before.center()), 0.0f, tolerance) << file;
+    }
+}
+
+TEST(ModelRender, TexturesShowAsTheirFilesMeanThem) {
+    REQUIRE_SHARED_MODELS();
+    // Share of the screen in a hue a person names: BoxTextured's logo (blue water, green land)
+    // needs its sampler's repeat, since its uv runs past 0..1; clamped, the faces turn grey.
+    auto blue = [](Rgb p) { return p.b > 120 && p.b > p.r + 50; };
+    auto green = [](Rgb p) { return p.g > 100 && p.g > p.r + 30 && p.g > p.b + 30; };
+    auto yellow = [](Rgb p) { return p.r > 150 && p.g > 120 && p.b < p.g - 80; };
+    struct Case {
+        const char* file;
+        std::function<bool(Rgb)> hue;
+        double atLeast;  // share of the screen: the model covers about a third of it
+    } cases[] = {
+        {"BoxTextured.glb", blue, 0.04},
+        {"BoxTextured.glb", green, 0.04},
+        {"Duck.glb", yellow, 0.15},
+    };
+    for (const Case& c : cases) {
+        RenderWorld w(kStage);
+        frame(placeFile(c.file));
+        w.redraw(2);
+        w.keep(c.file);
+        int hits = 0, all = 0;
+        for (int y = 0; y < w.size.y; y += 3)
+            for (int x = 0; x < w.size.x; x += 3, ++all) hits += c.hue(w.at(glm::vec2(x, y))) ? 1 : 0;
+        EXPECT_GT(static_cast<double>(hits) / all, c.atLeast) << c.file;
     }
 }
