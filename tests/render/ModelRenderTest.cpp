@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/bundle/ModelBundle.h"
+#include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "tests/render/RenderWorld.h"
@@ -298,5 +299,42 @@ TEST(ModelRender, TexturesShowAsTheirFilesMeanThem) {
         for (int y = 0; y < w.size.y; y += 3)
             for (int x = 0; x < w.size.x; x += 3, ++all) hits += c.hue(w.at(glm::vec2(x, y))) ? 1 : 0;
         EXPECT_GT(static_cast<double>(hits) / all, c.atLeast) << c.file;
+    }
+}
+
+TEST(ModelRender, TheShadowLiesOnTheFloorFacingUpAndSoft) {
+    // The viewer's shadow template, two units across, on a white background; seen from above
+    // and from below the floor.
+    for (bool fromAbove : {true, false}) {
+        RenderWorld w(R"({"objects": [
+          {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": "#FFFFFF"}]}
+        ]})");
+        auto tmpl = engine::Resources::loadTemplate("prefabs/ShadowSpot");
+        ASSERT_NE(tmpl, nullptr);
+        engine::GameObject& shadow = engine::GameObject::instantiate(*tmpl);
+        shadow.transform().setPosition(glm::vec3(0.0f, -1.0f, 0.0f));
+        shadow.transform().setLocalScale(glm::vec3(2.0f, 1.0f, 2.0f));
+        auto& cam = engine::Camera::main()->gameObject().transform();
+        cam.setPosition(glm::vec3(0.0f, fromAbove ? 5.0f : -7.0f, 0.1f));
+        cam.lookAt(glm::vec3(0.0f, -1.0f, 0.0f), glm::vec3(0, 0, 1));
+        w.redraw(2);
+        w.keep(fromAbove ? "above" : "below");
+        const glm::vec2 centre = glm::vec2(w.size) * 0.5f;
+        const Rgb middle = w.at(centre);
+        if (fromAbove) {
+            // A clear dark spot in the middle (the template's 45 % grey-blue)...
+            EXPECT_LT(middle.r, 200) << "no shadow seen from above";
+            // ...fading to nothing towards its rim: half way out it is lighter, near the rim
+            // (1.5 units of the 3-unit spot from the middle) almost the background.
+            const float perUnit = static_cast<float>(w.size.y) / (2.0f * 6.0f * std::tan(glm::radians(20.0f)));
+            const Rgb halfway = w.at(centre + glm::vec2(perUnit * 0.75f, 0.0f));
+            const Rgb rim = w.at(centre + glm::vec2(perUnit * 1.4f, 0.0f));
+            EXPECT_GT(halfway.r, middle.r + 10);
+            EXPECT_GT(rim.r, 245);
+        } else {
+            // From below the floor the shadow is not drawn: it can never darken the model
+            // between it and a camera under the floor.
+            EXPECT_LE(maxDiff(middle, Rgb{255, 255, 255}), 2);
+        }
     }
 }
