@@ -3,11 +3,11 @@
 #include "app/camera/RotateAxis.h"
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
+#include "engine/ui/Canvas.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 
@@ -247,16 +247,17 @@ GameObject* ClickEvent::isLive(const engine::Handle<GameObject>& h) {
     return displayed && (o == displayed || o->isDescendantOf(*displayed)) ? o : nullptr;
 }
 
+// The panel's own canvas is its display: switched off, nothing of it is drawn or hit, while the
+// object stays active and can be found by name.
 void ClickEvent::switchInfoCanvas(GameObject* panel, bool on) {
     if (!panel) return;
-    auto* group = panel->getComponent<engine::CanvasGroup>();
-    if (!group) group = &panel->addComponent<engine::CanvasGroup>();
-    group->alpha = on ? 1.0f : 0.0f;
+    auto* display = panel->getComponent<engine::Canvas>();
+    if (!display) display = &panel->addComponent<engine::Canvas>();
+    display->setEnabled(on);
 }
 
 bool ClickEvent::infoCanvasShown(const GameObject& panel) {
-    auto* group = panel.getComponent<engine::CanvasGroup>();
-    return panel.activeInHierarchy() && (!group || group->alpha > 0.0f);
+    return panel.activeInHierarchy() && !engine::Canvas::displayOff(panel);
 }
 
 void ClickEvent::showOrHide(GameObject* button, bool visible) {

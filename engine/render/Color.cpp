@@ -5,6 +5,7 @@
 #include <map>
 
 namespace engine {
+
 namespace {
 
 std::map<std::string, Color, std::less<>>& names() {
@@ -22,6 +23,7 @@ int hexDigit(char c) {
 }  // namespace
 
 float Color::srgbToLinear(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 

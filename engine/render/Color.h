@@ -27,9 +27,10 @@ struct Color {
     static void defineName(std::string name, Color color);
     static std::optional<Color> named(std::string_view name);
 
-    // The sRGB transfer function, one component; linearToSrgb clamps to 0..1 first.
+    // The sRGB transfer function, one component or three (values clamped to 0..1).
     static float srgbToLinear(float c);
     static float linearToSrgb(float c);
+    static glm::vec3 linearToSrgb(const glm::vec3& c) { return {linearToSrgb(c.r), linearToSrgb(c.g), linearToSrgb(c.b)}; }
     // From linear-light RGBA (glTF's colour factors), alpha kept as it is.
     static Color fromLinear(const glm::vec4& linear);
     // This colour's RGB in linear light, for lighting sums.

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -49,6 +52,9 @@ TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) 
                               shot.string() + "\n",
                           {"--offscreen"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    // PV_RENDER_SHOTS=folder keeps the picture for a person to look at.
+    if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
+        std::filesystem::copy_file(shot, std::filesystem::path(dir) / "Viewer.png", std::filesystem::copy_options::overwrite_existing);
 
     Picture p;
     int n = 0;

@@ -17,7 +17,7 @@ struct MeshData {
 
     std::size_t triangleCount() const;
     std::size_t vertexCount() const;
-    // Bytes of positions, normals, uv0 and indices held by this mesh.
+    // Bytes of the vertex attributes and indices held by this mesh.
     std::size_t byteSize() const;
 };
 

@@ -26,6 +26,7 @@ const std::set<std::string> kSupportedRequired = {
 
 constexpr const char* kInstancing = "EXT_mesh_gpu_instancing";
 constexpr const char* kLights = "KHR_lights_punctual";
+constexpr const char* kUnlit = "KHR_materials_unlit";
 
 [[noreturn]] void fail(std::string text) { throw ModelConverter::Error{std::move(text)}; }
 
@@ -59,7 +60,7 @@ private:
         }
         std::string ignored;
         for (const std::string& ext : gltf_.extensionsUsed) {
-            if (!kSupportedRequired.count(ext) && ext != kLights) ignored += (ignored.empty() ? "" : ", ") + ext;
+            if (!kSupportedRequired.count(ext) && ext != kLights && ext != kUnlit) ignored += (ignored.empty() ? "" : ", ") + ext;
         }
         if (!ignored.empty()) warnings_.push_back("ignored optional extensions: " + ignored);
     }
@@ -102,8 +103,14 @@ private:
                 out.baseColorFactor = glm::vec4(static_cast<float>(pbr.baseColorFactor[0]), static_cast<float>(pbr.baseColorFactor[1]),
                                                 static_cast<float>(pbr.baseColorFactor[2]), static_cast<float>(pbr.baseColorFactor[3]));
             }
-            out.baseColorTexture = inRange(pbr.baseColorTexture.index, model_.textures.size()) ? pbr.baseColorTexture.index : -1;
+            auto texture = [this](int index) { return inRange(index, model_.textures.size()) ? index : -1; };
+            out.baseColorTexture = texture(pbr.baseColorTexture.index);
             out.baseColorTexCoord = pbr.baseColorTexture.texCoord;
+            out.metallicRoughnessTexture = texture(pbr.metallicRoughnessTexture.index);
+            out.normalTexture = texture(material.normalTexture.index);
+            out.normalScale = static_cast<float>(material.normalTexture.scale);
+            out.emissiveTexture = texture(material.emissiveTexture.index);
+            out.unlit = material.extensions.count(kUnlit) > 0;
             out.metallicFactor = static_cast<float>(pbr.metallicFactor);
             out.roughnessFactor = static_cast<float>(pbr.roughnessFactor);
             if (material.emissiveFactor.size() == 3) {
@@ -400,6 +407,27 @@ private:
             if (out.uv0.size() != vertexCount) fail(where + " has a different number of texture coordinates than positions");
         }
 
+        const auto color = primitive.attributes.find("COLOR_0");
+        if (color != primitive.attributes.end() && inRange(color->second, gltf_.accessors.size())) {
+            const bool rgb = gltf_.accessors[static_cast<std::size_t>(color->second)].type == TINYGLTF_TYPE_VEC3;
+            std::vector<float> values;
+            if (!reader_.readFloats(color->second, rgb ? 3 : 4, values, error)) fail(where + ": " + error);
+            const std::size_t n = rgb ? 3 : 4;
+            if (values.size() != vertexCount * n) fail(where + " has a different number of colours than positions");
+            out.colors.resize(vertexCount);
+            for (std::size_t i = 0; i < vertexCount; ++i)
+                out.colors[i] = glm::vec4(values[i * n], values[i * n + 1], values[i * n + 2], rgb ? 1.0f : values[i * n + 3]);
+        }
+        const auto tangent = primitive.attributes.find("TANGENT");
+        if (tangent != primitive.attributes.end() && !out.normals.empty()) {
+            std::vector<float> values;
+            if (!reader_.readFloats(tangent->second, 4, values, error)) fail(where + ": " + error);
+            if (values.size() != vertexCount * 4) fail(where + " has a different number of tangents than positions");
+            out.tangents.resize(vertexCount);
+            for (std::size_t i = 0; i < vertexCount; ++i)
+                out.tangents[i] = glm::vec4(values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3]);
+        }
+
         std::vector<std::uint32_t> indices;
         if (primitive.indices >= 0) {
             if (!reader_.readIndices(primitive.indices, indices, error)) fail(where + ": " + error);
@@ -469,6 +497,7 @@ private:
         std::vector<glm::vec3> positions(triangles * 3);
         std::vector<glm::vec3> normals(triangles * 3);
         std::vector<glm::vec2> uv(prim.uv0.empty() ? 0 : triangles * 3);
+        std::vector<glm::vec4> colors(prim.colors.empty() ? 0 : triangles * 3);
         for (std::size_t t = 0; t < triangles; ++t) {
             const glm::vec3 n = safeNormalize(faceNormal(t));
             for (std::size_t k = 0; k < 3; ++k) {
@@ -476,11 +505,13 @@ private:
                 positions[t * 3 + k] = prim.positions[src];
                 normals[t * 3 + k] = n;
                 if (!uv.empty()) uv[t * 3 + k] = prim.uv0[src];
+                if (!colors.empty()) colors[t * 3 + k] = prim.colors[src];
             }
         }
         prim.positions = std::move(positions);
         prim.normals = std::move(normals);
         prim.uv0 = std::move(uv);
+        prim.colors = std::move(colors);
         std::iota(prim.indices.begin(), prim.indices.end(), 0u);
     }
 
