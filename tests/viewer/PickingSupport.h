@@ -26,10 +26,12 @@ protected:
     }
     // Taps where the part really shows; false when it shows nowhere.
     bool tapPart(const std::string& name) {
-        t.frames(3);  // the orbit camera settles on a new model in its next physics steps
         engine::GameObject* part = PartLocator::find(name);
-        if (!part) return false;
-        auto p = PartLocator::visiblePoint(*part);
+        return part && tapObject(*part);
+    }
+    bool tapObject(engine::GameObject& part) {
+        t.frames(3);  // the orbit camera settles on a new model in its next physics steps
+        auto p = PartLocator::visiblePoint(part);
         if (!p) return false;
         lastTap = *p;
         tapAt(*p);
