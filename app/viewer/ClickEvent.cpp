@@ -3,11 +3,11 @@
 #include "app/camera/RotateAxis.h"
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
-#include "engine/ui/Canvas.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 
@@ -178,15 +178,11 @@ void ClickEvent::hideThisPart() {
     if (!selected || !displayed || selected == displayed || !RuntimeController::RC) return;
     deselectParts();
     selected->setActive(false);
-    // Copied while switched off, so the copy's components (colliders) never start: it only
-    // becomes the snapshot's source.
-    displayed->setActive(false);
-    GameObject& copy = GameObject::instantiate(*displayed);
+    // The new top memento is a copy of the displayed model as it stands now, without the group;
+    // the displayed model itself stays on screen. Saving switches its source off, so it is
+    // switched on again right away: one copy of the model instead of a copy of a copy.
+    RuntimeController::RC->SaveMemento(displayed->transform(), false);
     displayed->setActive(true);
-    copy.setName(displayed->name());
-    RuntimeController::RC->SaveMemento(copy.transform(), false);
-    // The snapshot is a copy of this copy; nothing else refers to it.
-    GameObject::destroy(copy);
     switchInfoCanvas(false);
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/camera/CameraMovement.h"
 #include "app/camera/RotateAxis.h"
-#include "app/viewer/ClickEvent.h"
 #include <cmath>
 
 #include "engine/core/GameObject.h"
