@@ -18,6 +18,7 @@
 #include "app/viewer/ClickEvent.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/RuntimeController.h"
+#include "app/viewer/RuntimeNavigation.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -73,6 +74,14 @@ void registerViewer() {
         .op("undoMemento", &InputController::undoMemento)
         .op("resetMachine", &InputController::resetMachine)
         .op("changeToBasketScene", &InputController::changeToBasketScene);
+    ComponentRegistry::define<RuntimeNavigation>("RuntimeNavigation")
+        .op("toggleHelp", &RuntimeNavigation::toggleHelp)
+        .op("HideDemoPanel", &RuntimeNavigation::HideDemoPanel)
+        .op("HideInfoPanel", &RuntimeNavigation::HideInfoPanel)
+        .op("addSelectionToBasket", &RuntimeNavigation::addSelectionToBasket)
+        .op("returnMenu", &RuntimeNavigation::returnMenu)
+        .op("setBasketItemAmount", &RuntimeNavigation::setBasketItemAmount)
+        .op("initializeNavigationCanvasses", &RuntimeNavigation::initializeNavigationCanvasses);
 }
 
 // Taking the model apart: picking and selection on "Main Camera".
