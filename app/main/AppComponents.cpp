@@ -19,6 +19,7 @@
 #include "app/viewer/InputController.h"
 #include "app/viewer/RuntimeController.h"
 #include "app/viewer/RuntimeNavigation.h"
+#include "app/viewer/Search.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -84,13 +85,18 @@ void registerViewer() {
         .op("initializeNavigationCanvasses", &RuntimeNavigation::initializeNavigationCanvasses);
 }
 
-// Taking the model apart: picking and selection on "Main Camera".
+// Taking the model apart: picking and selection on "Main Camera", and the part search.
 void registerPicking() {
     ComponentRegistry::define<ClickEvent>("ClickEvent")
         .op("hideParts", &ClickEvent::hideParts)
         .op("hideThisPart", &ClickEvent::hideThisPart)
         .op("hideInfoCanvas", &ClickEvent::hideInfoCanvas)
         .op("deselectParts", &ClickEvent::deselectParts);
+    ComponentRegistry::define<Search>("Search")
+        .op("search", &Search::search)
+        .op("EmptyInputField", &Search::EmptyInputField)
+        .op("CloseNothingFoundOverlay", &Search::CloseNothingFoundOverlay)
+        .op("searchSuggestion", &Search::searchSuggestion);
 }
 
 }  // namespace
