@@ -45,7 +45,8 @@ TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) 
     TempFolder folder;
     AppRun app(server, folder.path() / "data");
     const auto shot = folder.path() / "viewer.png";
-    auto run = app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\nscreenshot " +
+    auto run = app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+                          "tap DemoClose\nwait 0.2\nscreenshot " +
                               shot.string() + "\n",
                           {"--offscreen"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
