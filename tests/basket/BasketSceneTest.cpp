@@ -140,8 +140,11 @@ TEST_F(BasketScene, AnEmptyBasketShowsTheMessageAndAPartWithoutMeshesAPlaceholde
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_TRUE(rows()[0]->findChild("Placeholder")->activeSelf());
     EXPECT_FALSE(noItemsShown());
-    for (const auto& c : rows()[0]->children())  // no preview on screen with an unbounded scale
-        if (c->name() == "CW-0001 Label") EXPECT_FALSE(c->activeSelf());
+    for (const auto& c : rows()[0]->children()) {  // no preview on screen with an unbounded scale
+        if (c->name() == "CW-0001 Label") {
+            EXPECT_FALSE(c->activeSelf());
+        }
+    }
 }
 
 TEST_F(BasketScene, AfterARequestFromTheFormTheEmptyBasketReturnsToTheMenuInThreeSeconds) {
