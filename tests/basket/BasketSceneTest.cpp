@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
 #include "tests/basket/BasketWorld.h"
@@ -96,6 +97,22 @@ TEST_F(BasketScene, RowsShowEachLineInBasketOrderWithAScaledLitPreview) {
     // Rows are named so that a script reaches each one.
     EXPECT_EQ(shown[0]->name(), "BasketListItem");
     EXPECT_EQ(shown[1]->name(), "BasketListItem (1)");
+}
+
+TEST_F(BasketScene, PreviewsScrollWithTheirRows) {
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) add(&part(name), machine("Cratewise"));
+    openBasket();
+    ASSERT_EQ(rows().size(), 6u);
+    GameObject& last = *rows().back();
+    const auto rowBefore = ui->screenCenterOf(last);
+    const auto previewBefore = ui->screenCenterOf(*preview(last));
+    GameObject::find("ListViewport")->getComponent<engine::ScrollRect>()->setVerticalNormalizedPosition(0.0f);
+    t.frames(1);
+    const auto rowAfter = ui->screenCenterOf(last);
+    const auto previewAfter = ui->screenCenterOf(*preview(last));
+    ASSERT_TRUE(rowBefore && previewBefore && rowAfter && previewAfter);
+    EXPECT_GT(rowAfter->y - rowBefore->y, 100.0f) << "the list scrolled up to its end";
+    EXPECT_NEAR(previewAfter->y - previewBefore->y, rowAfter->y - rowBefore->y, 1.0f);
 }
 
 TEST_F(BasketScene, RowButtonsRaiseWithoutLimitLowerAndRemoveDownToTheEmptyMessage) {
