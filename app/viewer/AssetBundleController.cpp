@@ -81,12 +81,13 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     }
     std::vector<std::uint8_t> bytes = request->takeData();
     request->release();
-    std::string error;
-    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
+    engine::ModelBundle::LoadError error;
+    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error, mchn->Name());
     bytes = {};
     if (!bundle) {
-        Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error);
-        showLoadingFailure("The machine's model could not be read. Please try again later.");
+        Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
+        showLoadingFailure(error.nothingToShow ? "This model holds nothing to show"
+                                               : "The machine's model could not be read. Please try again later.");
         co_return;
     }
     instantiateModel(*bundle);

@@ -7,7 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 
@@ -178,15 +178,11 @@ void ClickEvent::hideThisPart() {
     if (!selected || !displayed || selected == displayed || !RuntimeController::RC) return;
     deselectParts();
     selected->setActive(false);
-    // Copied while switched off, so the copy's components (colliders) never start: it only
-    // becomes the snapshot's source.
-    displayed->setActive(false);
-    GameObject& copy = GameObject::instantiate(*displayed);
+    // The new top memento is a copy of the displayed model as it stands now, without the group;
+    // the displayed model itself stays on screen. Saving switches its source off, so it is
+    // switched on again right away: one copy of the model instead of a copy of a copy.
+    RuntimeController::RC->SaveMemento(displayed->transform(), false);
     displayed->setActive(true);
-    copy.setName(displayed->name());
-    RuntimeController::RC->SaveMemento(copy.transform(), false);
-    // The snapshot is a copy of this copy; nothing else refers to it.
-    GameObject::destroy(copy);
     switchInfoCanvas(false);
 }
 
@@ -249,14 +245,14 @@ GameObject* ClickEvent::isLive(const engine::Handle<GameObject>& h) {
 
 void ClickEvent::switchInfoCanvas(GameObject* panel, bool on) {
     if (!panel) return;
-    auto* group = panel->getComponent<engine::CanvasGroup>();
-    if (!group) group = &panel->addComponent<engine::CanvasGroup>();
-    group->alpha = on ? 1.0f : 0.0f;
+    // The panel's own canvas is its display switch: off, nothing of it is drawn or hit.
+    auto* display = panel->getComponent<engine::Canvas>();
+    if (!display) display = &panel->addComponent<engine::Canvas>();
+    display->setEnabled(on);
 }
 
 bool ClickEvent::infoCanvasShown(const GameObject& panel) {
-    auto* group = panel.getComponent<engine::CanvasGroup>();
-    return panel.activeInHierarchy() && (!group || group->alpha > 0.0f);
+    return panel.activeInHierarchy() && !engine::Canvas::displayOff(panel);
 }
 
 void ClickEvent::showOrHide(GameObject* button, bool visible) {

@@ -56,6 +56,11 @@ public:
         for (const auto& line : engine::Log::history())
             EXPECT_EQ(line.find("GL error"), std::string::npos) << line;
     }
+    // PV_RENDER_SHOTS=folder: keeps the last frame as <test name>-<label>.png for a person.
+    void keep(const std::string& label) const {
+        if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
+            platform().screenshot((std::filesystem::path(dir) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + label + ".png")).string());
+    }
     // Runs frames and reads the last one back.
     void redraw(int frames = 1) {
         for (int i = 0; i < frames; ++i) engine->runFrame();

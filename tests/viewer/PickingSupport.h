@@ -26,10 +26,21 @@ protected:
     }
     // Taps where the part really shows; false when it shows nowhere.
     bool tapPart(const std::string& name) {
-        t.frames(3);  // the orbit camera settles on a new model in its next physics steps
+        engine::GameObject* part = PartLocator::find(name);
+        return part && tapObject(*part);
+    }
+    // Taps any mesh of the named part (or group) that shows, whatever side the camera sees.
+    bool tapInside(const std::string& name) {
         engine::GameObject* part = PartLocator::find(name);
         if (!part) return false;
-        auto p = PartLocator::visiblePoint(*part);
+        t.frames(3);
+        for (auto* r : part->getComponentsInChildren<engine::MeshRenderer>())
+            if (PartLocator::visiblePoint(r->gameObject())) return tapObject(r->gameObject());
+        return false;
+    }
+    bool tapObject(engine::GameObject& part) {
+        t.frames(3);  // the orbit camera settles on a new model in its next physics steps
+        auto p = PartLocator::visiblePoint(part);
         if (!p) return false;
         lastTap = *p;
         tapAt(*p);

@@ -110,7 +110,7 @@ TEST_F(DemoSearch, OnlyThePartsOnScreenAreFound) {
 }
 
 TEST_F(DemoSearch, AHiddenPartIsNotFound) {
-    ASSERT_TRUE(tapPart("CW-5001 Cabinet Housing"));
+    ASSERT_TRUE(tapInside("CW-5000 Control Cabinet"));
     ASSERT_TRUE(tapControl("HideBtn"));
     searchFor("CW-5001 Cabinet Housing");
     EXPECT_TRUE(shown("nothingFound"));

@@ -12,7 +12,10 @@
 #include "app/viewer/RuntimeController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
+#include "engine/input/InputInjector.h"
 #include "engine/net/NetModule.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/UiModule.h"
 #include "tests/app/AppTestBase.h"
 #include "tests/support/ServerProcess.h"
 
@@ -49,6 +52,22 @@ protected:
     }
     engine::GameObject* displayed() { return engine::GameObject::findWithTag("machine"); }
     RuntimeController& rc() { return *RuntimeController::RC; }
+    // A tap as a finger makes it, on the centre of the object on screen.
+    void tap(engine::GameObject& object) {
+        auto p = engine::UiModule::screenCenterOf(object);
+        ASSERT_TRUE(p) << object.name() << " is not on the screen";
+        engine::InputInjector::pointerMove(*p);
+        engine::InputInjector::pointerDown(*p, 0);
+        t.frames(1);
+        engine::InputInjector::pointerUp(*p, 0);
+        t.frames(2);
+    }
+    // The diagonal of the displayed model's drawn parts, in world units.
+    float displayedSize() {
+        engine::Bounds box;
+        for (auto* r : displayed()->getComponentsInChildren<engine::MeshRenderer>()) box.encapsulate(r->bounds());
+        return glm::length(box.size());
+    }
     engine::GameObject* aimedAt() { return engine::GameObject::find("Main Camera")->getComponent<RotateAxis>()->getTarget(); }
 
     testing_support::ServerProcess server;
