@@ -20,6 +20,7 @@
 #include "app/viewer/InputController.h"
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
+#include "app/viewer/RuntimeNavigation.h"
 #include "app/viewer/Search.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -77,6 +78,14 @@ void registerViewer() {
         .op("undoMemento", &InputController::undoMemento)
         .op("resetMachine", &InputController::resetMachine)
         .op("changeToBasketScene", &InputController::changeToBasketScene);
+    ComponentRegistry::define<RuntimeNavigation>("RuntimeNavigation")
+        .op("toggleHelp", &RuntimeNavigation::toggleHelp)
+        .op("HideDemoPanel", &RuntimeNavigation::HideDemoPanel)
+        .op("HideInfoPanel", &RuntimeNavigation::HideInfoPanel)
+        .op("addSelectionToBasket", &RuntimeNavigation::addSelectionToBasket)
+        .op("returnMenu", &RuntimeNavigation::returnMenu)
+        .op("setBasketItemAmount", &RuntimeNavigation::setBasketItemAmount)
+        .op("initializeNavigationCanvasses", &RuntimeNavigation::initializeNavigationCanvasses);
 }
 
 // Taking the model apart: picking and selection on "Main Camera", and the part search.

@@ -43,6 +43,7 @@ Outcome runScript(const std::string& text) {
     GameObject& o = GameObject::create("Recorder");
     GameObject& field = GameObject::create("Field");
     GameObject::create("Label");
+    GameObject::create("part number");
     auto& rec = o.addComponent<InputRecorder>();
     (void)field;
     ScriptRunner::Hooks hooks;
@@ -50,6 +51,7 @@ Outcome runScript(const std::string& text) {
     hooks.screenPoint = [](GameObject&) { return std::optional<glm::vec2>(glm::vec2(100, 200)); };
     hooks.shownText = [](GameObject& g) -> std::optional<std::string> {
         if (g.name() == "Label") return std::string("Hello world");
+        if (g.name() == "part number") return std::string("CW-2000 Conveyor");
         return std::nullopt;
     };
     // The app's parts: "Drive Unit" shows at (300, 400), "Hidden Gear" exists but shows nowhere.
@@ -98,6 +100,12 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"jump 3", 2, {}, "line 1: unknown command"},
         {"wait soon", 2, {}, "line 1: wait takes SECONDS"},
         {"quit\ntap Missing", 0, {}, ""},
+        // Names in double quotes hold blanks.
+        {"expect \"part number\" CW-2000 Conveyor", 0, {}, ""},
+        {"tap \"part number\"", 0, {"down0 100,200", "up0 100,200"}, ""},
+        {"type \"part number\" 12 pieces", 0, {"down0 100,200", "up0 100,200", "text 12 pieces"}, ""},
+        {"expect \"part number CW-2000", 2, {}, "line 1: expect takes NAME"},
+        {"tap \"part number\" twice", 2, {}, "line 1: tap takes one NAME"},
         {"tap-part Drive Unit", 0, {"down0 300,400", "up0 300,400"}, ""},  // the name holds a blank
         {"tap-part Hidden Gear", 1, {}, "script line 1: the part \"Hidden Gear\" shows nowhere"},
         {"tap-part Flux Capacitor", 2, {}, "no active part \"Flux Capacitor\""},

@@ -110,7 +110,8 @@ TEST_F(DemoPicking, ATapOnTheUserInterfaceSelectsNothing) {
 
 TEST_F(DemoPicking, CloseInfoDeselectsAndClosesTheCard) {
     ASSERT_TRUE(tapInside("CW-7000 Crate"));
-    ASSERT_TRUE(tapControl("CloseInfo"));
+    click().hideInfoCanvas();  // the card's own close (its button is the overlay's HideInfo)
+    t.frames(1);
     EXPECT_TRUE(flat().empty());
     EXPECT_FALSE(cardShown());
 }
