@@ -10,6 +10,7 @@
 #include "app/core/ScenesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
 using engine::GameObject;
@@ -29,14 +30,19 @@ void InputHandler::start() {
         notice->setActive(false);
     }
     if (GameObject* form = GameObject::find("RequestForm")) requestForm_ = form->handle();
+    if (GameObject* request = GameObject::find("RequestButton")) requestButton_ = request->handle();
     update();
 }
 
 void InputHandler::update() {
-    // The form asks for the basket's parts: without lines there is nothing to ask about.
+    // Without lines there is nothing to ask about: the form's button goes, the request button
+    // is disabled (also while a request is on its way).
+    const bool lines = basketHasLines();
     if (GameObject* form = requestForm_.get()) {
-        const bool shown = basketHasLines();
-        if (form->activeSelf() != shown) form->setActive(shown);
+        if (form->activeSelf() != lines) form->setActive(lines);
+    }
+    if (GameObject* request = requestButton_.get()) {
+        if (auto* button = request->getComponent<engine::Button>()) button->interactable = lines && !requesting_;
     }
 }
 

@@ -42,5 +42,6 @@ private:
     engine::Routine awaitRequest(engine::HttpTransfer request);
 
     bool requesting_ = false;
-    engine::Handle<engine::GameObject> requestForm_;  // "RequestForm"
+    engine::Handle<engine::GameObject> requestForm_;    // "RequestForm"
+    engine::Handle<engine::GameObject> requestButton_;  // "RequestButton"
 };

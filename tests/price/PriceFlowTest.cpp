@@ -31,7 +31,10 @@ TEST_F(PriceTest, BasketRequestIsSentOnceAcceptedThenTheBasketEmptiesAndTheMenuR
     const int before = storedBasketRequests();
 
     tap("RequestButton");
-    tap("RequestButton");  // pressed again while the first is under way: nothing more is sent
+    // Pressed again while the first is under way: the button is disabled, and the operation
+    // itself (bound to the button) sends nothing more either.
+    tap("RequestButton");
+    object("InputHandler").getComponent<InputHandler>()->Call_RequestPrice();
     EXPECT_NE(notification(), InputHandler::kSent);
     ASSERT_TRUE(runUntil([] { return notification() == InputHandler::kSent; })) << notification();
     EXPECT_EQ(basketLines(), 0u);
