@@ -171,8 +171,13 @@ void BasketManager::DrawBasketItems() {
     layoutRows();
 }
 
+std::string BasketManager::rowName(std::size_t index) {
+    return index == 0 ? std::string(kRowName) : std::string(kRowName) + " (" + std::to_string(index) + ")";
+}
+
 void BasketManager::drawRow(const std::shared_ptr<BasketItem>& line, GameObject& content) {
     GameObject& row = GameObject::instantiate(*basketItemTemplate);
+    row.setName(rowName(content.childCount()));
     if (auto* controller = row.getComponent<Basket::BasketController>()) controller->basketItem = line;
     setChildText(row, "part number", line->text());
     setChildText(row, "machineName", line->machineName());
@@ -198,6 +203,14 @@ void BasketManager::drawRow(const std::shared_ptr<BasketItem>& line, GameObject&
         if (placeholder) placeholder->setActive(true);
         return;
     }
+    // The viewer draws a selected group flat; the copy may have been taken so.
+    forSubtree(preview, [](GameObject& o) {
+        auto* renderer = o.getComponent<engine::MeshRenderer>();
+        if (!renderer) return;
+        for (std::size_t i = 0; i < renderer->sharedMaterials().size(); ++i)
+            if (renderer->sharedMaterials()[i] && renderer->sharedMaterials()[i]->shaderName() != "Standard")
+                renderer->materials()[i]->setShader("Standard");
+    });
     const float s = (25.0f / size) * 3.0f;
     preview.transform().setLocalScale(glm::vec3(s));
     // A group's origin is often its machine's origin, away from its parts: centre the drawn box

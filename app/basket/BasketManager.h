@@ -48,6 +48,10 @@ public:
 
     static constexpr float kPreviewSize = 75.0f;  // canvas units of a preview's longest edge
     static constexpr float kRowSpacing = 24.0f;
+    // Rows are named "BasketListItem", "BasketListItem (1)", ... in list order, so that a script
+    // reaches any row's buttons ("BasketListItem (1)/Plus").
+    static constexpr const char* kRowName = "BasketListItem";
+    static std::string rowName(std::size_t index);
 
 private:
     void sortItems();

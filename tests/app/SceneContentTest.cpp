@@ -33,6 +33,9 @@ TEST_F(SceneContent, EveryScenesValueHasASceneThatLoadsCleanlyWithTheObjectsEver
         EXPECT_NE(result.roots[0]->getComponent<SaveData>(), nullptr) << sceneName(s);
         EXPECT_EQ(result.roots[1]->name(), "GlobalControl") << sceneName(s);
         EXPECT_EQ(result.roots[2]->name(), "ScenesManager") << sceneName(s);
+        // The basket exists from the first scene on, so it is there before the viewer starts.
+        ASSERT_GE(result.roots.size(), 4u);
+        EXPECT_EQ(result.roots[3]->name(), "BasketManager") << sceneName(s);
         bool hasVersionPanel = false;
         for (auto& r : result.roots) hasVersionPanel = hasVersionPanel || r->findChild("versionCanvas/Panel/Close_Panel");
         EXPECT_TRUE(hasVersionPanel) << sceneName(s);
