@@ -1,13 +1,14 @@
 // Asking for a price through the partsview program against the reference back end: parts picked
 // on the demo machine, then the basket sent both ways, ending in the server's database and outbox.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/AppRun.h"
+#include "tests/support/ServerRecords.h"
 
 using testing_support::ServerProcess;
+using testing_support::ServerRecords;
 using testing_support::TempFolder;
 
 namespace {
@@ -23,27 +24,6 @@ std::string basketFilledScript(const ServerProcess& server) {
            "tap-part CW-2000 Conveyor\nframes 5\ntap AddToBasket\nframes 2\n"
            "tap-part CW-1000 Frame\nframes 5\ntap AddToBasket\nframes 2\n"
            "tap BasketButton\nwait 0.5\nexpect-log [ScenesManager] Changing to scene: basket\n";
-}
-
-std::string lastBasketRequest(const ServerProcess& server) {
-    sqlite3* db = nullptr;
-    std::string body;
-    if (sqlite3_open_v2((server.data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT body FROM basket_requests ORDER BY id DESC LIMIT 1", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            body = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return body;
-}
-
-std::vector<std::filesystem::path> priceMails(const ServerProcess& server) {
-    std::vector<std::filesystem::path> mails;
-    for (const auto& e : std::filesystem::directory_iterator(server.data() / "outbox"))
-        if (e.path().filename().string().ends_with("-price-request.eml")) mails.push_back(e.path());
-    return mails;
 }
 
 class PriceRequestFlow : public ::testing::Test {
@@ -64,7 +44,9 @@ TEST_F(PriceRequestFlow, BasketRequestReachesTheBackEndWithBothLinesAndTheirAmou
                           "expect Notification/Image/Text Your request has been sent to Varnel!\n"
                           "wait 3.1\nexpect-log [InputHandler:Basket] Called GoPrevScene\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    auto body = nlohmann::json::parse(lastBasketRequest(server));
+    auto stored = ServerRecords::basketRequests(server);
+    ASSERT_EQ(stored.size(), 1u);
+    auto body = nlohmann::json::parse(stored.back());
     std::map<std::string, int> amounts;
     for (const auto& line : body["values"]) {
         amounts[line["text"]] = line["amount"];
@@ -84,7 +66,7 @@ TEST_F(PriceRequestFlow, RequestFormSendsTheMailWithBothRowsThenTheBasketIsEmpty
                           "expect NoItems/Title Your basket is empty\n"
                           "wait 3.1\nexpect AppName PartsView\n");  // the menu's title
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    auto mails = priceMails(server);
+    auto mails = ServerRecords::priceMails(server);
     ASSERT_EQ(mails.size(), 1u);
     const std::string mail = testing_support::readFile(mails[0]);
     EXPECT_NE(mail.find("<tr><td>Cratewise</td><td>CW-1000 Frame</td><td align='right'> 2</td></tr>"), std::string::npos) << mail;
