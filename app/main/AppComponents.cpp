@@ -19,6 +19,8 @@
 #include "app/viewer/ClickEvent.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/RuntimeController.h"
+#include "app/viewer/RuntimeNavigation.h"
+#include "app/viewer/Search.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -74,15 +76,28 @@ void registerViewer() {
         .op("undoMemento", &InputController::undoMemento)
         .op("resetMachine", &InputController::resetMachine)
         .op("changeToBasketScene", &InputController::changeToBasketScene);
+    ComponentRegistry::define<RuntimeNavigation>("RuntimeNavigation")
+        .op("toggleHelp", &RuntimeNavigation::toggleHelp)
+        .op("HideDemoPanel", &RuntimeNavigation::HideDemoPanel)
+        .op("HideInfoPanel", &RuntimeNavigation::HideInfoPanel)
+        .op("addSelectionToBasket", &RuntimeNavigation::addSelectionToBasket)
+        .op("returnMenu", &RuntimeNavigation::returnMenu)
+        .op("setBasketItemAmount", &RuntimeNavigation::setBasketItemAmount)
+        .op("initializeNavigationCanvasses", &RuntimeNavigation::initializeNavigationCanvasses);
 }
 
-// Taking the model apart: picking and selection on "Main Camera".
+// Taking the model apart: picking and selection on "Main Camera", and the part search.
 void registerPicking() {
     ComponentRegistry::define<ClickEvent>("ClickEvent")
         .op("hideParts", &ClickEvent::hideParts)
         .op("hideThisPart", &ClickEvent::hideThisPart)
         .op("hideInfoCanvas", &ClickEvent::hideInfoCanvas)
         .op("deselectParts", &ClickEvent::deselectParts);
+    ComponentRegistry::define<Search>("Search")
+        .op("search", &Search::search)
+        .op("EmptyInputField", &Search::EmptyInputField)
+        .op("CloseNothingFoundOverlay", &Search::CloseNothingFoundOverlay)
+        .op("searchSuggestion", &Search::searchSuggestion);
 }
 
 }  // namespace

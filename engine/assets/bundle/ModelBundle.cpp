@@ -37,7 +37,14 @@ Mesh convertMesh(const assets::MeshData& source) {
             out.uvs.insert(out.uvs.end(), p.uv0.begin(), p.uv0.end());
         else
             out.uvs.resize(out.positions.size(), glm::vec2(0.0f));
-        for (auto i : p.indices) out.indices.push_back(base + i);
+        // The mirror turns every triangle over: a face that ran counter-clockwise seen from
+        // outside (glTF) runs counter-clockwise in the mirror too, where the engine's front
+        // faces run clockwise. Swapping two corners per triangle keeps the outside out.
+        for (std::size_t t = 0; t + 2 < p.indices.size(); t += 3) {
+            out.indices.push_back(base + p.indices[t]);
+            out.indices.push_back(base + p.indices[t + 2]);
+            out.indices.push_back(base + p.indices[t + 1]);
+        }
         out.submeshes.push_back(sm);
     }
     if (out.normals.size() != out.positions.size()) out.normals.clear();  // let the mesh compute them

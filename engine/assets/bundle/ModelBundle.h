@@ -14,7 +14,8 @@ class GameObject;
 // object names and node placements are kept; each mesh becomes one shared mesh with one material
 // per primitive, drawn by a MeshRenderer. Placing the main object copies nodes only: every copy
 // shares the meshes, materials and textures. glTF's right-handed space is mirrored into the
-// engine's left-handed one along X, which keeps every triangle facing out.
+// engine's left-handed one along X; each triangle's corner order is reversed with it, so every
+// face keeps facing out (nodes that mirror again, by a negative scale, are turned by the renderer).
 class ModelBundle {
 public:
     // Loads straight from memory; none with a clear error text when the bytes are not a usable
