@@ -51,12 +51,15 @@ void InputHandler::setNotification(const std::string& text) {
     if (auto* t = label ? label->getComponent<engine::Text>() : nullptr) t->text = text;
 }
 
+bool InputHandler::showDemoNoticeInDemo() {
+    if (!GlobalControl::GC || !GlobalControl::GC->DEMO) return false;
+    if (GameObject* notice = demoCanvas.get()) notice->setActive(true);
+    return true;
+}
+
 void InputHandler::Call_RequestPrice() {
     Log::line("[InputHandler:Basket] Called RequestPrice");
-    if (GlobalControl::GC && GlobalControl::GC->DEMO) {
-        if (GameObject* notice = demoCanvas.get()) notice->setActive(true);
-        return;
-    }
+    if (showDemoNoticeInDemo()) return;
     // A request under way, or one already accepted, is not sent again.
     if (requesting_ || !basketHasLines()) return;
     if (!GlobalControl::hasInternetConnection()) {
@@ -108,5 +111,7 @@ void InputHandler::HideDemoPanel() {
 }
 
 void InputHandler::Call_OpenRequestForm() {
+    // The demo has no account to send the form for.
+    if (showDemoNoticeInDemo()) return;
     if (ScenesManager::SM) ScenesManager::SM->changeToScene(Scenes::RequestPrice);
 }

@@ -39,6 +39,8 @@ public:
 
 private:
     void setNotification(const std::string& text);
+    // True (with the demo notice shown) in demo mode, where no price can be requested.
+    bool showDemoNoticeInDemo();
     engine::Routine awaitRequest(engine::HttpTransfer request);
 
     bool requesting_ = false;

@@ -100,6 +100,10 @@ TEST_F(PriceTest, InTheDemoTheNoticeShowsAndNothingIsSentUntilARealSignIn) {
     EXPECT_TRUE(shown("DemoCanvas"));
     tap("DemoClose");
     EXPECT_FALSE(shown("DemoCanvas"));
+    tap("RequestForm");  // nor through the form
+    EXPECT_TRUE(shown("DemoCanvas"));
+    EXPECT_EQ(scene(), "basket");
+    tap("DemoClose");
     frames(30);
     EXPECT_EQ(storedBasketRequests(), before);
     EXPECT_EQ(basketLines(), 1u);
