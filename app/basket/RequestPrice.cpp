@@ -67,7 +67,7 @@ void RequestPrice::populateFields() {
 void RequestPrice::showNotification(bool shown) { setShown(errorMail, shown); }
 
 void RequestPrice::showSending(bool shown) {
-    // The sign is found each time: it is inactive while hidden, and look-ups skip inactive objects.
+    // Found on the first call (at start, while it is still active): look-ups skip inactive objects.
     if (!sendingSign_) {
         if (GameObject* sign = GameObject::find("SendingSign")) sendingSign_ = sign->handle();
     }
