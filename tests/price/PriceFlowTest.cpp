@@ -207,6 +207,29 @@ TEST_F(RequestFormFlow, NoLayoutMeansNothingIsPostedAndTheNotificationShows) {
     EXPECT_EQ(scene(), "RequestPrice");
 }
 
+class PriceUntrustedTest : public PriceTest {
+protected:
+    PriceUntrustedTest() : PriceTest(false, true) {}
+};
+
+TEST_F(PriceUntrustedTest, FailedExchangesAreLoggedByThePrefillAndShownBySubmit) {
+    app().engine().loadScene("RequestPrice");
+    frames(2);
+    EXPECT_TRUE(log.contains("[RPI] No data found."));
+    EXPECT_EQ(log.count("[RPI] "), 2u) << "one line for the failure, one for its reason";
+    EXPECT_EQ(field("bMail").text(), "");
+    // The form filled in, the mail layout cannot be fetched: the user is told, nothing changes.
+    for (const char* group : {"b", "d"}) {
+        for (const char* suffix : {"Address", "PostalCode", "City", "Country"}) field(std::string(group) + suffix).setText("x");
+        field(std::string(group) + "Mail").setText("jan@example.com");
+    }
+    tap("SubmitButton");
+    EXPECT_TRUE(shown("Notification"));
+    EXPECT_FALSE(shown("wrongInput"));
+    EXPECT_EQ(scene(), "RequestPrice");
+    EXPECT_EQ(field("dAddress").text(), "x");
+}
+
 TEST_F(PriceOfflineTest, OfflineFormShowsTheNotificationAndSendsNothing) {
     app().engine().loadScene("RequestPrice");
     frames(2);

@@ -38,13 +38,14 @@ public:
     static std::filesystem::path scenesFolder() { return PARTSVIEW_SOURCE_DIR "/assets/scenes"; }
     static testing_support::ServerProcess& backend() { return testing_support::AppBackendEnvironment::server(); }
 
-    explicit PriceTest(bool offline = false)
+    // untrusted: the app does not trust the server's certificate, so every exchange fails.
+    explicit PriceTest(bool offline = false, bool untrusted = false)
         : engine_(std::make_unique<testing_support::TestEngine>(testing_support::TestEngineOptions{scenesFolder(), offline})) {
         registerAppComponents();
         engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
         ui = std::make_unique<engine::UiModule>(engine_->platform());
         engine_->engine().addModule(*ui);
-        net = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
+        net = std::make_unique<engine::NetModule>(untrusted ? std::string() : AppConfig::current().caFile);
         engine_->engine().addModule(*net);
     }
     ~PriceTest() override {
