@@ -309,7 +309,8 @@ TEST_F(APIControllerTest, OfflineNothingIsSent) {
     EXPECT_EQ(APIController::PostAndResponseAsync(APICallTypes::Login, kSignIn, "POST"), "");
     EXPECT_EQ(APIController::PostAndResponseAsync(APICallTypes::GetMachineInfo, Values{}, "GET"), "");
     EXPECT_EQ(APIController::PostAndResponseAsync(APICallTypes::requestPrice, std::string("{}"), "POST"), "");
-    APIController::PostValues(APICallTypes::requestPriceHandler, valuesOf(14));
+    EXPECT_FALSE(APIController::PostValues(APICallTypes::requestPriceHandler, valuesOf(14)).valid());
+    EXPECT_FALSE(APIController::StartJsonPost(APICallTypes::requestPrice, "{}").valid());
     EXPECT_EQ(net_->httpClient().activeCount(), 0u);
     t_->frames(5);
     EXPECT_TRUE(sent().empty());
@@ -400,6 +401,34 @@ TEST_F(APIControllerTest, PostValuesSendsNothingWithoutValuesAndLogsOnlyTheStatu
     auto requests = sent();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].cookie, "refreshToken=");
+}
+
+TEST_F(APIControllerTest, BackgroundPostsHandBackATransferThatEndsWithTheReply) {
+    BOOT_ONLINE();
+    storeTokens();
+    ApiTestBackend::get().setReply("/requestprice/", {201, "{\"stored\": 1}", {}});
+    ApiTestBackend::get().setReply("/requestPriceHandler", {500, "handler down", {}});
+    engine::HttpTransfer basket = APIController::StartJsonPost(APICallTypes::requestPrice, R"({"values": []})");
+    engine::HttpTransfer mail = APIController::PostValues(APICallTypes::requestPriceHandler, valuesOf(14));
+    ASSERT_TRUE(basket.valid());
+    ASSERT_TRUE(mail.valid());
+    EXPECT_FALSE(basket.done());
+    ASSERT_TRUE(framesUntil([&] { return basket.done() && mail.done(); }));
+    EXPECT_TRUE(basket.response().ok());
+    EXPECT_FALSE(mail.response().ok());
+    EXPECT_EQ(mail.response().status, 500);
+    EXPECT_TRUE(log.contains("[APIController:StartJsonPost] requestPrice answered 201 (13 bytes)."));
+
+    // The JSON post carries both credentials, like the blocking exchanges.
+    auto requests = sent();
+    ASSERT_EQ(requests.size(), 2u);
+    const auto& json = requests[0].path == "/requestprice/" ? requests[0] : requests[1];
+    EXPECT_EQ(json.method, "POST");
+    EXPECT_EQ(json.authorization, std::string("Bearer ") + kAccess);
+    EXPECT_EQ(json.cookie, std::string("refreshToken=") + kRefresh);
+    EXPECT_EQ(json.contentType, "application/json; charset=utf-8");
+    EXPECT_EQ(json.body, R"({"values": []})");
+    EXPECT_THROW(APIController::StartJsonPost(static_cast<APICallTypes>(99), "{}"), std::out_of_range);
 }
 
 TEST_F(APIControllerTest, AnUntrustedServerFailsTheExchangeBeforeAnythingIsSent) {
