@@ -1,13 +1,17 @@
+#include "app/account/Login.h"
 #include "app/backend/APIController.h"
 
 #include "app/core/AppConfig.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/SaveData.h"
 #include "app/main/AppComponents.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/net/HttpSettings.h"
 #include "engine/net/NetModule.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 #include "tests/api/ApiTestBackend.h"
 #include "tests/support/TestEngine.h"
 
@@ -478,4 +482,48 @@ TEST(NetModuleAccess, OneModuleAtATimeAndItsClientOnlyWhileItLives) {
         EXPECT_EQ(&engine::NetModule::client(), &module.httpClient());
     }
     EXPECT_FALSE(engine::NetModule::exists());
+}
+
+// The login scene's handling of a reply that carries an empty access token: no sign-in, whether
+// it answers the form or the renewal at start.
+TEST_F(APIControllerTest, AnEmptyAccessTokenIsNoSignInForTheFormOrTheRenewal) {
+    BOOT_ONLINE();
+    t_->writeScene("Login", R"({"objects": [
+        {"name": "SaveData", "components": [{"type": "SaveData"}]},
+        {"name": "GlobalControl", "components": [{"type": "GlobalControl"}]},
+        {"name": "ScenesManager", "components": [{"type": "ScenesManager"}]},
+        {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
+        {"name": "Login", "components": [{"type": "Login"}]},
+        {"name": "MessageLabel", "components": [{"type": "Text"}]},
+        {"name": "InputEmail", "components": [{"type": "InputField"}]},
+        {"name": "InputPassword", "components": [{"type": "InputField"}]}]})");
+    auto submit = [&](const std::string& token) {
+        ApiTestBackend::get().setReply("/login", {200, R"({"email":"user@example.com","access_token":")" + token + "\"}", {}});
+        ASSERT_TRUE(SaveData::SD->delete_("token.txt"));
+        t_->engine().loadScene("Login");
+        t_->frames(1);
+        engine::GameObject::find("InputEmail")->getComponent<engine::InputField>()->setText("user@example.com");
+        engine::GameObject::find("InputPassword")->getComponent<engine::InputField>()->setText(kPassword);
+        log.clear();
+        engine::GameObject::find("Login")->getComponent<Login>()->submitLoginForm();
+    };
+    submit("");
+    EXPECT_FALSE(log.contains("Changing to scene: Menu"));
+    EXPECT_EQ(SaveData::SD->read("bearer.txt", false), std::nullopt);
+    EXPECT_EQ(engine::GameObject::find("MessageLabel")->getComponent<engine::Text>()->text,
+              "Signing in did not work. Please try again later.");
+    submit("t-new");
+    EXPECT_TRUE(log.contains("Changing to scene: Menu"));
+    EXPECT_EQ(SaveData::SD->read("bearer.txt", false), "t-new");
+
+    // The renewal at start, judged the same way.
+    storeTokens();
+    ApiTestBackend::get().setReply("/login/refresh", {200, R"({"access_token":""})", {}});
+    log.clear();
+    t_->engine().loadScene("Login");
+    t_->frames(1);
+    EXPECT_FALSE(log.contains("Changing to scene: Menu"));
+    EXPECT_TRUE(log.contains("[Login:ProcessAutoLogin] The renewal was not accepted; showing the sign-in form."));
+    EXPECT_EQ(SaveData::SD->read("bearer.txt", false), kAccess);
+    secrets.emplace_back("t-new");
 }

@@ -85,3 +85,39 @@ TEST(LoginFlow, WithoutATokenTheFormShowsAndTheDemoNeedsNoNetwork) {
     auto reset = app.script("tap ForgotPassword\nexpect-log [Platform] Open address: " + server.origin() + "/forgot-password\n");
     EXPECT_EQ(reset.exitCode, 0) << reset.output;
 }
+
+// Only the sign-in button and Enter in the password field send a sign-in: a tap elsewhere after
+// typing the password (which ends its editing) sends nothing, and one press sends one request.
+TEST(LoginFlow, OnlyTheSignInButtonOrEnterSendsASignInAndEachSendsOne) {
+    ServerProcess server;
+    TempFolder folder;
+    auto signIns = [&] {
+        const std::string log = server.stderrText();
+        std::size_t n = 0;
+        for (std::size_t at = log.find("[request] POST /login "); at != std::string::npos; at = log.find("[request] POST /login ", at + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        const char* then;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"the eye toggle", "tap InputPassword/EyeToggle\ntap InputPassword/EyeToggle\n", 0},
+        {"Try the demo", "tap DemoButton\n", 0},
+        {"the e-mail field", "tap InputEmail\nwait 0.3\n", 0},
+        {"one press of Sign in", "tap LoginButton\n", 1},
+        {"Enter in the password field", "key enter\n", 1},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppRun app(server, folder.path() / ("data" + std::to_string(run++)));  // no stored sign-in
+        const std::size_t before = signIns();
+        auto r = app.script("type InputEmail " + server.seedEmail() + "\ntype InputPassword " + server.seedPassword() + "\n" +
+                            c.then + "frames 3\n");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(signIns() - before, c.requests);
+        EXPECT_EQ(says(r, "Changing to scene: Menu"), c.requests == 1) << r.output;
+    }
+}

@@ -27,7 +27,8 @@ const char* kScene = R"({"objects": [
     {"name": "Field", "components": [
         {"type": "RectTransform", "anchoredPosition": [0, 500], "sizeDelta": [800, 120]},
         {"type": "Image", "color": "surface", "borderWidth": 3, "cornerRadius": "control"},
-        {"type": "InputField", "onEndEdit": [{"target": "Log", "op": "takeText"}]}],
+        {"type": "InputField", "onEndEdit": [{"target": "Log", "op": "takeText"}],
+         "onSubmit": [{"target": "Log", "op": "takeText", "arg": "submitted"}]}],
      "children": [
         {"name": "Text", "components": [{"type": "RectTransform", "stretch": true}, {"type": "Text"}]},
         {"name": "Placeholder", "components": [{"type": "RectTransform", "stretch": true},
@@ -184,9 +185,10 @@ const std::vector<Case> kCases = {
          EXPECT_EQ(f.text(), "ab");
          f.setText("");
          EXPECT_TRUE(placeholder.enabled());
-         EXPECT_EQ(w.calls(), std::vector<std::string>{"text:ab"});
+         // Enter ends editing, then submits.
+         EXPECT_EQ(w.calls(), (std::vector<std::string>{"text:ab", "text:submitted"}));
      }},
-    {"a press elsewhere ends editing and clears the selection",
+    {"a press elsewhere ends editing and clears the selection, and submits nothing",
      [](UiWorld& w) {
          w.click("Field");
          EXPECT_EQ(engine::EventSystem::selectedObject(), &w.object("Field"));

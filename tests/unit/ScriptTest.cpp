@@ -27,6 +27,8 @@ public:
         if (s.scroll != 0) seen.push_back("scroll " + std::to_string(s.scroll));
         if (s.backDown) seen.push_back("back");
         if (!s.text.empty()) seen.push_back("text " + s.text);
+        for (Key k : s.keys)
+            if (k == Key::Enter) seen.push_back("enter");
         if (s.touches.size() == 2 && s.touches[0].phase == TouchPhase::Ended)
             seen.push_back("pinch ended at " + std::to_string(static_cast<int>(glm::distance(s.touches[0].position, s.touches[1].position))));
     }
@@ -88,6 +90,8 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"drag 0 0 100 0 0.05 secondary", 0, {"down1 0,1920", "up1 100,1920"}, ""},
         {"scroll 0.5", 0, {"scroll 0.500000"}, ""},
         {"key back", 0, {"back"}, ""},
+        {"key enter", 0, {"enter"}, ""},
+        {"key space", 2, {}, "line 1: the keys are back and enter"},
         {"type Field hello there", 0, {"down0 100,200", "up0 100,200", "text hello there"}, ""},
         // Fingers also drive the pointer buttons: the first the primary one, the second the secondary one.
         {"pinch 540 960 100 300 0.1", 0, {"down0 490,960", "down1 490,960", "up0 390,960", "up1 390,960", "pinch ended at 300"}, ""},
@@ -96,6 +100,7 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"expect Missing x", 1, {}, "not an active object"},
         {"tap Missing", 1, {}, "no active object \"Missing\""},
         {"expect-log never logged", 1, {}, "script line 1: no log line contains"},
+        {"expect-scene Elsewhere", 1, {}, "script line 1: expected the scene Elsewhere, saw "},
         {"screenshot out.png", 2, {}, "does not render"},
         {"jump 3", 2, {}, "line 1: unknown command"},
         {"wait soon", 2, {}, "line 1: wait takes SECONDS"},

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
+#include "engine/input/InputInjector.h"
 #include "engine/net/NetModule.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsModule.h"
@@ -21,6 +23,7 @@
 #include "engine/core/Scene.h"
 #include "engine/input/InputInjector.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
 #include "tools/modelgen/GlbBuilder.h"
@@ -216,4 +219,52 @@ TEST_F(Viewer, EveryNewDisplayedModelIsFittedAndTheInfoPanelOnlyGoesDark) {
     rc().UndoMemento();
     t.frames(1);
     EXPECT_NEAR(displayedSize(), 70.0f, 0.7f);
+}
+
+// Through the scenes as a user goes: the orbit speed set on the settings scene's slider turns the
+// viewer faster or slower on the next visit, for the same drag.
+TEST_F(Viewer, TheOrbitSpeedSetInTheSettingsChangesHowFarTheSameDragTurnsTheMachine) {
+    auto tapAt = [&](glm::vec2 p) {
+        engine::InputInjector::pointerMove(p);
+        engine::InputInjector::pointerDown(p, 0);
+        t.frames(1);
+        engine::InputInjector::pointerUp(p, 0);
+        t.frames(2);
+    };
+    auto yawAfterDragWithSetting = [&](float fraction) {
+        ScenesManager::SM->changeToScene(Scenes::Settings);
+        t.frames(2);
+        engine::UiRect r = GameObject::find("CameraRotation")->getComponent<engine::RectTransform>()->screenRect();
+        tapAt({r.min.x + fraction * (r.max.x - r.min.x), (r.min.y + r.max.y) / 2});
+        tapAt(*engine::UiModule::screenCenterOf(*GameObject::find("Back")));
+        EXPECT_EQ(t.engine().activeSceneName(), "Menu");
+
+        open(std::make_shared<Machine>(0, "cratewise.glb", "Cratewise", 2));
+        GameObject* pivot = GameObject::find("CameraPoint");
+        if (!pivot) {
+            ADD_FAILURE() << "no orbit camera";
+            return 0.0f;
+        }
+        const float before = pivot->transform().eulerAngles().y;
+        // 100 pixels to the left, in the middle of the screen, away from the overlay's buttons.
+        const glm::vec2 from = glm::vec2(t.platform().screenSize()) / 2.0f;
+        engine::InputInjector::pointerMove(from);
+        engine::InputInjector::pointerDown(from, 0);
+        t.frames(3);
+        for (int i = 1; i <= 10; ++i) {
+            engine::InputInjector::pointerMove(from - glm::vec2(10.0f * static_cast<float>(i), 0.0f));
+            t.frames(3);  // every position meets a physics step
+        }
+        engine::InputInjector::pointerUp(from - glm::vec2(100.0f, 0.0f), 0);
+        t.frames(3);
+        float turned = std::fmod(pivot->transform().eulerAngles().y - before + 540.0f, 360.0f) - 180.0f;
+        return std::abs(turned);
+    };
+    const float slow = yawAfterDragWithSetting(0.0f);
+    EXPECT_NEAR(t.platform().settings().getFloat("rotationSlider"), 0.0f, 1e-3f);
+    const float fast = yawAfterDragWithSetting(1.0f);
+    EXPECT_NEAR(t.platform().settings().getFloat("rotationSlider"), 1.0f, 1e-3f);
+    // 100 pixels x 0.02 s x the base speed 5 x the factor: 0.1 at the slowest, 2 at the fastest.
+    EXPECT_NEAR(slow, 100.0f * 0.02f * 5.0f * 0.1f, 0.05f);
+    EXPECT_NEAR(fast, 100.0f * 0.02f * 5.0f * 2.0f, 0.5f);
 }
