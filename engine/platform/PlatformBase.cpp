@@ -6,6 +6,8 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -41,17 +43,47 @@ std::string osReleaseName() {
 
 std::filesystem::path PlatformBase::defaultDataFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "PartsView";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "PartsView";
-    return std::filesystem::temp_directory_path() / "PartsView";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) home = h;
+    if (home.empty())
+        if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir) home = pw->pw_dir;
+    if (home.empty()) return {};
+    return std::filesystem::path(home) / ".local" / "share" / "PartsView";
+}
+
+bool PlatformBase::prepareDataFolder(const std::filesystem::path& folder, std::string& problem) {
+    if (folder.empty()) {
+        problem = "there is no home folder to keep the app's data in; start it with --data-dir DIR";
+        return false;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            problem = "the data folder " + folder.string() + " cannot be made: " + ec.message();
+            return false;
+        }
+        ::chmod(folder.c_str(), S_IRWXU);  // made here: private to the user
+        if (::stat(folder.c_str(), &st) != 0) {
+            problem = "the data folder " + folder.string() + " cannot be read";
+            return false;
+        }
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        problem = "the data folder " + folder.string() + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        problem = "the data folder " + folder.string() + " belongs to another user; choose another with --data-dir DIR";
+        return false;
+    }
+    return true;
 }
 
 PlatformBase::PlatformBase(const PlatformOptions& options) : options_(options) {
     dataFolder_ = options.dataFolder.empty() ? defaultDataFolder() : options.dataFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(dataFolder_, ec);
-    if (ec) Log::line("[Platform] Could not create the data folder " + dataFolder_.string() + ": " + ec.message());
-    ::chmod(dataFolder_.c_str(), S_IRWXU);  // private to the user
+    if (std::string problem; !prepareDataFolder(dataFolder_, problem)) Log::line("[Platform] Nothing can be kept: " + problem + ".");
     secrets_ = std::make_unique<SecretStore>(dataFolder_ / ".credential-key", options.useSystemKeyStore);
     settings_ = std::make_unique<FloatSettings>(dataFolder_ / "settings.json");
 }
