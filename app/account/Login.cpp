@@ -26,6 +26,8 @@ using Global::APIController;
 namespace {
 
 constexpr const char* kWrongCredentials = "de email of het wachtwoord is niet correct";
+// The back end's answer while it holds sign-ins back after repeated failures: shown as it stands.
+constexpr const char* kTooManyAttempts = "Too many sign-in attempts. Please try again later.";
 
 engine::InputField* fieldNamed(const char* name) {
     GameObject* o = GameObject::find(name);
@@ -148,6 +150,11 @@ void Login::newLogin(const std::string& response) {
     }
     if (reply.errors && (*reply.errors == kWrongCredentials || reply.errors->empty())) {
         showMessage("Invalid credentials.");
+        return;
+    }
+    if (reply.errors && *reply.errors == kTooManyAttempts) {
+        Log::line("[Login] The back end holds sign-ins back for a while after repeated failures.");
+        showMessage(kTooManyAttempts);
         return;
     }
     // Any other error, or a reply without an access token, is no sign-in either.
