@@ -69,6 +69,16 @@ void Login::initializationCheck() {
         return;
     }
     if (GlobalControl::hasInternetConnection()) {
+        // A renewal uses the stored refresh token up: with a full or read-only data folder the new
+        // one could not be kept and the next start would be refused. The stored sign-in stays as it
+        // is instead, and the user is told why nothing moves.
+        if (std::string why; !SaveData::SD->canWrite(&why)) {
+            Log::line("[Login:InitalizationCheck] The data folder cannot be written (" + why + "); the sign-in is kept and not renewed.");
+            showLogin(true);
+            showMessage("PartsView cannot save anything on this device: its storage is full or read-only. Your sign-in is kept; "
+                        "free some space, then start the app again.");
+            return;
+        }
         std::string reply;
         try {
             reply = APIController::PostAndResponseAsync(APICallTypes::AutoLogin, APIController::Values{}, "POST");

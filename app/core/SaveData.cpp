@@ -95,6 +95,17 @@ std::optional<std::string> SaveData::read(const std::string& fileName, bool read
     return line;
 }
 
+bool SaveData::canWrite(std::string* why) {
+    const std::string probe = persistentPath + "/.write-check";
+    std::string error;
+    // As large as any value the store keeps, so a nearly full folder fails here, not later.
+    const bool ok = engine::writeFileAtomically(probe, std::string(4096, '.'), &error);
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    if (!ok && why) *why = error;
+    return ok;
+}
+
 bool SaveData::delete_(const std::string& fileName) {
     const std::string path = SD->persistentPath + "/" + fileName;
     std::error_code ec;
