@@ -19,9 +19,8 @@ namespace engine {
 namespace {
 
 std::string firstLine(const std::filesystem::path& file) {
-    std::ifstream in(file);
     std::string line;
-    if (in) std::getline(in, line);
+    if (auto text = readPlainFile(file, nullptr, 4096)) line = text->substr(0, text->find('\n'));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
     return line;
 }
