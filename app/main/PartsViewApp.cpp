@@ -85,7 +85,8 @@ bool PartsViewApp::setUp(std::string& error) {
 
 bool PartsViewApp::makePlatform(std::string& error) {
     engine::PlatformOptions po;
-    po.dataFolder = options_.dataDir;
+    po.dataFolder = options_.dataDir.empty() ? engine::PlatformBase::defaultDataFolder() : std::filesystem::path(options_.dataDir);
+    if (!engine::PlatformBase::prepareDataFolder(po.dataFolder, error)) return false;
     po.offline = options_.offline;
     // A person's desktop session has a key store; automated runs keep the key in a user-only file.
     po.useSystemKeyStore = options_.backend == LaunchOptions::Backend::Window;

@@ -18,7 +18,10 @@ Sessions::Sessions(Database& db, std::chrono::seconds accessLifetime, std::chron
 
 Sessions::Tokens Sessions::issue(std::int64_t accountId) {
     auto lock = db_.lock();
-    return issueLocked(accountId);
+    Database::Transaction transaction(db_);
+    Tokens tokens = issueLocked(accountId);
+    transaction.commit();
+    return tokens;
 }
 
 Sessions::Tokens Sessions::issueLocked(std::int64_t accountId) {
@@ -37,6 +40,16 @@ Sessions::Tokens Sessions::issueLocked(std::int64_t accountId) {
         .bind(2, accountId)
         .bind(3, now() + refreshLifetime_.count())
         .run();
+    // Each sign-in adds a pair; an account keeps only its newest few (its devices), so signing
+    // in over and over does not pile up rows until they expire.
+    for (const char* table : {"access_tokens", "refresh_tokens"}) {
+        db_.prepare(std::string("DELETE FROM ") + table + " WHERE account_id = ? AND rowid NOT IN (SELECT rowid FROM " + table +
+                    " WHERE account_id = ? ORDER BY rowid DESC LIMIT ?)")
+            .bind(1, accountId)
+            .bind(2, accountId)
+            .bind(3, std::int64_t{kTokensPerAccount})
+            .run();
+    }
     return tokens;
 }
 
@@ -44,13 +57,19 @@ std::optional<Sessions::Renewal> Sessions::renew(std::string_view refreshToken) 
     if (refreshToken.empty()) return std::nullopt;
     std::string digest = Secrets::tokenDigest(refreshToken);
     auto lock = db_.lock();
-    auto find = db_.prepare("SELECT account_id FROM refresh_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
-    find.bind(1, digest).bind(2, now());
-    if (!find.step()) return std::nullopt;
+    // The old token goes and the new ones come in one transaction: a kill between them must
+    // not leave the user with neither.
+    Database::Transaction transaction(db_);
     Renewal renewal;
-    renewal.accountId = find.integer(0);
-    db_.prepare("UPDATE refresh_tokens SET used = 1 WHERE token_hash = ?").bind(1, digest).run();
+    {
+        auto find = db_.prepare("SELECT account_id FROM refresh_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
+        find.bind(1, digest).bind(2, now());
+        if (!find.step()) return std::nullopt;
+        renewal.accountId = find.integer(0);
+    }
+    db_.prepare("DELETE FROM refresh_tokens WHERE token_hash = ?").bind(1, digest).run();
     renewal.tokens = issueLocked(renewal.accountId);
+    transaction.commit();
     return renewal;
 }
 

@@ -37,6 +37,7 @@ public:
     std::chrono::seconds refreshLifetime() const { return refreshLifetime_; }
 
 private:
+    static constexpr int kTokensPerAccount = 10;  // sessions an account keeps (its devices)
     Tokens issueLocked(std::int64_t accountId);
 
     Database& db_;

@@ -1,4 +1,7 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/e2e/AppRun.h"
 
@@ -120,4 +123,66 @@ TEST(LoginFlow, OnlyTheSignInButtonOrEnterSendsASignInAndEachSendsOne) {
         EXPECT_EQ(signIns() - before, c.requests);
         EXPECT_EQ(says(r, "Changing to scene: Menu"), c.requests == 1) << r.output;
     }
+}
+
+namespace {
+
+// A small tmpfs of its own at `dir` for the test's length (root only).
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(std::filesystem::path dir) : dir_(std::move(dir)) {
+        std::filesystem::create_directories(dir_);
+        mounted_ = ::geteuid() == 0 && std::system(("mount -t tmpfs -o size=1m,mode=0700 tmpfs '" + dir_.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallFilesystem() {
+        if (mounted_) std::system(("umount '" + dir_.string() + "'").c_str());
+    }
+    bool mounted() const { return mounted_; }
+    void fill() {
+        std::ofstream out(dir_ / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 1024 && out; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    void makeReadOnly(bool readOnly) {
+        std::system(("mount -o remount," + std::string(readOnly ? "ro" : "rw") + " '" + dir_.string() + "'").c_str());
+    }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+// A full or read-only data folder does not sign the user out: the renewal, which would use up
+// the stored token with no room for the new one, is not asked for, the screen says why, and
+// once there is room again the next start renews as usual.
+TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
+    ServerProcess server;
+    TempFolder folder;
+    SmallFilesystem fs(folder.path() / "data");
+    if (!fs.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    AppRun app(server, folder.path() / "data");
+    auto signIn = app.script(signInScript(server.seedEmail(), server.seedPassword()) + "expect-log [ScenesManager] Changing to scene: Menu\n");
+    ASSERT_EQ(signIn.exitCode, 0) << signIn.output;
+    const std::string token = app.raw("token.txt");
+
+    const std::string notice = "expect MessageLabel PartsView cannot save anything on this device: its storage is full or read-only. "
+                               "Your sign-in is kept; free some space, then start the app again.\n";
+    fs.fill();
+    auto full = app.script("frames 3\n" + notice);
+    EXPECT_EQ(full.exitCode, 0) << full.output;
+    EXPECT_FALSE(says(full, "Changing to scene: Menu"));
+    EXPECT_EQ(app.raw("token.txt"), token);
+
+    std::filesystem::remove(app.data() / "filler");
+    fs.makeReadOnly(true);
+    auto readOnly = app.script("frames 3\n" + notice);
+    EXPECT_EQ(readOnly.exitCode, 0) << readOnly.output;
+    EXPECT_EQ(app.raw("token.txt"), token);
+
+    fs.makeReadOnly(false);
+    auto renewed = app.script("frames 2\nexpect-log [ScenesManager] Changing to scene: Menu\n");
+    EXPECT_EQ(renewed.exitCode, 0) << renewed.output;
+    EXPECT_NE(app.raw("token.txt"), token);
 }

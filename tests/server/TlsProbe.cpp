@@ -10,7 +10,7 @@
 
 namespace servertest {
 
-TlsProbe::Result TlsProbe::handshake(int port, int version) {
+TlsProbe::Result TlsProbe::handshake(int port, int version, const char* ciphers) {
     Result result;
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -25,7 +25,7 @@ TlsProbe::Result TlsProbe::handshake(int port, int version) {
     ERR_clear_error();
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_security_level(ctx, 0);
-    SSL_CTX_set_cipher_list(ctx, "ALL:@SECLEVEL=0");
+    SSL_CTX_set_cipher_list(ctx, ciphers);
     SSL_CTX_set_min_proto_version(ctx, version);
     SSL_CTX_set_max_proto_version(ctx, version);
     SSL* ssl = SSL_new(ctx);

@@ -14,7 +14,8 @@ public:
         std::string error;
     };
 
-    static Result handshake(int port, int version);
+    // `ciphers`: the TLS 1.2 suites the client offers (OpenSSL's list syntax).
+    static Result handshake(int port, int version, const char* ciphers = "ALL:@SECLEVEL=0");
 };
 
 }  // namespace servertest

@@ -14,6 +14,7 @@
 #include "app/viewer/RuntimeController.h"
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/input/InputInjector.h"
 #include "engine/net/NetModule.h"
@@ -36,6 +37,13 @@ using MachineList::Machine;
 TEST_F(Viewer, TheDemoPlaceholderLoadsTheDemoBundleAndStaysReplaced) {
     open(std::make_shared<Machine>(0, "LOCAL", "Demo Cratewise", 2));
     EXPECT_TRUE(log.contains("[HttpDownload] GET /bundles/demo/General_cratewise.glb 200"));
+    // Progress is logged as it moves: never the same figure twice in a row.
+    std::string lastProgress;
+    for (const auto& line : engine::Log::history()) {
+        if (line.rfind("[Download Progress] ", 0) != 0) continue;
+        EXPECT_NE(line, lastProgress);
+        lastProgress = line;
+    }
     EXPECT_EQ(GlobalControl::GC->selectedMachine()->Name(), "Cratewise");
     EXPECT_EQ(GlobalControl::GC->selectedMachine()->Path(), "cratewise.glb");
     ASSERT_NE(RuntimeController::RC, nullptr);
