@@ -14,6 +14,7 @@
 #include "app/account/RegisterComponents.h"
 #include "app/machines/MachineListComponents.h"
 #include "app/viewer/AssetBundleController.h"
+#include "app/viewer/ClickEvent.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
@@ -75,6 +76,15 @@ void registerViewer() {
         .op("changeToBasketScene", &InputController::changeToBasketScene);
 }
 
+// Taking the model apart: picking and selection on "Main Camera".
+void registerPicking() {
+    ComponentRegistry::define<ClickEvent>("ClickEvent")
+        .op("hideParts", &ClickEvent::hideParts)
+        .op("hideThisPart", &ClickEvent::hideThisPart)
+        .op("hideInfoCanvas", &ClickEvent::hideInfoCanvas)
+        .op("deselectParts", &ClickEvent::deselectParts);
+}
+
 }  // namespace
 
 void registerAppComponents() {
@@ -87,4 +97,5 @@ void registerAppComponents() {
     registerRegisterComponents();
     registerMachineListComponents();
     registerViewer();
+    registerPicking();
 }

@@ -2,6 +2,7 @@
 
 #include "app/camera/CameraMovement.h"
 #include "app/camera/RotateAxis.h"
+#include "app/viewer/ClickEvent.h"
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -97,7 +98,7 @@ void RuntimeController::ReloadMachine() {
         // Off at once: from now on only the new copy counts as the displayed model.
         displayed->setActive(false);
         GameObject::destroy(*displayed);
-        if (GameObject* info = GameObject::find("InfoCanvas")) info->setActive(false);
+        ClickEvent::switchInfoCanvas(GameObject::find("InfoCanvas"), false);
     }
     if (Mementos.empty() || !Mementos.back().machine) {
         Log::line("[RuntimeController][ReloadMachine] There is no memento to show.");

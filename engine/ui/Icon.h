@@ -9,7 +9,7 @@ namespace engine {
 
 // A line icon drawn by the app as simple strokes, centred in its element, in its colour:
 // "eye", "eyeClosed", "search", "undo", "reset", "basket", "help", "back", "close", "phone",
-// "plus", "minus", "check", "spinner" (turns while shown), "machine", "settings".
+// "plus", "minus", "check", "spinner" (turns while shown), "machine", "settings", "isolate".
 class Icon : public Graphic {
 public:
     Icon() {

@@ -91,6 +91,14 @@ void IconStrokes::draw(ImDrawList& list, const std::string& name, const ImVec2& 
                    true);
         p.circle(-0.45f, 0.6f, 0.22f);
         p.circle(0.5f, 0.6f, 0.22f);
+    } else if (name == "isolate") {
+        // A part alone inside the corners of a frame.
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                p.line(sx * 0.85f, sy * 0.85f, sx * 0.45f, sy * 0.85f);
+                p.line(sx * 0.85f, sy * 0.85f, sx * 0.85f, sy * 0.45f);
+            }
+        p.polyline({{-0.3f, -0.3f}, {0.3f, -0.3f}, {0.3f, 0.3f}, {-0.3f, 0.3f}}, true);
     } else if (name == "settings") {
         p.circle(0, 0, 0.3f);
         for (int i = 0; i < 8; ++i) {

@@ -1,0 +1,264 @@
+#include "app/viewer/ClickEvent.h"
+
+#include "app/camera/RotateAxis.h"
+#include "app/viewer/PartLocator.h"
+#include "app/viewer/RuntimeController.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+
+using engine::GameObject;
+using engine::Log;
+using engine::Transform;
+
+namespace {
+
+engine::Handle<GameObject> handleOf(GameObject* o) { return o ? o->handle() : engine::Handle<GameObject>(); }
+
+bool hasRenderer(const GameObject& o) { return o.getComponent<engine::MeshRenderer>() != nullptr; }
+
+// Active mesh renderers in the subtree (its root included), counted up to `enough`.
+int activeRenderers(const GameObject& o, int enough) {
+    if (!o.activeSelf()) return 0;
+    int n = hasRenderer(o) ? 1 : 0;
+    for (const auto& child : o.children()) {
+        if (n >= enough) break;
+        n += activeRenderers(*child, enough - n);
+    }
+    return n;
+}
+
+void setFirstShader(GameObject& o, const char* shader) {
+    auto* renderer = o.getComponent<engine::MeshRenderer>();
+    if (!renderer || renderer->sharedMaterials().empty()) return;
+    // Only the renderer's own copy changes: neighbours sharing the material and the snapshots stay lit.
+    if (renderer->sharedMaterials().front() && renderer->sharedMaterials().front()->shaderName() == shader) return;
+    renderer->material().setShader(shader);
+}
+
+}  // namespace
+
+void ClickEvent::start() {
+    isolateBtn = handleOf(GameObject::find("SelectBtn"));
+    hideBtn = handleOf(GameObject::find("HideBtn"));
+    if (GameObject* label = GameObject::find("Part"))
+        if (auto* text = label->getComponent<engine::Text>()) part = text->handle<engine::Text>();
+    infoCanvas = handleOf(GameObject::find("InfoCanvas"));
+    switchInfoCanvas(false);
+}
+
+ClickEvent* ClickEvent::ofMainCamera() {
+    GameObject* camera = GameObject::find("Main Camera");
+    return camera ? camera->getComponent<ClickEvent>() : nullptr;
+}
+
+void ClickEvent::update() {
+    using engine::Input;
+    glm::vec2 at;
+    if (Input::getMouseButtonDown(0)) {
+        at = Input::mousePosition();
+    } else if (Input::touchCount() > 0 && Input::getTouch(0).phase == engine::TouchPhase::Began) {
+        at = Input::getTouch(0).position;
+    } else {
+        return;
+    }
+    if (engine::EventSystem::isPointerOverUI(fingerID)) return;
+    auto* camera = gameObject().getComponent<engine::Camera>();
+    std::optional<engine::PhysicsHit> hit = camera ? PartLocator::hitAt(*camera, at) : std::nullopt;
+    if (hit) {
+        setParents(hit->object->transform());
+        Log::line("[ClickEvent] CLICKED: " + hit->object->name());
+    } else {
+        deselectParts();
+        switchInfoCanvas(false);
+        Log::line("[ClickEvent] Clicked nothing. If selected, deselected those parts.  InfoCanvas had been disabled.");
+    }
+}
+
+std::int32_t ClickEvent::countParents(const Transform& child) {
+    std::int32_t n = 0;
+    for (const GameObject* o = child.gameObject().parent(); o; o = o->parent()) ++n;
+    return n;
+}
+
+void ClickEvent::setParents(Transform& clicked) { evaluate(clicked.gameObject(), parentCount, correctParentCount); }
+
+void ClickEvent::evaluate(GameObject& clicked, std::int32_t levelCount, std::int32_t groupCount) {
+    origin = clicked.handle();
+    deselectParts();
+    // A fresh walk: nothing of an earlier tap may stand in for what this one finds.
+    correctParent.reset();
+    parent.reset();
+    GameObject* t = &clicked;
+    while (countParents(t->transform()) >= groupCount) {
+        t = t->parent();
+        correctParent = t->handle();
+    }
+    while (countParents(t->transform()) >= levelCount) {
+        t = t->parent();
+        parent = t->handle();
+    }
+    GameObject* level = parent.get();
+    if (level && level->childCount() == 1 && &level->child(0) != &clicked) {
+        // The level holds one child (a search result with sub-parts, a wrapper node): the level
+        // moves one step down, so that the single child becomes the level's root, and the same
+        // tap is evaluated there.
+        hideParts(true);
+        evaluate(clicked, levelCount + 1, groupCount + 1);
+        return;
+    }
+    if (level && clicked.parent() == level) correctParent = clicked.handle();
+    GameObject* selected = correctParent.get();
+    // The displayed model's root itself (a root with a mesh): selected like a single mesh.
+    const bool isRoot = !level;
+    if (isRoot) {
+        selected = &clicked;
+        correctParent = clicked.handle();
+    }
+    if (!hasRenderer(*selected)) correctBasketItem = correctParent;
+
+    switchInfoCanvas(true);
+    setInfoCanvas();
+    if (isRoot) {
+        // Isolating or hiding the whole model would leave nothing to show.
+        showOrHide(isolateBtn.get(), false);
+        showOrHide(hideBtn.get(), false);
+        return;
+    }
+    // Isolating makes sense where the selection holds a group of its own.
+    for (Transform* child : GetComponentsInDirectChildren<Transform>(selected->transform())) {
+        if (child->gameObject().childCount() > 0) {
+            setButtonVisibility(false, false);
+            return;
+        }
+    }
+    setButtonVisibility(true, false);
+}
+
+void ClickEvent::setInfoCanvas() {
+    deselectParts();
+    GameObject* selected = correctParent.get();
+    if (engine::Text* label = part.get()) label->text = selected ? selected->name() : std::string();
+    GameObject* level = parent.get();
+    if (!selected || !level || selected->parent() != level || selected->childCount() == 0) return;
+    // The selected group with every active mesh in it; a single mesh is not highlighted.
+    std::vector<GameObject*> stack{selected};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeSelf()) continue;
+        if (hasRenderer(*o)) {
+            setFirstShader(*o, "Unlit/Color");
+            highlightedParts.push_back(o->handle());
+        }
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
+    }
+}
+
+void ClickEvent::deselectParts() {
+    for (const auto& h : highlightedParts)
+        if (GameObject* o = h.get()) setFirstShader(*o, "Standard");
+    highlightedParts.clear();
+}
+
+void ClickEvent::hideParts(bool scriptCall) {
+    GameObject* selected = isLive(correctParent);
+    if (scriptCall || !selected || selected->childCount() == 0 || !RuntimeController::RC) return;
+    deselectParts();
+    RuntimeController::RC->SaveMemento(selected->transform(), true);
+}
+
+void ClickEvent::hideThisPart() {
+    GameObject* selected = isLive(correctParent);
+    GameObject* displayed = GameObject::findWithTag("machine");
+    if (!selected || !displayed || selected == displayed || !RuntimeController::RC) return;
+    deselectParts();
+    selected->setActive(false);
+    // Copied while switched off, so the copy's components (colliders) never start: it only
+    // becomes the snapshot's source.
+    displayed->setActive(false);
+    GameObject& copy = GameObject::instantiate(*displayed);
+    displayed->setActive(true);
+    copy.setName(displayed->name());
+    RuntimeController::RC->SaveMemento(copy.transform(), false);
+    // The snapshot is a copy of this copy; nothing else refers to it.
+    GameObject::destroy(copy);
+    switchInfoCanvas(false);
+}
+
+void ClickEvent::setButtonVisibility(bool forceHideIsolateBtn, bool ForceHideHideBtn) {
+    GameObject* level = parent.get();
+    bool isolate = level && !noChildren(GetComponentsInDirectChildren<Transform>(level->transform()));
+    bool hide = true;
+    if (forceHideIsolateBtn) isolate = false;
+    if (ForceHideHideBtn) hide = false;
+    showOrHide(isolateBtn.get(), isolate);
+    showOrHide(hideBtn.get(), hide);
+}
+
+bool ClickEvent::noChildren(const std::vector<Transform*>& list) {
+    for (const Transform* t : list)
+        if (t->gameObject().childCount() > 0 && activeRenderers(t->gameObject(), 2) > 1) return false;
+    return true;
+}
+
+void ClickEvent::setParentsSearch(GameObject& f) {
+    if (!RuntimeController::RC) return;
+    deselectParts();
+    GameObject& holder = GameObject::create("machine Copy");
+    holder.setTag("machine");
+    // Off before the copy goes in, so the copy's components never start (see hideThisPart).
+    holder.setActive(false);
+    GameObject& found = GameObject::instantiate(f, &holder, true);
+    found.setName(f.name());
+    found.setActive(true);
+    RuntimeController::RC->SaveMemento(holder.transform(), true);
+    // The snapshot holds its own copy; the holder is not needed any more.
+    GameObject::destroy(holder);
+    RuntimeController::RC->FocusOnActive();
+    GameObject* displayed = GameObject::findWithTag("machine");
+    if (auto* rotate = gameObject().getComponent<RotateAxis>(); rotate && displayed && displayed->childCount() > 0)
+        rotate->setTarget(&displayed->child(0));
+}
+
+void ClickEvent::hideInfoCanvas() {
+    deselectParts();
+    switchInfoCanvas(false);
+}
+
+GameObject* ClickEvent::getBasketItemPart() const {
+    GameObject* item = isLive(correctBasketItem);
+    return item && item->activeInHierarchy() ? item : nullptr;
+}
+
+void ClickEvent::updateParentCounts(std::int32_t newParentCount, std::int32_t newCorrectParentCount) {
+    parentCount = newParentCount;
+    correctParentCount = newCorrectParentCount;
+}
+
+GameObject* ClickEvent::isLive(const engine::Handle<GameObject>& h) {
+    GameObject* o = h.get();
+    if (!o || o->destroyPending()) return nullptr;
+    GameObject* displayed = GameObject::findWithTag("machine");
+    return displayed && (o == displayed || o->isDescendantOf(*displayed)) ? o : nullptr;
+}
+
+void ClickEvent::switchInfoCanvas(GameObject* panel, bool on) {
+    if (!panel) return;
+    auto* group = panel->getComponent<engine::CanvasGroup>();
+    if (!group) group = &panel->addComponent<engine::CanvasGroup>();
+    group->alpha = on ? 1.0f : 0.0f;
+}
+
+bool ClickEvent::infoCanvasShown(const GameObject& panel) {
+    auto* group = panel.getComponent<engine::CanvasGroup>();
+    return panel.activeInHierarchy() && (!group || group->alpha > 0.0f);
+}
+
+void ClickEvent::showOrHide(GameObject* button, bool visible) {
+    if (button) button->setActive(visible);
+}

@@ -1,0 +1,129 @@
+#include "app/viewer/PartLocator.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Ray.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/UiRaycaster.h"
+
+using engine::GameObject;
+
+namespace {
+
+// Depth-first over the active objects, the root included; stops when f returns true.
+template <class F>
+bool forActive(GameObject& o, F&& f) {
+    if (!o.activeSelf()) return false;
+    if (f(o)) return true;
+    for (const auto& child : o.children())
+        if (forActive(*child, f)) return true;
+    return false;
+}
+
+std::vector<std::string_view> split(std::string_view path) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t slash = path.find('/', start);
+        out.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) return out;
+        start = slash + 1;
+    }
+}
+
+GameObject* follow(GameObject& from, const std::vector<std::string_view>& names, std::size_t next) {
+    GameObject* at = &from;
+    for (std::size_t i = next; i < names.size(); ++i) {
+        GameObject* step = nullptr;
+        for (const auto& child : at->children())
+            if (child->activeSelf() && child->name() == names[i]) {
+                step = child.get();
+                break;
+            }
+        if (!step) return nullptr;
+        at = step;
+    }
+    return at;
+}
+
+}  // namespace
+
+GameObject* PartLocator::displayedModel() { return GameObject::findWithTag("machine"); }
+
+GameObject* PartLocator::findByName(std::string_view name) {
+    GameObject* model = displayedModel();
+    GameObject* found = nullptr;
+    if (model) forActive(*model, [&](GameObject& o) { return o.name() == name ? (found = &o, true) : false; });
+    return found;
+}
+
+GameObject* PartLocator::find(std::string_view nameOrPath) {
+    if (nameOrPath.find('/') == std::string_view::npos) return findByName(nameOrPath);
+    GameObject* model = displayedModel();
+    if (!model) return nullptr;
+    std::vector<std::string_view> names = split(nameOrPath);
+    if (names.front().empty()) {  // "/Root/...": from the model's root
+        if (names.size() < 2 || names[1] != model->name()) return nullptr;
+        return follow(*model, names, 2);
+    }
+    GameObject* found = nullptr;
+    forActive(*model, [&](GameObject& o) {
+        if (o.name() == names.front()) found = follow(o, names, 1);
+        return found != nullptr;
+    });
+    return found;
+}
+
+std::optional<engine::PhysicsHit> PartLocator::hitAt(const engine::Camera& camera, glm::vec2 screenPoint) {
+    const glm::vec2 screen = engine::Camera::screenSize();
+    const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
+    const engine::Ray ray = engine::screenPointToRay(screenPoint, screen, camera.viewMatrix(), camera.projectionMatrix(aspect));
+    return engine::Physics::raycast(engine::ScreenRay{ray.origin, ray.direction});
+}
+
+std::optional<glm::vec2> PartLocator::visiblePoint(GameObject& part) {
+    engine::Camera* camera = engine::Camera::main();
+    if (!camera || !part.activeInHierarchy()) return std::nullopt;
+    const glm::vec2 screen = engine::Camera::screenSize();
+    glm::vec2 lo(screen), hi(0.0f);
+    bool any = false;
+    for (auto* r : part.getComponentsInChildren<engine::MeshRenderer>()) {
+        const engine::Bounds b = r->bounds();
+        if (b.empty()) continue;
+        for (int corner = 0; corner < 8; ++corner) {
+            glm::vec3 c((corner & 1) ? b.max.x : b.min.x, (corner & 2) ? b.max.y : b.min.y, (corner & 4) ? b.max.z : b.min.z);
+            glm::vec3 s = camera->worldToScreenPoint(c, screen);
+            if (s.z <= 0.0f) continue;
+            lo = glm::min(lo, glm::vec2(s));
+            hi = glm::max(hi, glm::vec2(s));
+            any = true;
+        }
+    }
+    if (!any) return std::nullopt;
+    lo = glm::max(lo, glm::vec2(0.0f));
+    hi = glm::min(hi, screen - 1.0f);
+    if (lo.x > hi.x || lo.y > hi.y) return std::nullopt;
+    auto shows = [&](glm::vec2 p) {
+        if (!engine::UiRaycaster::hitsAt(p).empty()) return false;
+        auto hit = hitAt(*camera, p);
+        return hit && (hit->object == &part || hit->object->isDescendantOf(part));
+    };
+    const glm::vec2 centre = (lo + hi) * 0.5f;
+    if (shows(centre)) return centre;
+    constexpr int kGrid = 24;
+    std::vector<glm::vec2> points;
+    points.reserve(kGrid * kGrid);
+    for (int i = 0; i < kGrid; ++i)
+        for (int j = 0; j < kGrid; ++j)
+            points.push_back(lo + (hi - lo) * glm::vec2((static_cast<float>(i) + 0.5f) / static_cast<float>(kGrid),
+                                                         (static_cast<float>(j) + 0.5f) / static_cast<float>(kGrid)));
+    std::stable_sort(points.begin(), points.end(),
+                     [&](glm::vec2 a, glm::vec2 b) { return glm::length(a - centre) < glm::length(b - centre); });
+    for (glm::vec2 p : points)
+        if (shows(p)) return p;
+    return std::nullopt;
+}
