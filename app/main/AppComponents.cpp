@@ -18,6 +18,7 @@
 #include "app/viewer/InputController.h"
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
+#include "app/viewer/TreePanel.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -83,6 +84,10 @@ void registerPicking() {
         .op("hideThisPart", &ClickEvent::hideThisPart)
         .op("hideInfoCanvas", &ClickEvent::hideInfoCanvas)
         .op("deselectParts", &ClickEvent::deselectParts);
+    ComponentRegistry::define<TreePanel>("TreePanel")
+        .field("rowHeight", &TreePanel::rowHeight)
+        .field("indent", &TreePanel::indent)
+        .op("Toggle", &TreePanel::Toggle);
 }
 
 }  // namespace
