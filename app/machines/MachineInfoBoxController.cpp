@@ -165,11 +165,14 @@ void MachineInfoBoxController::finishKeeping() {
     std::string failure;
     if (request->succeeded()) {
         std::vector<std::uint8_t> bytes = request->takeData();
-        std::string error;
+        engine::ModelBundle::LoadError error;
         // Only a bundle the viewer can open is worth keeping.
-        if (!engine::ModelBundle::loadFromMemory(bytes, error)) failure = "The machine's model could not be read";
-        else if (!KeptBundles::keep(*machine_, bytes, KeptBundles::validatorsOf(*request))) failure = "There is no room to keep it";
-        if (!error.empty()) Log::line("[MachineInfoBoxController] The bundle is not usable: " + error);
+        if (!engine::ModelBundle::loadFromMemory(bytes, error)) {
+            failure = "The machine's model could not be read";
+            Log::line("[MachineInfoBoxController] The bundle is not usable: " + error.text);
+        } else if (!KeptBundles::keep(*machine_, bytes, KeptBundles::validatorsOf(*request))) {
+            failure = "There is no room to keep it";
+        }
     } else {
         failure = "Could not download it: check the connection";
         Log::line("[MachineInfoBoxController] Keeping failed: " + request->errorText());

@@ -19,6 +19,7 @@
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
 #include "app/viewer/TreePanel.h"
+#include "app/viewer/Search.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -77,7 +78,7 @@ void registerViewer() {
         .op("changeToBasketScene", &InputController::changeToBasketScene);
 }
 
-// Taking the model apart: picking and selection on "Main Camera".
+// Taking the model apart: picking and selection on "Main Camera", and the part search.
 void registerPicking() {
     ComponentRegistry::define<ClickEvent>("ClickEvent")
         .op("hideParts", &ClickEvent::hideParts)
@@ -88,6 +89,11 @@ void registerPicking() {
         .field("rowHeight", &TreePanel::rowHeight)
         .field("indent", &TreePanel::indent)
         .op("Toggle", &TreePanel::Toggle);
+    ComponentRegistry::define<Search>("Search")
+        .op("search", &Search::search)
+        .op("EmptyInputField", &Search::EmptyInputField)
+        .op("CloseNothingFoundOverlay", &Search::CloseNothingFoundOverlay)
+        .op("searchSuggestion", &Search::searchSuggestion);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "BuildSettings.h"
 #include "app/core/AppConfig.h"
 #include "app/main/AppComponents.h"
+#include "app/viewer/PartLocator.h"
 #include "engine/assets/cache/BundleCache.h"
 #include "engine/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
@@ -116,6 +117,14 @@ int PartsViewApp::runScript() {
     engine::ScriptRunner::Hooks hooks;
     hooks.screenPoint = [](engine::GameObject& o) { return engine::UiModule::screenCenterOf(o); };
     hooks.shownText = [](engine::GameObject& o) { return engine::UiModule::displayedText(o); };
+    hooks.partPoint = [](const std::string& name) {
+        engine::ScriptRunner::Hooks::PartPoint out;
+        if (engine::GameObject* part = PartLocator::find(name)) {
+            out.exists = true;
+            out.point = PartLocator::visiblePoint(*part);
+        }
+        return out;
+    };
     if (sdl_) {
         hooks.screenshot = [this](const std::string& file, std::string& error) {
             if (sdl_->screenshot(file)) return true;

@@ -85,11 +85,12 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     std::vector<std::uint8_t> bytes = request->takeData();
     const engine::BundleCache::Validators validators = KeptBundles::validatorsOf(*request);
     request->release();
-    std::string error;
-    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
+    engine::ModelBundle::LoadError error;
+    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error, mchn->Name());
     if (!bundle) {
-        Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error);
-        showLoadingFailure("The machine's model could not be read. Please try again later.");
+        Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
+        showLoadingFailure(error.nothingToShow ? "This model holds nothing to show"
+                                               : "The machine's model could not be read. Please try again later.");
         co_return;
     }
     instantiateModel(*bundle);
@@ -103,10 +104,10 @@ bool AssetBundleController::openKeptCopy(const std::string& uri) {
     check.watch(mchn);
     auto bytes = KeptBundles::open(*mchn);
     if (!bytes) return false;
-    std::string error;
-    auto bundle = engine::ModelBundle::loadFromMemory(*bytes, error);
+    engine::ModelBundle::LoadError error;
+    auto bundle = engine::ModelBundle::loadFromMemory(*bytes, error, mchn->Name());
     if (!bundle) {
-        Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " + error);
+        Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " + error.text);
         KeptBundles::remove(*mchn);
         return false;
     }

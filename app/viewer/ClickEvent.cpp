@@ -7,7 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 
@@ -249,14 +249,14 @@ GameObject* ClickEvent::isLive(const engine::Handle<GameObject>& h) {
 
 void ClickEvent::switchInfoCanvas(GameObject* panel, bool on) {
     if (!panel) return;
-    auto* group = panel->getComponent<engine::CanvasGroup>();
-    if (!group) group = &panel->addComponent<engine::CanvasGroup>();
-    group->alpha = on ? 1.0f : 0.0f;
+    // The panel's own canvas is its display switch: off, nothing of it is drawn or hit.
+    auto* display = panel->getComponent<engine::Canvas>();
+    if (!display) display = &panel->addComponent<engine::Canvas>();
+    display->setEnabled(on);
 }
 
 bool ClickEvent::infoCanvasShown(const GameObject& panel) {
-    auto* group = panel.getComponent<engine::CanvasGroup>();
-    return panel.activeInHierarchy() && (!group || group->alpha > 0.0f);
+    return panel.activeInHierarchy() && !engine::Canvas::displayOff(panel);
 }
 
 void ClickEvent::showOrHide(GameObject* button, bool visible) {

@@ -50,9 +50,9 @@ void KeptBundleCheck::finishCheck() {
         Log::line("[KeptBundleCheck] The copy on this device is current.");
         return;
     }
-    std::string error;
+    engine::ModelBundle::LoadError error;
     if (!engine::ModelBundle::loadFromMemory(bytes, error)) {
-        Log::line("[KeptBundleCheck] The changed bundle is not usable; the copy on this device stays: " + error);
+        Log::line("[KeptBundleCheck] The changed bundle is not usable; the copy on this device stays: " + error.text);
         return;
     }
     if (!KeptBundles::keep(*machine_, bytes, validators)) return;

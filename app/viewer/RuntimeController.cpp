@@ -2,13 +2,14 @@
 
 #include "app/camera/CameraMovement.h"
 #include "app/camera/RotateAxis.h"
-#include "app/viewer/ClickEvent.h"
 #include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -19,6 +20,26 @@ void forActiveInSubtree(GameObject& root, const std::function<void(GameObject&)>
     if (!root.activeSelf()) return;
     f(root);
     for (const auto& child : root.children()) forActiveInSubtree(*child, f);
+}
+
+// The scene ships the undo and reset buttons hidden until a model stands, so the look-up
+// must see inactive objects too (GameObject::find does not).
+GameObject* findEvenInactive(std::string_view name) {
+    engine::Scene* scene = engine::Scene::current();
+    if (!scene) return nullptr;
+    for (const auto& root : scene->roots()) {
+        if (root->name() == name) return root.get();
+        std::vector<GameObject*> stack{root.get()};
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            for (const auto& child : o->children()) {
+                if (child->name() == name) return child.get();
+                stack.push_back(child.get());
+            }
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -36,10 +57,9 @@ void RuntimeController::start() {
     clearCustomShaders();
     setMeshColliders();
     GameObject& model = root->child(0);
-    fitToView(model);
     aimRotation(&model);
-    GameObject* reset = GameObject::find("Reset");
-    GameObject* stepBack = GameObject::find("stepBackBtn");
+    GameObject* reset = findEvenInactive("Reset");
+    GameObject* stepBack = findEvenInactive("stepBackBtn");
     resetBtn = reset ? reset->handle() : engine::Handle<GameObject>();
     backBtn = stepBack ? stepBack->handle() : engine::Handle<GameObject>();
     showOrHide(resetBtn.get(), false);
@@ -49,9 +69,10 @@ void RuntimeController::start() {
 }
 
 void RuntimeController::fitToView(GameObject& model) {
-    // Bundles come in any unit (metres, millimetres); the orbit camera's distances and zoom
-    // limits are made for a model about 70 units across, so the model is scaled to that once,
-    // before the first snapshot, and every copy keeps it.
+    // Bundles come in any unit (metres, millimetres), and an isolated group or a search result
+    // is a small piece of its machine; the orbit camera's distances and zoom limits are made
+    // for a model about 70 units across, so every newly displayed model is scaled to that.
+    // Snapshots keep the file's own size, so the fit never compounds.
     engine::Bounds bounds;
     for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) bounds.encapsulate(r->bounds());
     const float size = bounds.empty() ? 0.0f : glm::length(bounds.max - bounds.min);
@@ -90,6 +111,7 @@ void RuntimeController::FocusOnActive() {
     if (!displayed) return;
     displayed->transform().setPosition(glm::vec3(0.0f));
     displayed->transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    fitToView(*displayed);
 }
 
 void RuntimeController::ReloadMachine() {
@@ -98,7 +120,9 @@ void RuntimeController::ReloadMachine() {
         // Off at once: from now on only the new copy counts as the displayed model.
         displayed->setActive(false);
         GameObject::destroy(*displayed);
-        ClickEvent::switchInfoCanvas(GameObject::find("InfoCanvas"), false);
+        // The display only: the panel stays active, so it can still be found by name.
+        if (GameObject* info = GameObject::find("InfoCanvas"))
+            if (auto* display = info->getComponent<engine::Canvas>()) display->setEnabled(false);
     }
     if (Mementos.empty() || !Mementos.back().machine) {
         Log::line("[RuntimeController][ReloadMachine] There is no memento to show.");

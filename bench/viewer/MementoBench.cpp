@@ -62,9 +62,9 @@ Viewer& viewerFor(int parts, long long triangles) {
     camera.addComponent<engine::Camera>();
 
     auto bytes = tools::ModelGenerator::generate({parts, triangles});
-    std::string error;
+    engine::ModelBundle::LoadError error;
     auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
-    if (!bundle) throw std::runtime_error(error);
+    if (!bundle) throw std::runtime_error(error.text);
     GameObject& placed = GameObject::instantiate(bundle->mainObject());
     placed.setName("machine");
     std::set<const engine::MeshData*> seen;

@@ -81,9 +81,9 @@ Bench& bench() {
     big.parts = 20000;
     big.triangles = 200000;
     big.partsPerAssembly = 2000;
-    std::string error;
+    engine::ModelBundle::LoadError error;
     auto bundle = engine::ModelBundle::loadFromMemory(tools::ModelGenerator::generate(big), error);
-    if (!bundle) throw std::runtime_error(error);
+    if (!bundle) throw std::runtime_error(error.text);
     for (auto& model : b->models) {
         model = &GameObject::instantiate(bundle->mainObject().child(0));
         model->setTag("machine");

@@ -86,6 +86,10 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             } else {
                 return fail("tap takes NAME or X Y");
             }
+        } else if (cmd == "tap-part") {
+            c.kind = K::TapPart;
+            c.text = restAfter(line, 1);
+            if (c.text.empty()) return fail("tap-part takes NAME...");
         } else if (cmd == "drag") {
             c.kind = K::Drag;
             if ((w.size() != 6 && w.size() != 7) || !numbersFrom(1, 5)) return fail("drag takes X1 Y1 X2 Y2 SECONDS [secondary]");

@@ -7,17 +7,18 @@
 namespace engine {
 
 // An automation script: one command a line, "#" starts a comment.
-//   wait SECONDS | frames N | tap NAME | tap X Y | drag X1 Y1 X2 Y2 SECONDS [secondary]
+//   wait SECONDS | frames N | tap NAME | tap X Y | tap-part NAME... | drag X1 Y1 X2 Y2 SECONDS [secondary]
 //   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS | scroll AMOUNT | type NAME TEXT... | key back
 //   screenshot FILE | expect NAME TEXT... | expect-log TEXT... | quit
-// NAME is an object's name or a path of names separated by "/" that may start at any object.
+// NAME is an object's name or a path of names separated by "/" that may start at any object;
+// for tap-part the rest of the line names a part of the displayed model (the app decides which).
 // Pixel positions have their origin at the top left of the screen.
 struct ScriptCommand {
-    enum class Kind { Wait, Frames, TapName, TapPoint, Drag, Pinch, Scroll, Type, Back, Screenshot, Expect, ExpectLog, Quit };
+    enum class Kind { Wait, Frames, TapName, TapPoint, TapPart, Drag, Pinch, Scroll, Type, Back, Screenshot, Expect, ExpectLog, Quit };
     Kind kind = Kind::Frames;
     int line = 0;
     std::string name;     // NAME, FILE
-    std::string text;     // the rest of the line for type, expect, expect-log
+    std::string text;     // the rest of the line for type, expect, expect-log, tap-part
     std::vector<double> numbers;
     bool secondary = false;
 };

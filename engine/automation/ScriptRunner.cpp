@@ -68,6 +68,19 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             if (auto r = pointOf(c.name, p); r != Outcome::Ok) return r;
             return tapAt(*p);
         }
+        case K::TapPart: {
+            if (!hooks_.partPoint) {
+                report_("script line " + std::to_string(c.line) + ": this app names no parts for tap-part");
+                return Outcome::Error;
+            }
+            const auto part = hooks_.partPoint(c.text);
+            if (!part.exists) {
+                report_("script line " + std::to_string(c.line) + ": no active part \"" + c.text + "\"");
+                return Outcome::Error;
+            }
+            if (!part.point) return fail(c, "the part \"" + c.text + "\" shows nowhere on the screen");
+            return tapAt(*part.point);
+        }
         case K::Drag: {
             const int button = c.secondary ? 1 : 0;
             glm::vec2 a = fromTopLeft(c.numbers[0], c.numbers[1]);

@@ -30,6 +30,11 @@ float Canvas::scaleFactor() const {
 
 glm::vec2 Canvas::canvasSize() const { return screenSize() / scaleFactor(); }
 
+bool Canvas::displayOff(const GameObject& o) {
+    const Canvas* c = o.getComponent<Canvas>();
+    return c && !c->enabled();
+}
+
 bool Canvas::isRootCanvas() const {
     for (const GameObject* o = gameObject().parent(); o; o = o->parent())
         if (o->getComponent<Canvas>()) return false;

@@ -118,7 +118,7 @@ void UiPainter::paint(glm::ivec2 size) {
 }
 
 void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade) {
-    if (!o.activeSelf()) return;
+    if (!o.activeSelf() || Canvas::displayOff(o)) return;
     for (auto* g : o.getComponents<CanvasGroup>())
         if (g->enabled()) alpha *= g->alpha;
     if (alpha <= 0.0f) return;  // a hidden group: nothing below is drawn

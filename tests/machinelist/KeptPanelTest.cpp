@@ -28,6 +28,7 @@ using MachineList::Machine;
 namespace {
 
 const std::filesystem::path kAssets = PV_ASSETS_DIR;
+const std::filesystem::path kDemoBundles = PARTSVIEW_DEMO_BUNDLES;
 
 // One machine panel from the real template on the headless platform, online or offline, with
 // the reference back end serving the machine's bundle.
@@ -38,6 +39,8 @@ protected:
         engine::Resources::setRoot(kAssets);
         engine::BundleCache::setSharedFolder(cache_.path());
         AppConfig::current().caFile = server.caFile().string();
+        std::filesystem::copy_file(kDemoBundles / "General_cratewise.glb", server.bundles() / "demo" / "General_cratewise.glb",
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     void TearDown() override { shutDown(); }
 

@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "tests/app/AppTestBase.h"
 #include "tests/support/ServerProcess.h"
+#include "tools/modelgen/ModelGenerator.h"
 
 using engine::BundleCache;
 using engine::GameObject;
@@ -110,7 +111,9 @@ TEST_F(KeptBundleViewer, AChangedBundleReplacesTheKeptCopyAndTheViewerOffersARel
     ASSERT_EQ(GameObject::findWithTag("machine")->name(), "Cratewise");
 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ofstream(server.bundles() / "demo" / "Line7.glb", std::ios::binary | std::ios::trunc) << testing_support::ServerProcess::minimalGlb();
+    const auto changed = tools::ModelGenerator::generate({12, 2000});
+    std::ofstream(server.bundles() / "demo" / "Line7.glb", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
     open();
     // The old copy is on screen at once; the newer one replaces it in the cache meanwhile.
     EXPECT_TRUE(log.contains("[AssetBundleController] Opened the copy kept on this device."));
@@ -126,7 +129,7 @@ TEST_F(KeptBundleViewer, AChangedBundleReplacesTheKeptCopyAndTheViewerOffersARel
     banner->getComponent<engine::Button>()->click();
     settle();
     EXPECT_TRUE(log.contains("[AssetBundleController] Opened the copy kept on this device."));
-    EXPECT_EQ(GameObject::findWithTag("machine")->name(), "Crate");
+    EXPECT_EQ(GameObject::findWithTag("machine")->name(), "Generated");
     EXPECT_EQ(ScenesManager::SM->prevScene, back);
     EXPECT_EQ(GameObject::find("NewerModelBanner"), nullptr);
 }

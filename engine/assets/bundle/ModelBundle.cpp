@@ -1,6 +1,9 @@
 #include "engine/assets/bundle/ModelBundle.h"
 
 #include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
 #include <vector>
 
 #include "engine/assets/gltf/GltfLoader.h"
@@ -14,9 +17,11 @@
 namespace engine {
 namespace {
 
-// glTF is right-handed, the engine left-handed: mirror along X.
-glm::vec3 mirror(glm::vec3 v) { return {-v.x, v.y, v.z}; }
-glm::quat mirror(glm::quat q) { return glm::quat(q.w, q.x, -q.y, -q.z); }
+// glTF is right-handed, the engine left-handed: mirror along Z. A glTF model's front looks
+// along +Z, towards a viewer on that side; in the engine it then looks along -Z, towards a
+// camera that stands in front of it looking along +Z, as the viewer's does.
+glm::vec3 mirror(glm::vec3 v) { return {v.x, v.y, -v.z}; }
+glm::quat mirror(glm::quat q) { return glm::quat(q.w, -q.x, -q.y, q.z); }
 
 float toSrgb(float linear) {
     linear = std::clamp(linear, 0.0f, 1.0f);
@@ -37,7 +42,14 @@ Mesh convertMesh(const assets::MeshData& source) {
             out.uvs.insert(out.uvs.end(), p.uv0.begin(), p.uv0.end());
         else
             out.uvs.resize(out.positions.size(), glm::vec2(0.0f));
-        for (auto i : p.indices) out.indices.push_back(base + i);
+        // The mirror turns every triangle over: a face that ran counter-clockwise seen from
+        // outside (glTF) runs counter-clockwise in the mirror too, where the engine's front
+        // faces run clockwise. Swapping two corners per triangle keeps the outside out.
+        for (std::size_t t = 0; t + 2 < p.indices.size(); t += 3) {
+            out.indices.push_back(base + p.indices[t]);
+            out.indices.push_back(base + p.indices[t + 2]);
+            out.indices.push_back(base + p.indices[t + 1]);
+        }
         out.submeshes.push_back(sm);
     }
     if (out.normals.size() != out.positions.size()) out.normals.clear();  // let the mesh compute them
@@ -61,17 +73,78 @@ std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, const a
     return material;
 }
 
+glm::mat4 localMatrix(const Transform& t) {
+    return glm::translate(glm::mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+           glm::scale(glm::mat4(1.0f), t.localScale());
+}
+
+// The viewer puts its model at the origin with no rotation, which would wipe a transform the
+// file gives the model's root (Z-up exporters turn the root, CAD files scale it to metres).
+// So that transform moves into the root's children; a root that draws a mesh itself keeps it
+// and gets an untransformed holder of its own instead.
+void carryRootTransform(GameObject& root, const std::string& holderName) {
+    Transform& t = root.transform();
+    const glm::mat4 own = localMatrix(t);
+    if (own == glm::mat4(1.0f)) return;
+    if (root.getComponent<MeshRenderer>()) {
+        auto holder = GameObject::createDetached(holderName);
+        GameObject* parent = root.parent();
+        holder->setParent(parent, false);
+        holder->setSiblingIndex(0);
+        root.setParent(holder.get(), false);
+        return;
+    }
+    for (const auto& child : root.children()) {
+        Transform& c = child->transform();
+        glm::vec3 scale, translation, skew;
+        glm::vec4 perspective;
+        glm::quat rotation;
+        if (!glm::decompose(own * localMatrix(c), scale, rotation, translation, skew, perspective)) continue;
+        c.setLocalPosition(translation);
+        c.setLocalRotation(glm::normalize(rotation));
+        c.setLocalScale(scale);
+    }
+    t.setLocalPosition(glm::vec3(0.0f));
+    t.setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    t.setLocalScale(glm::vec3(1.0f));
+}
+
+// Whether the node or one below it carries a mesh.
+bool holdsMesh(const assets::ModelData& model, int node) {
+    std::vector<int> stack{node};
+    while (!stack.empty()) {
+        const auto& n = model.nodes[static_cast<std::size_t>(stack.back())];
+        stack.pop_back();
+        if (n.mesh >= 0) return true;
+        stack.insert(stack.end(), n.children.begin(), n.children.end());
+    }
+    return false;
+}
+
 }  // namespace
 
-std::unique_ptr<ModelBundle> ModelBundle::loadFromMemory(std::span<const std::uint8_t> bytes, std::string& error) {
-    auto result = assets::GltfLoader::loadFromMemory(bytes);
+std::unique_ptr<ModelBundle> ModelBundle::loadFromMemory(std::span<const std::uint8_t> bytes, LoadError& error,
+                                                         const std::string& modelName) {
+    return fromModel(assets::GltfLoader::loadFromMemory(bytes), error, modelName);
+}
+
+std::unique_ptr<ModelBundle> ModelBundle::loadFromFile(const std::filesystem::path& file, LoadError& error) {
+    return fromModel(assets::GltfLoader::loadFromFile(file), error, file.stem().string());
+}
+
+std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResult& result, LoadError& error,
+                                                    const std::string& modelName) {
     if (!result.ok()) {
-        error = result.error;
+        error.text = result.error;
         return nullptr;
     }
     const assets::ModelData& model = *result.model;
-    if (model.roots.empty()) {
-        error = "The bundle holds no model.";
+    std::vector<int> roots;
+    for (int r : model.roots)
+        if (r >= 0 && r < static_cast<int>(model.nodes.size()) && holdsMesh(model, r)) roots.push_back(r);
+    if (roots.empty()) {
+        error.nothingToShow = true;
+        error.text = "the model holds no mesh";
         return nullptr;
     }
 
@@ -84,11 +157,22 @@ std::unique_ptr<ModelBundle> ModelBundle::loadFromMemory(std::span<const std::ui
     auto fallback = std::make_shared<Material>("Standard", Color{});
 
     auto bundle = std::make_unique<ModelBundle>();
-    bundle->main_ = GameObject::createDetached(model.sceneName.empty() ? "Bundle" : model.sceneName);
+    auto main = GameObject::createDetached(model.sceneName.empty() ? "Bundle" : model.sceneName);
+    const std::string holderName = !model.sceneName.empty() ? model.sceneName : !modelName.empty() ? modelName : "Model";
+    GameObject* holder = main.get();
+    if (roots.size() > 1) {
+        auto modelRoot = GameObject::createDetached(holderName);
+        holder = modelRoot.get();
+        modelRoot->setParent(main.get(), false);
+    }
+    std::vector<bool> wanted(model.nodes.size(), false);
+    for (int r : roots) wanted[static_cast<std::size_t>(r)] = true;
     // Nodes come parents first, so every parent exists when its children are made.
     std::vector<GameObject*> made(model.nodes.size(), nullptr);
     for (std::size_t i = 0; i < model.nodes.size(); ++i) {
         const auto& node = model.nodes[i];
+        GameObject* parent = node.parent >= 0 ? made[static_cast<std::size_t>(node.parent)] : (wanted[i] ? holder : nullptr);
+        if (!parent) continue;  // below a left-out root
         auto object = GameObject::createDetached(node.name);
         Transform& t = object->transform();
         t.setLocalPosition(mirror(node.translation));
@@ -104,17 +188,15 @@ std::unique_ptr<ModelBundle> ModelBundle::loadFromMemory(std::span<const std::ui
                                     : fallback);
             renderer.setSharedMaterials(std::move(slots));
         }
-        GameObject* parent = node.parent >= 0 ? made[static_cast<std::size_t>(node.parent)] : bundle->main_.get();
-        if (!parent) parent = bundle->main_.get();
         made[i] = object.get();
         object->setParent(parent, false);
     }
     // Roots in the scene's order, whatever order the nodes came in.
     int index = 0;
-    for (int r : model.roots)
-        if (r >= 0 && r < static_cast<int>(made.size()) && made[static_cast<std::size_t>(r)])
-            made[static_cast<std::size_t>(r)]->setSiblingIndex(index++);
+    for (int r : roots) made[static_cast<std::size_t>(r)]->setSiblingIndex(index++);
+    if (roots.size() == 1) carryRootTransform(*made[static_cast<std::size_t>(roots.front())], holderName);
     for (const auto& w : result.warnings) Log::line("[ModelBundle] " + w);
+    bundle->main_ = std::move(main);
     return bundle;
 }
 

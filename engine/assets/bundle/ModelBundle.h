@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -8,18 +9,38 @@
 namespace engine {
 
 class GameObject;
+namespace assets {
+struct ModelLoadResult;
+}
 
-// A loaded model bundle (a glTF 2.0 binary): its main object is one detached object holding the
-// bundle scene's root nodes in order, so its first child is the machine model. Node names become
+// A loaded model bundle (a glTF 2.0 binary): its main object is one detached object whose first
+// (and only) child is the machine model, holding the whole scene of the file. Top-level nodes
+// with no mesh anywhere below them (cameras, lights, empty helpers) are left out; when one
+// top-level object remains it is the model, so a tap selects among its children; when several
+// remain, one model root named after the file's scene (else the given model name) holds them.
+// The model root itself is untransformed: a single root's own placement is carried into its
+// children (or, when it draws a mesh itself, kept under an untransformed holder), so the
+// viewer's placement at the origin with no rotation shows the model as the file means it. Node names become
 // object names and node placements are kept; each mesh becomes one shared mesh with one material
 // per primitive, drawn by a MeshRenderer. Placing the main object copies nodes only: every copy
 // shares the meshes, materials and textures. glTF's right-handed space is mirrored into the
-// engine's left-handed one along X, which keeps every triangle facing out.
+// engine's left-handed one along Z (the model's front faces a camera looking along +Z); each triangle's corner order is reversed with it, so every
+// face keeps facing out (nodes that mirror again, by a negative scale, are turned by the renderer).
 class ModelBundle {
 public:
-    // Loads straight from memory; none with a clear error text when the bytes are not a usable
-    // bundle (never a half-built model).
-    static std::unique_ptr<ModelBundle> loadFromMemory(std::span<const std::uint8_t> bytes, std::string& error);
+    struct LoadError {
+        bool nothingToShow = false;  // the file was read but holds no mesh at all
+        std::string text;            // what went wrong, for the log
+    };
+
+    // Loads straight from memory; none with the error filled in when the bytes are not a usable
+    // bundle (never a half-built model). `modelName` names a model root made for several
+    // top-level objects when the file's scene has no name (the machine's name, say).
+    static std::unique_ptr<ModelBundle> loadFromMemory(std::span<const std::uint8_t> bytes, LoadError& error,
+                                                       const std::string& modelName = "");
+    // A .glb or .gltf file (a .gltf may use files beside it); the model root is named after the
+    // file when its scene has no name.
+    static std::unique_ptr<ModelBundle> loadFromFile(const std::filesystem::path& file, LoadError& error);
 
     // The main object, named after the bundle's scene (or "Bundle"); never running until copied.
     const GameObject& mainObject() const { return *main_; }
@@ -29,6 +50,9 @@ public:
     bool loaded() const { return main_ != nullptr; }
 
 private:
+    static std::unique_ptr<ModelBundle> fromModel(const assets::ModelLoadResult& result, LoadError& error,
+                                                  const std::string& modelName);
+
     std::shared_ptr<GameObject> main_;
 };
 

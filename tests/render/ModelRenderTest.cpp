@@ -1,0 +1,273 @@
+// Model bundles drawn as a person sees them: our own fixtures with known faces and the shared
+// third-party glTF models, each placed like the viewer places a model and framed by a camera.
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/bundle/ModelBundle.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "tests/render/RenderWorld.h"
+#include "tools/modelgen/GlbBuilder.h"
+
+using rendertest::maxDiff;
+using rendertest::RenderWorld;
+using rendertest::Rgb;
+
+namespace {
+
+// An empty scene with a camera at -Z looking along +Z and a light shining the same way, so a
+// face turned to the camera is lit straight on.
+const char* kStage = R"({"objects": [
+  {"name": "Main Camera", "position": [0, 0, -6],
+   "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": "#000000"}]},
+  {"name": "Sun", "components": [{"type": "Light", "ambientColor": "#303030"}]}
+]})";
+
+struct Face {
+    glm::vec3 normal;  // outward, in the file's (glTF) axes
+    glm::vec4 color;   // linear
+};
+
+// Six faces of six colours, named after the file's axes.
+const Face kFaces[6] = {
+    {{1, 0, 0}, {1, 0, 0, 1}},  // +X red
+    {{-1, 0, 0}, {0, 1, 0, 1}}, // -X green
+    {{0, 1, 0}, {0, 0, 1, 1}},  // +Y blue
+    {{0, -1, 0}, {1, 1, 0, 1}}, // -Y yellow
+    {{0, 0, 1}, {1, 0, 1, 1}},  // +Z magenta
+    {{0, 0, -1}, {0, 1, 1, 1}}, // -Z cyan
+};
+
+// One single-sided quad per face, each its own mesh and material, facing out as glTF says
+// (counter-clockwise seen from outside). Drawn inside out, the far faces would show instead.
+std::vector<std::uint8_t> sixColourCube(const glm::vec3& rootScale = glm::vec3(1.0f)) {
+    tools::GlbBuilder b;
+    const int root = b.addNode("Cube", -1, glm::vec3(0.0f), -1, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), rootScale);
+    for (const Face& f : kFaces) {
+        const glm::vec3 u = std::abs(f.normal.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+        const glm::vec3 v = glm::cross(f.normal, u);  // u x v = n: counter-clockwise about n
+        tools::MeshGeometry quad;
+        for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+            quad.positions.push_back(0.5f * (f.normal + c.x * u + c.y * v));
+            quad.normals.push_back(f.normal);
+        }
+        quad.indices = {0, 1, 2, 0, 2, 3};
+        const int material = b.addMaterial("face", f.color, 0.0f, 1.0f);
+        b.addNode("Face", root, glm::vec3(0.0f), b.addMesh("Face", quad, material));
+    }
+    return b.build();
+}
+
+// Which of the six colours a pixel shows: the face whose colour points the same way (lighting
+// changes brightness, not hue), or -1 for the black background.
+int faceShown(Rgb p) {
+    const glm::vec3 c(static_cast<float>(p.r), static_cast<float>(p.g), static_cast<float>(p.b));
+    if (glm::length(c) < 40.0f) return -1;
+    int best = -1;
+    float bestCos = 0.9f;  // within about 25 degrees of a face's hue
+    for (int i = 0; i < 6; ++i) {
+        const float cosine = glm::dot(glm::normalize(c), glm::normalize(glm::vec3(kFaces[i].color)));
+        if (cosine > bestCos) {
+            bestCos = cosine;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// Places a copy of the bundle's main object at the origin, as the viewer does with its model.
+engine::GameObject& place(const std::vector<std::uint8_t>& glb) {
+    engine::ModelBundle::LoadError error;
+    auto bundle = engine::ModelBundle::loadFromMemory(glb, error);
+    EXPECT_NE(bundle, nullptr) << error.text;
+    engine::GameObject& copy = engine::GameObject::instantiate(bundle->mainObject());
+    copy.transform().setPosition(glm::vec3(0.0f));
+    return copy;
+}
+
+glm::vec2 screenCentre(const RenderWorld& w) { return glm::vec2(w.size) * 0.5f; }
+
+const std::filesystem::path kShared = PV_GLTF_TESTDATA;
+
+// A shared model placed at the origin, as the viewer places it.
+engine::GameObject& placeFile(const std::string& name) {
+    engine::ModelBundle::LoadError error;
+    auto bundle = engine::ModelBundle::loadFromFile(kShared / name, error);
+    EXPECT_NE(bundle, nullptr) << name << ": " << error.text;
+    engine::GameObject& copy = engine::GameObject::instantiate(bundle->mainObject());
+    copy.transform().setPosition(glm::vec3(0.0f));
+    return copy;
+}
+
+// Moves the camera so the whole model fills most of the screen, seen from the front (-Z),
+// a little from above.
+void frame(const engine::GameObject& model, glm::vec3 from = glm::vec3(0.0f, 0.35f, -1.0f)) {
+    engine::Bounds box;
+    for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) box.encapsulate(r->bounds());
+    engine::Camera* cam = engine::Camera::main();
+    const float radius = std::max(glm::length(box.size()) * 0.5f, 1e-3f);
+    const float distance = radius / std::sin(glm::radians(cam->fieldOfView * 0.5f)) * 1.05f;
+    cam->nearClipPlane = distance * 0.01f;
+    cam->farClipPlane = distance * 4.0f;
+    auto& t = cam->gameObject().transform();
+    t.setPosition(box.center() + glm::normalize(from) * distance);
+    t.lookAt(box.center(), glm::vec3(0, 1, 0));
+}
+
+// Separate shapes on screen: groups of touching pixels for which `inside` holds, counted on a
+// grid of 2 x 2 pixel cells so that anti-aliased seams do not split a shape. Specks under
+// `minCells` cells (a few stray edge pixels) are not counted.
+template <typename Inside>
+int shapesOfColour(const RenderWorld& w, Inside inside, int minCells = 12) {
+    const int gw = w.size.x / 2, gh = w.size.y / 2;
+    std::vector<int> mark(static_cast<std::size_t>(gw * gh), 0);
+    auto filled = [&](int x, int y) { return inside(w.at(glm::vec2(x * 2 + 1, y * 2 + 1))); };
+    int count = 0;
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x) {
+            if (mark[static_cast<std::size_t>(y * gw + x)] || !filled(x, y)) continue;
+            int cells = 0;
+            std::vector<glm::ivec2> stack{{x, y}};
+            mark[static_cast<std::size_t>(y * gw + x)] = 1;
+            while (!stack.empty()) {
+                glm::ivec2 c = stack.back();
+                stack.pop_back();
+                ++cells;
+                for (glm::ivec2 d : {glm::ivec2(1, 0), glm::ivec2(-1, 0), glm::ivec2(0, 1), glm::ivec2(0, -1)}) {
+                    glm::ivec2 n = c + d;
+                    if (n.x < 0 || n.y < 0 || n.x >= gw || n.y >= gh) continue;
+                    auto& m = mark[static_cast<std::size_t>(n.y * gw + n.x)];
+                    if (m || !filled(n.x, n.y)) continue;
+                    m = 1;
+                    stack.push_back(n);
+                }
+            }
+            if (cells >= minCells) ++count;
+        }
+    return count;
+}
+
+// Shapes that stand apart from the black background.
+int objectsOnScreen(const RenderWorld& w) {
+    return shapesOfColour(w, [](Rgb p) { return p.r + p.g + p.b > 30; });
+}
+
+// The share of the screen the model covers (0..1).
+double coverage(const RenderWorld& w) {
+    int hits = 0, all = 0;
+    for (int y = 0; y < w.size.y; y += 3)
+        for (int x = 0; x < w.size.x; x += 3, ++all) {
+            Rgb p = w.at(glm::vec2(x, y));
+            hits += p.r + p.g + p.b > 30 ? 1 : 0;
+        }
+    return all ? static_cast<double>(hits) / all : 0.0;
+}
+
+#define REQUIRE_SHARED_MODELS() \
+    if (!std::filesystem::exists(kShared / "Box.glb")) GTEST_SKIP() << "shared glTF models not found at " << kShared
+
+}  // namespace
+
+TEST(ModelRender, TheNearFaceOfACubeShowsItsOwnColour) {
+    // The camera looks along +Z at the model's front, the face whose outward normal is +Z in
+    // the file (the mirror into the engine's axes flips Z), so magenta fills the middle.
+    struct Case {
+        const char* what;
+        glm::vec3 scale;
+        int nearFace;
+    } cases[] = {
+        {"as authored", glm::vec3(1.0f), 4},
+        // A mirror along X leaves the +Z face in front; the faces' winding is reversed by it.
+        {"mirrored by a negative X scale", glm::vec3(-1.0f, 1.0f, 1.0f), 4},
+        // A mirror along Z brings the -Z face (cyan) to the front.
+        {"mirrored by a negative Z scale", glm::vec3(1.0f, 1.0f, -1.0f), 5},
+    };
+    for (const Case& c : cases) {
+        RenderWorld w(kStage);
+        place(sixColourCube(c.scale));
+        w.redraw(2);
+        w.keep(c.what);
+        EXPECT_EQ(faceShown(w.at(screenCentre(w))), c.nearFace) << c.what;
+        // The rim of the cube still shows the near face: a cube seen inside out shows the far
+        // face in the middle and the side walls around it.
+        EXPECT_EQ(faceShown(w.at(screenCentre(w) + glm::vec2(40.0f, 40.0f))), c.nearFace) << c.what;
+    }
+}
+
+TEST(ModelRender, AFileWithSeveralTopLevelObjectsShowsThemAll) {
+    REQUIRE_SHARED_MODELS();
+    {
+        // The fox's mesh node comes second, after its skeleton's root (which holds no mesh).
+        RenderWorld w(kStage);
+        engine::GameObject& model = placeFile("Fox.glb");
+        ASSERT_EQ(model.childCount(), 1u);
+        frame(model);
+        w.redraw(2);
+        w.keep("Fox");
+        EXPECT_EQ(objectsOnScreen(w), 1);
+        EXPECT_GT(coverage(w), 0.03);
+    }
+    {
+        // Eight top-level objects under one model root. The file's own test: a board whose
+        // cells show a green tick where faces, normals and mirroring come out right (and a red
+        // cross where not), for a plain and a mirrored copy, front, back and sample: six ticks.
+        RenderWorld w(kStage);
+        engine::GameObject& model = placeFile("NegativeScaleTest.glb");
+        ASSERT_EQ(model.childCount(), 1u);
+        EXPECT_EQ(model.child(0).childCount(), 8u);
+        frame(model, glm::vec3(0.0f, 0.0f, -1.0f));  // in front of the board
+        engine::Camera::main()->gameObject().transform().lookAt(glm::vec3(0.0f), glm::vec3(0, 1, 0));
+        engine::GameObject::find("Sun")->transform().setRotation(engine::Camera::main()->gameObject().transform().rotation());
+        w.redraw(2);
+        w.keep("NegativeScaleTest");
+        auto green = [](Rgb p) { return p.g > 60 && p.g > 2 * p.r && p.g > 2 * p.b; };
+        auto red = [](Rgb p) { return p.r > 60 && p.r > 2 * p.g && p.r > 2 * p.b; };
+        EXPECT_EQ(shapesOfColour(w, green), 6);
+        EXPECT_EQ(shapesOfColour(w, red), 0);
+    }
+}
+
+TEST(ModelRender, EightyFourSkeletonsStandInOneModel) {
+    REQUIRE_SHARED_MODELS();
+    RenderWorld w(kStage);
+    engine::GameObject& model = placeFile("RecursiveSkeletons.glb");
+    ASSERT_EQ(model.childCount(), 1u);
+    // 84 of the 88 top-level nodes hold a mesh: they stand under one model root, named after
+    // the file's scene.
+    EXPECT_EQ(model.child(0).childCount(), 84u);
+    EXPECT_EQ(model.child(0).name(), "default");
+    frame(model);
+    w.redraw(2);
+    w.keep("front");
+    EXPECT_GT(coverage(w), 0.03);
+}
+
+TEST(ModelRender, PlacingTheModelUprightAtTheOriginKeepsTheFilesOwnTurnAndSize) {
+    REQUIRE_SHARED_MODELS();
+    // These roots turn a Z-up model upright (BoxTextured, VC) or scale it (Duck, VC): the
+    // viewer's placement with no rotation must not undo that.
+    for (const char* file : {"BoxTextured.glb", "VC.glb", "Duck.glb", "2CylinderEngine.glb"}) {
+        RenderWorld w(kStage);
+        engine::GameObject& main = placeFile(file);
+        engine::GameObject& model = main.child(0);
+        auto box = [&] {
+            engine::Bounds b;
+            for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) b.encapsulate(r->bounds());
+            return b;
+        };
+        const engine::Bounds before = box();
+        model.transform().setPosition(glm::vec3(0.0f));
+        model.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        const engine::Bounds after = box();
+        // 0.1 % of the size: float rounding of the composed transforms only.
+        const float tolerance = glm::length(before.size()) * 1e-3f;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(after.size()[axis], before.size()[axis], tolerance) << file << " axis " << axis;
+        EXPECT_NEAR(glm::length(after.center() - before.center()), 0.0f, tolerance) << file;
+    }
+}
