@@ -178,15 +178,7 @@ void ClickEvent::hideThisPart() {
     if (!selected || !displayed || selected == displayed || !RuntimeController::RC) return;
     deselectParts();
     selected->setActive(false);
-    // Copied while switched off, so the copy's components (colliders) never start: it only
-    // becomes the snapshot's source.
-    displayed->setActive(false);
-    GameObject& copy = GameObject::instantiate(*displayed);
-    displayed->setActive(true);
-    copy.setName(displayed->name());
-    RuntimeController::RC->SaveMemento(copy.transform(), false);
-    // The snapshot is a copy of this copy; nothing else refers to it.
-    GameObject::destroy(copy);
+    RuntimeController::RC->SaveDisplayedState(*displayed);
     switchInfoCanvas(false);
 }
 

@@ -146,14 +146,8 @@ void TreePanel::toggleVisibility(int node) {
     const bool show = !object->activeSelf();
     object->setActive(show);
     Log::line(std::string("[TreePanel] ") + (show ? "Shown: " : "Hidden: ") + object->name());
-    // As the hide button does: a copy of the displayed model, taken while it is switched off so
-    // that the copy's components never start, becomes the new snapshot; the model stays on screen.
-    displayed->setActive(false);
-    GameObject& copy = GameObject::instantiate(*displayed);
-    displayed->setActive(true);
-    copy.setName(displayed->name());
-    RuntimeController::RC->SaveMemento(copy.transform(), false);
-    GameObject::destroy(copy);
+    // As the hide button does: the model stays on screen and its new state is the top snapshot.
+    RuntimeController::RC->SaveDisplayedState(*displayed);
 }
 
 engine::RectTransform* TreePanel::viewport() const { return componentOf<engine::RectTransform>(list_.get()); }

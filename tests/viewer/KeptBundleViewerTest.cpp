@@ -15,8 +15,7 @@
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
 #include "engine/ui/Button.h"
-#include "tests/app/AppTestBase.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/viewer/ViewerFixture.h"
 #include "tools/modelgen/ModelGenerator.h"
 
 using engine::BundleCache;
@@ -25,33 +24,20 @@ using MachineList::Machine;
 
 namespace {
 
-const std::filesystem::path kAssets = PARTSVIEW_SOURCE_DIR "/assets";
-const std::filesystem::path kDemoBundles = PARTSVIEW_DEMO_BUNDLES;
-
 std::string fileBytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The viewer against the reference back end, with machines kept in the test's data folder.
-class KeptBundleViewer : public AppTest {
+class KeptBundleViewer : public Viewer {
 protected:
-    KeptBundleViewer() : AppTest(kAssets / "scenes") {
-        engine::Resources::setRoot(kAssets);
-        std::filesystem::copy_file(kDemoBundles / "General_cratewise.glb", server.bundles() / "demo" / "Line7.glb");
-        AppConfig::current().caFile = server.caFile().string();
-        net = std::make_unique<engine::NetModule>(server.caFile().string());
-        t.engine().addModule(*net);
-        t.engine().loadScene("Login");
-        t.frames(2);
-    }
-    ~KeptBundleViewer() override { t.engine().removeModule(*net); }
+    KeptBundleViewer() { std::filesystem::copy_file(kDemoBundles / "General_cratewise.glb", server.bundles() / "demo" / "Line7.glb"); }
 
     // Opens the viewer and runs frames until the model is up (or the download failed) and the
     // background check, if any, is over.
     void open() {
-        GlobalControl::GC->setSelectedMachine(machine);
-        ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
+        Viewer::open(machine);
         settle();
     }
     void settle() {
@@ -76,8 +62,6 @@ protected:
     }
     std::string served() const { return fileBytes(server.bundles() / "demo" / "Line7.glb"); }
 
-    testing_support::ServerProcess server;
-    std::unique_ptr<engine::NetModule> net;
     std::shared_ptr<Machine> machine = std::make_shared<Machine>(7, server.origin() + "/bundles/demo/Line7.glb", "Line 7", 2);
 };
 

@@ -23,8 +23,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Theme.h"
 #include "engine/ui/UiModule.h"
-#include "tests/app/AppTestBase.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/viewer/ViewerFixture.h"
 #include "tools/modelgen/ModelGenerator.h"
 
 using engine::GameObject;
@@ -32,30 +31,11 @@ using MachineList::Machine;
 
 namespace {
 
-const std::filesystem::path kAssets = PARTSVIEW_SOURCE_DIR "/assets";
-const std::filesystem::path kDemoBundles = PARTSVIEW_DEMO_BUNDLES;
-
 // The viewer with its tree panel, on a bundle served by the reference back end.
-class TreePanelTest : public AppTest {
+class TreePanelTest : public Viewer {
 protected:
-    TreePanelTest() : AppTest(kAssets / "scenes") {
-        engine::Resources::setRoot(kAssets);
-        AppConfig::current().caFile = server.caFile().string();
-        net = std::make_unique<engine::NetModule>(server.caFile().string());
-        t.engine().addModule(*net);
-        t.engine().loadScene("Login");
-        t.frames(2);
-    }
-    ~TreePanelTest() override { t.engine().removeModule(*net); }
-
     void openViewer(const std::string& bundle) {
-        GlobalControl::GC->setSelectedMachine(std::make_shared<Machine>(9, server.origin() + "/bundles/demo/" + bundle, "Line 9", 2));
-        ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
-        for (int i = 0; i < 2000 && !(RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1); ++i) {
-            t.frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the download takes real time
-        }
-        t.frames(1);
+        open(std::make_shared<Machine>(9, server.origin() + "/bundles/demo/" + bundle, "Line 9", 2));
         ASSERT_NE(RuntimeController::RC, nullptr);
     }
     void openDemo() {
@@ -63,15 +43,6 @@ protected:
         openViewer("Line9.glb");
     }
     TreePanel& panel() { return *GameObject::find("TreePanel")->getComponent<TreePanel>(); }
-    void tap(GameObject& o) {
-        auto p = engine::UiModule::screenCenterOf(o);
-        ASSERT_TRUE(p) << o.name() << " is not on the screen";
-        engine::InputInjector::pointerMove(*p);
-        engine::InputInjector::pointerDown(*p, 0);
-        t.frames(1);
-        engine::InputInjector::pointerUp(*p, 0);
-        t.frames(2);
-    }
     // The names on the rows that exist, top to bottom.
     std::vector<std::string> rowNames() {
         std::vector<std::string> out;
@@ -86,7 +57,6 @@ protected:
     static std::vector<std::string> prefix(const std::vector<std::string>& v, std::size_t n) {
         return std::vector<std::string>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())));
     }
-    GameObject* displayed() { return GameObject::findWithTag("machine"); }
     GameObject* inModel(const std::string& name) {
         for (const auto& c : displayed()->children())
             if (c->name() == name) return c.get();
@@ -105,9 +75,6 @@ protected:
         return {c->correctParent.get(), c->highlightedParts.size(), GameObject::find("InfoCanvas/Part")->getComponent<engine::Text>()->text,
                 shown("SelectBtn"), shown("HideBtn"), ClickEvent::infoCanvasShown(*GameObject::find("InfoCanvas"))};
     }
-
-    testing_support::ServerProcess server;
-    std::unique_ptr<engine::NetModule> net;
 };
 
 }  // namespace
