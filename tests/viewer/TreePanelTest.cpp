@@ -203,6 +203,22 @@ TEST_F(TreePanelTest, ARowTapSelectsAsATapIn3DAndA3DSelectionIsMarkedInTheTree) 
     panel().selectNode(partNode);
     t.frames(1);
     EXPECT_EQ(selection(), in3D);
+
+    // A tap in 3D on a group whose row is out of sight scrolls the list to it.
+    for (const char* group : {"CW-1000 Frame", "CW-2000 Conveyor"}) panel().toggleExpanded(panel().tree().nodeOf(inModel(group)));
+    panel().scrollTo(0);
+    t.frames(1);
+    GameObject* lastGroup = &displayed()->child(displayed()->childCount() - 1);
+    ASSERT_EQ(rowOf(lastGroup->name()), nullptr) << "the list is long enough to hide it";
+    GameObject* mesh = lastGroup;
+    while (mesh->childCount() > 0) mesh = &mesh->child(0);
+    ClickEvent::ofMainCamera()->setParents(mesh->transform());
+    t.frames(1);
+    GameObject* shownRow = rowOf(lastGroup->name());
+    ASSERT_NE(shownRow, nullptr);
+    const auto list = GameObject::find("TreePanel/TreeList")->getComponent<engine::RectTransform>()->screenRect();
+    EXPECT_TRUE(list.contains(shownRow->getComponent<engine::RectTransform>()->screenRect().center()));
+    EXPECT_EQ(shownRow->getComponent<engine::Image>()->color, engine::Color::hex(0xE3ECF7));
 }
 
 TEST_F(TreePanelTest, TheEyeHidesAsAnUndoableStep) {
