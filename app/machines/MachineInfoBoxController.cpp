@@ -69,14 +69,20 @@ void MachineInfoBoxController::TrySetParams() {
         openable_ = online || keptOffline_;
         if (openable_) {
             auto& button = panel.addComponent<engine::Button>();
-            button.onClick.addListener([this, machine = machine_](const engine::OpArg&) {
-                if (longPressed_) return;  // the press opened the menu instead
+            button.onClick.addListener([self = handle<MachineInfoBoxController>(), machine = machine_](const engine::OpArg&) {
+                MachineInfoBoxController* box = self.get();
+                if (box && box->longPressed_) return;  // the press opened the menu instead
                 openInViewer(machine);
             });
         }
         requiredChild(panel, "AvailableOffline");
-        onClickIfPresent(panel, "MenuButton", [this] { toggleMenu(); });
-        onClickIfPresent(panel, "PanelMenu", [this] { menuAction(); });
+        auto self = handle<MachineInfoBoxController>();
+        onClickIfPresent(panel, "MenuButton", [self] {
+            if (MachineInfoBoxController* box = self.get()) box->toggleMenu();
+        });
+        onClickIfPresent(panel, "PanelMenu", [self] {
+            if (MachineInfoBoxController* box = self.get()) box->menuAction();
+        });
         showKeptState();
     } catch (const std::exception& e) {
         Log::line(e.what());
