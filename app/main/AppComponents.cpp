@@ -21,6 +21,7 @@
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
 #include "app/viewer/RuntimeNavigation.h"
+#include "app/viewer/TreePanel.h"
 #include "app/viewer/Search.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -95,6 +96,10 @@ void registerPicking() {
         .op("hideThisPart", &ClickEvent::hideThisPart)
         .op("hideInfoCanvas", &ClickEvent::hideInfoCanvas)
         .op("deselectParts", &ClickEvent::deselectParts);
+    ComponentRegistry::define<TreePanel>("TreePanel")
+        .field("rowHeight", &TreePanel::rowHeight)
+        .field("indent", &TreePanel::indent)
+        .op("Toggle", &TreePanel::Toggle);
     ComponentRegistry::define<Search>("Search")
         .op("search", &Search::search)
         .op("EmptyInputField", &Search::EmptyInputField)

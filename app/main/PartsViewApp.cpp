@@ -49,6 +49,7 @@ bool PartsViewApp::setUp(std::string& error) {
     if (!makePlatform(error)) return false;
     engine::Log::setFile(platform_->dataFolder() / "partsview.log");
     engine::BundleCache::setSharedFolder(platform_->dataFolder() / "bundle-cache");
+    engine::BundleCache::shared().setLimit(AppConfig::current().bundleCacheLimit);
 
     std::filesystem::path assets = options_.assetsDir.empty() ? defaultAssetsFolder() : std::filesystem::path(options_.assetsDir);
     if (!std::filesystem::is_directory(assets / "scenes")) {

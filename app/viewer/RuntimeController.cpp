@@ -146,6 +146,14 @@ void RuntimeController::SaveMemento(engine::Transform& Model, bool forceReset) {
     if (forceReset) ReloadMachine();
 }
 
+void RuntimeController::SaveDisplayedState(GameObject& displayed) {
+    // The new top memento is a copy of the displayed model as it stands now; the displayed model
+    // itself stays on screen. Saving switches its source off, so it is switched on again right
+    // away: one copy of the model instead of a copy of a copy.
+    SaveMemento(displayed.transform(), false);
+    displayed.setActive(true);
+}
+
 void RuntimeController::pop() {
     if (GameObject* snapshot = Mementos.back().machine.get()) GameObject::destroy(*snapshot);
     Mementos.pop_back();
