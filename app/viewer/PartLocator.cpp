@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/physics/Ray.h"
+#include "engine/render/Ray.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/UiRaycaster.h"
@@ -82,7 +82,7 @@ std::optional<engine::PhysicsHit> PartLocator::hitAt(const engine::Camera& camer
     const glm::vec2 screen = engine::Camera::screenSize();
     const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
     const engine::Ray ray = engine::screenPointToRay(screenPoint, screen, camera.viewMatrix(), camera.projectionMatrix(aspect));
-    return engine::Physics::raycast(engine::ScreenRay{ray.origin, ray.direction});
+    return engine::Physics::raycast(ray);
 }
 
 std::optional<glm::vec2> PartLocator::visiblePoint(GameObject& part) {

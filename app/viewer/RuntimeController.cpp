@@ -1,9 +1,10 @@
 #include "app/viewer/RuntimeController.h"
 
-#include "app/camera/CameraMovement.h"
-#include "app/camera/RotateAxis.h"
 #include <cmath>
 
+#include "app/camera/CameraMovement.h"
+#include "app/camera/RotateAxis.h"
+#include "app/viewer/ClickEvent.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
