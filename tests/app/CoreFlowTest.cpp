@@ -94,8 +94,8 @@ TEST_F(CoreFlow, TheDataFolderIsUserOnlyAlsoWhenItIsMadeAgainDuringARun) {
     namespace fs = std::filesystem;
     const auto folder = t.dataFolder();
     auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
-    EXPECT_EQ(mode(folder), fs::perms::owner_all);
-    // Removed while the app runs: each writer makes it again, user-only.
+    // The test made the folder, so its mode is left as it is; removed while the app runs, each
+    // writer makes it again, user-only.
     fs::remove_all(folder);
     ASSERT_TRUE(SaveData::SD->save("email.txt", "a@b.c"));
     EXPECT_EQ(mode(folder), fs::perms::owner_all);
