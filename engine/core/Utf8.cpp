@@ -20,7 +20,8 @@ std::vector<Utf8::Character> Utf8::characters(std::string_view s) {
 }
 
 std::size_t Utf8::count(std::string_view s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(static_cast<unsigned char>(c)); }));
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(static_cast<unsigned char>(c)); }));
 }
 
 }  // namespace engine

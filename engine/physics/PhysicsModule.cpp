@@ -45,7 +45,8 @@ int PhysicsModule::add(MeshCollider& c) {
         parts.push_back({d.positions, d.indices});
     } else {
         for (const auto& sm : d.submeshes)
-            parts.push_back({d.positions, std::span<const std::uint32_t>(d.indices).subspan(sm.firstIndex, sm.indexCount)});
+            parts.push_back(
+                {d.positions, std::span<const std::uint32_t>(d.indices).subspan(sm.firstIndex, sm.indexCount)});
     }
     c.shape_ = shapes_.getOrCreate(std::static_pointer_cast<const void>(mesh.shared()), parts);
     if (!c.shape_) return -1;

@@ -47,7 +47,7 @@ PartsViewServer::PartsViewServer(ServerOptions options)
     certificates_.ensure();
     db_ = std::make_unique<Database>(data / "partsview.sqlite");
     accounts_ = std::make_unique<Accounts>(*db_);
-    sessions_ = std::make_unique<Sessions>(*db_, options_.accessLifetime, options_.refreshLifetime);
+    sessions_ = std::make_unique<Sessions>(*db_, options_.accessLifetime, options_.refreshLifetime, options_.clock);
     machines_ = std::make_unique<Machines>(*db_);
     personalInformation_ = std::make_unique<PersonalInformation>(*db_);
     basketRequests_ = std::make_unique<BasketRequests>(*db_);

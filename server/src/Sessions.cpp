@@ -2,19 +2,10 @@
 
 #include "server/src/Secrets.h"
 
-#include <ctime>
-
 namespace server {
-namespace {
 
-std::int64_t now() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-}  // namespace
-
-Sessions::Sessions(Database& db, std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime)
-    : db_(db), accessLifetime_(accessLifetime), refreshLifetime_(refreshLifetime) {}
+Sessions::Sessions(Database& db, std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime, Clock clock)
+    : db_(db), accessLifetime_(accessLifetime), refreshLifetime_(refreshLifetime), now_(std::move(clock)) {}
 
 Sessions::Tokens Sessions::issue(std::int64_t accountId) {
     auto lock = db_.lock();
@@ -26,19 +17,19 @@ Sessions::Tokens Sessions::issue(std::int64_t accountId) {
 
 Sessions::Tokens Sessions::issueLocked(std::int64_t accountId) {
     // Expired rows are of no use to anyone; drop them while we are here.
-    db_.prepare("DELETE FROM access_tokens WHERE expires_at <= ?").bind(1, now()).run();
-    db_.prepare("DELETE FROM refresh_tokens WHERE expires_at <= ?").bind(1, now()).run();
+    db_.prepare("DELETE FROM access_tokens WHERE expires_at <= ?").bind(1, now_()).run();
+    db_.prepare("DELETE FROM refresh_tokens WHERE expires_at <= ?").bind(1, now_()).run();
 
     Tokens tokens{Secrets::randomToken(), Secrets::randomToken()};
     db_.prepare("INSERT INTO access_tokens (token_hash, account_id, expires_at) VALUES (?, ?, ?)")
         .bind(1, Secrets::tokenDigest(tokens.accessToken))
         .bind(2, accountId)
-        .bind(3, now() + accessLifetime_.count())
+        .bind(3, now_() + accessLifetime_.count())
         .run();
     db_.prepare("INSERT INTO refresh_tokens (token_hash, account_id, expires_at) VALUES (?, ?, ?)")
         .bind(1, Secrets::tokenDigest(tokens.refreshToken))
         .bind(2, accountId)
-        .bind(3, now() + refreshLifetime_.count())
+        .bind(3, now_() + refreshLifetime_.count())
         .run();
     // Each sign-in adds a pair; an account keeps only its newest few (its devices), so signing
     // in over and over does not pile up rows until they expire.
@@ -63,7 +54,7 @@ std::optional<Sessions::Renewal> Sessions::renew(std::string_view refreshToken) 
     Renewal renewal;
     {
         auto find = db_.prepare("SELECT account_id FROM refresh_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
-        find.bind(1, digest).bind(2, now());
+        find.bind(1, digest).bind(2, now_());
         if (!find.step()) return std::nullopt;
         renewal.accountId = find.integer(0);
     }
@@ -77,7 +68,7 @@ std::optional<std::int64_t> Sessions::accountOfAccessToken(std::string_view acce
     if (accessToken.empty()) return std::nullopt;
     auto lock = db_.lock();
     auto s = db_.prepare("SELECT account_id FROM access_tokens WHERE token_hash = ? AND expires_at > ?");
-    s.bind(1, Secrets::tokenDigest(accessToken)).bind(2, now());
+    s.bind(1, Secrets::tokenDigest(accessToken)).bind(2, now_());
     if (!s.step()) return std::nullopt;
     return s.integer(0);
 }
@@ -86,7 +77,7 @@ std::optional<std::int64_t> Sessions::accountOfRefreshToken(std::string_view ref
     if (refreshToken.empty()) return std::nullopt;
     auto lock = db_.lock();
     auto s = db_.prepare("SELECT account_id FROM refresh_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
-    s.bind(1, Secrets::tokenDigest(refreshToken)).bind(2, now());
+    s.bind(1, Secrets::tokenDigest(refreshToken)).bind(2, now_());
     if (!s.step()) return std::nullopt;
     return s.integer(0);
 }

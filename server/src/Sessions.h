@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/src/Clock.h"
 #include "server/src/Database.h"
 
 #include <chrono>
@@ -23,7 +24,8 @@ public:
         Tokens tokens;
     };
 
-    Sessions(Database& db, std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime);
+    Sessions(Database& db, std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime,
+             Clock clock = systemClock());
 
     Tokens issue(std::int64_t accountId);
     // Empty for an unknown, expired or already used refresh token.
@@ -43,6 +45,7 @@ private:
     Database& db_;
     std::chrono::seconds accessLifetime_;
     std::chrono::seconds refreshLifetime_;
+    Clock now_;
 };
 
 }  // namespace server

@@ -8,11 +8,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/HttpRequest.h"
+#include "engine/net/HttpResponse.h"
 #include "engine/net/HttpSettings.h"
 #include "engine/net/NetModule.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "tests/api/ApiTestBackend.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -117,38 +122,37 @@ protected:
 
 }  // namespace
 
-TEST_F(APIControllerTest, EveryCallIsTheBackEndBaseFollowedByItsPath) {
+// Every path of the app's call table is a route the reference back end answers: probed on a
+// live partsview-server, so a path renamed on either side fails here. The table is read from
+// the app, never copied. The calls below are in the table but the app never sends them, and the
+// reference back end offers no route for them.
+TEST_F(APIControllerTest, EveryCallPathIsARouteTheReferenceBackEndAnswers) {
     boot();
-    struct Case {
-        APICallTypes type;
-        int value;
-        const char* path;
-        int count;
+    const std::set<APICallTypes> neverSent = {APICallTypes::MinimalVersion, APICallTypes::AvailableVersion,
+                                              APICallTypes::FetchAssetBundleURL, APICallTypes::FetchAssetBundle,
+                                              APICallTypes::RequestMachineHandler};
+    testing_support::ServerProcess server;
+    engine::HttpSettings settings;
+    settings.caFile = server.caFile().string();
+    engine::HttpClient client(settings);
+    // Without credentials a route answers 400 or 401; only a path no route matches gives 404.
+    auto answers = [&](const std::string& path) {
+        const auto get = client.send(engine::HttpRequest::get(server.origin() + path));
+        const auto post = client.send(engine::HttpRequest::postForm(server.origin() + path, {}));
+        EXPECT_FALSE(get.transportError || post.transportError) << path;
+        return get.status != 404 || post.status != 404;
     };
-    const Case cases[] = {
-        {APICallTypes::Login, 0, "/login", 2},
-        {APICallTypes::AutoLogin, 1, "/login/refresh", 0},
-        {APICallTypes::Register, 2, "/register", 14},
-        {APICallTypes::GetMachineInfo, 3, "/machine/all", 0},
-        {APICallTypes::MinimalVersion, 4, "/minimalVersion", 0},
-        {APICallTypes::AvailableVersion, 5, "/availableVersion", 0},
-        {APICallTypes::FetchAssetBundleURL, 6, "/requestDownload", 4},
-        {APICallTypes::FetchAssetBundle, 7, "/machine/", 0},
-        {APICallTypes::RequestMachineHandler, 8, "/requestMachineHandler", 0},
-        {APICallTypes::RequestMailLayout, 9, "/requestMailLayout", 0},
-        {APICallTypes::requestPersonalInformation, 10, "/requestPersonalInformation", 2},
-        {APICallTypes::requestPriceHandler, 11, "/requestPriceHandler", 14},
-        {APICallTypes::savePersonalInformation, 12, "/savePersonalInformation", 10},
-        {APICallTypes::requestPrice, 13, "/requestprice/", 1},
-    };
-    EXPECT_EQ(APIController::URLDictionary().size(), std::size(cases));
-    EXPECT_EQ(APIController::PostCountDictionary().size(), std::size(cases));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(static_cast<int>(c.type), c.value);
-        EXPECT_EQ(APIController::GetAPICallURL(c.type), base() + c.path);
-        EXPECT_EQ(APIController::PostCountDictionary().at(c.type), c.count);
+
+    EXPECT_EQ(APIController::URLDictionary().size(), APIController::PostCountDictionary().size());
+    for (const auto& [type, url] : APIController::URLDictionary()) {
+        SCOPED_TRACE(APIController::callName(type));
+        ASSERT_EQ(url.rfind(base() + "/", 0), 0u) << url << " is not the back end's base followed by a path";
+        EXPECT_EQ(APIController::GetAPICallURL(type), url);
+        EXPECT_EQ(APIController::PostCountDictionary().count(type), 1u);
+        const std::string path = url.substr(base().size());
+        EXPECT_EQ(answers(path), !neverSent.count(type)) << path;
     }
+    EXPECT_FALSE(answers("/no-such-route")) << "the probe tells a missing route from a present one";
 }
 
 TEST_F(APIControllerTest, BlockingExchangesSendTheirMethodBodyBearerAndCookieAndReturnTheBody) {

@@ -76,9 +76,10 @@ std::vector<std::string> LayerCheck::check(const fs::path& root) const {
     for (const auto& folder : kCheckedFolders) {
         std::error_code ec;
         if (!fs::is_directory(root / folder, ec)) continue;
-        for (auto it = fs::recursive_directory_iterator(root / folder, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            if (it->is_regular_file() && isSource(it->path())) files.push_back(fs::relative(it->path(), root).generic_string());
+        for (auto it = fs::recursive_directory_iterator(root / folder, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file() && isSource(it->path()))
+                files.push_back(fs::relative(it->path(), root).generic_string());
     }
     std::sort(files.begin(), files.end());
 

@@ -74,7 +74,8 @@ TEST(Layers, APlantedWrongIncludeFails) {
     TempTree tree;
     tree.write("engine/core/Time.h", "#pragma once\n");
     tree.write("engine/input/Input.cpp", "#include \"engine/input/Input.h\"\n\n#include \"engine/core/Time.h\"\n");
-    tree.write("engine/render/Camera.cpp", "#include \"engine/core/Time.h\"\n  #  include \"app/core/GlobalControl.h\"\n");
+    tree.write("engine/render/Camera.cpp",
+               "#include \"engine/core/Time.h\"\n  #  include \"app/core/GlobalControl.h\"\n");
     tree.write("app/core/Scenes.cpp", "#include \"engine/render/Camera.h\"\n#include \"engine/wizardry/Spell.h\"\n");
     tree.write("engine/Loose.cpp", "int x;\n");
 

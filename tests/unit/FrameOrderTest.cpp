@@ -24,10 +24,14 @@ std::vector<std::string> trace;
 
 const char* guiName(GuiEventType type) {
     switch (type) {
-        case GuiEventType::Layout: return "layout";
-        case GuiEventType::Repaint: return "repaint";
-        case GuiEventType::MouseDown: return "mouse down";
-        default: return "other";
+        case GuiEventType::Layout:
+            return "layout";
+        case GuiEventType::Repaint:
+            return "repaint";
+        case GuiEventType::MouseDown:
+            return "mouse down";
+        default:
+            return "other";
     }
 }
 
@@ -111,8 +115,9 @@ TEST_F(FrameOrder, OneFrameRunsItsStepsInTheDocumentedOrder) {
 
     InputInjector::pointerDown({5, 5});
     GameObject::destroy(*GameObject::find("Doomed"));
-    EXPECT_EQ(frame(), (Lines{"fixed t", "module before updates", "update t", "routine t", "gui layout", "gui mouse down",
-                              "gui repaint", "end-of-frame routine t", "destroy doomed", "module end of frame"}));
+    EXPECT_EQ(frame(),
+              (Lines{"fixed t", "module before updates", "update t", "routine t", "gui layout", "gui mouse down",
+                     "gui repaint", "end-of-frame routine t", "destroy doomed", "module end of frame"}));
     t.engine().removeModule(module);
 }
 
