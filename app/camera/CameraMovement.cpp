@@ -12,7 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/FloatSettings.h"
 #include "engine/platform/Platform.h"
-#include "engine/render/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/render/MeshRenderer.h"
 
 using engine::GameObject;

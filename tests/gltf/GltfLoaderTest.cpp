@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 
 using namespace engine::assets;
+using engine::Bounds;
 
 namespace {
 

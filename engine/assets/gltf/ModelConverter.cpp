@@ -372,7 +372,7 @@ private:
             const std::string where = "mesh " + std::to_string(m) + " primitive " + std::to_string(p);
             PrimitiveData prim;
             if (convertPrimitive(mesh.primitives[p], where, prim)) {
-                out->bounds.grow(prim.bounds);
+                out->bounds.encapsulate(prim.bounds);
                 out->primitives.push_back(std::move(prim));
             }
         }
@@ -450,7 +450,7 @@ private:
             out.material = primitive.material;
         }
         if (out.normals.empty()) generateNormals(out);
-        for (const glm::vec3& p : out.positions) out.bounds.grow(p);
+        for (const glm::vec3& p : out.positions) out.bounds.encapsulate(p);
         return true;
     }
 
