@@ -13,6 +13,7 @@
 #include <tiny_gltf.h>
 
 #include "engine/assets/gltf/AccessorReader.h"
+#include "engine/assets/gltf/GltfError.h"
 
 namespace engine::assets {
 
@@ -28,7 +29,17 @@ constexpr const char* kInstancing = "EXT_mesh_gpu_instancing";
 constexpr const char* kLights = "KHR_lights_punctual";
 constexpr const char* kUnlit = "KHR_materials_unlit";
 
-[[noreturn]] void fail(std::string text) { throw ModelConverter::Error{std::move(text)}; }
+[[noreturn]] void fail(const std::string& text) { gltfFail(text); }
+
+// Runs a read whose failure is worth naming where it happened ("mesh 2 primitive 0: ...").
+template <typename F>
+void within(const std::string& where, F read) {
+    try {
+        read();
+    } catch (const GltfError& e) {
+        fail(where + ": " + e.what());
+    }
+}
 
 bool inRange(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
 
@@ -296,12 +307,11 @@ private:
         std::vector<float> t;
         std::vector<float> r;
         std::vector<float> s;
-        std::string error;
         long long count = -1;
         auto readAttribute = [&](const char* name, int components, std::vector<float>& out) {
             if (!attributes.Has(name) || !attributes.Get(name).IsInt()) return;
             const int accessor = attributes.Get(name).GetNumberAsInt();
-            if (!reader_.readFloats(accessor, components, out, error)) fail("node " + std::to_string(gltfIndex) + " instancing: " + error);
+            within("node " + std::to_string(gltfIndex) + " instancing", [&] { reader_.readFloats(accessor, components, out); });
             const long long n = static_cast<long long>(out.size()) / components;
             if (count >= 0 && n != count) fail("node " + std::to_string(gltfIndex) + " instancing: attribute counts differ");
             count = n;
@@ -393,17 +403,16 @@ private:
             warnings_.push_back(where + " has no positions and is left out");
             return false;
         }
-        std::string error;
-        if (!reader_.readVec3(position->second, out.positions, error)) fail(where + ": " + error);
+        within(where, [&] { reader_.readVec3(position->second, out.positions); });
         const std::size_t vertexCount = out.positions.size();
         const auto normal = primitive.attributes.find("NORMAL");
         if (normal != primitive.attributes.end()) {
-            if (!reader_.readVec3(normal->second, out.normals, error)) fail(where + ": " + error);
+            within(where, [&] { reader_.readVec3(normal->second, out.normals); });
             if (out.normals.size() != vertexCount) fail(where + " has a different number of normals than positions");
         }
         const auto uv = primitive.attributes.find("TEXCOORD_0");
         if (uv != primitive.attributes.end()) {
-            if (!reader_.readVec2(uv->second, out.uv0, error)) fail(where + ": " + error);
+            within(where, [&] { reader_.readVec2(uv->second, out.uv0); });
             if (out.uv0.size() != vertexCount) fail(where + " has a different number of texture coordinates than positions");
         }
 
@@ -411,7 +420,7 @@ private:
         if (color != primitive.attributes.end() && inRange(color->second, gltf_.accessors.size())) {
             const bool rgb = gltf_.accessors[static_cast<std::size_t>(color->second)].type == TINYGLTF_TYPE_VEC3;
             std::vector<float> values;
-            if (!reader_.readFloats(color->second, rgb ? 3 : 4, values, error)) fail(where + ": " + error);
+            within(where, [&] { reader_.readFloats(color->second, rgb ? 3 : 4, values); });
             const std::size_t n = rgb ? 3 : 4;
             if (values.size() != vertexCount * n) fail(where + " has a different number of colours than positions");
             out.colors.resize(vertexCount);
@@ -421,7 +430,7 @@ private:
         const auto tangent = primitive.attributes.find("TANGENT");
         if (tangent != primitive.attributes.end() && !out.normals.empty()) {
             std::vector<float> values;
-            if (!reader_.readFloats(tangent->second, 4, values, error)) fail(where + ": " + error);
+            within(where, [&] { reader_.readFloats(tangent->second, 4, values); });
             if (values.size() != vertexCount * 4) fail(where + " has a different number of tangents than positions");
             out.tangents.resize(vertexCount);
             for (std::size_t i = 0; i < vertexCount; ++i)
@@ -430,7 +439,7 @@ private:
 
         std::vector<std::uint32_t> indices;
         if (primitive.indices >= 0) {
-            if (!reader_.readIndices(primitive.indices, indices, error)) fail(where + ": " + error);
+            within(where, [&] { reader_.readIndices(primitive.indices, indices); });
             for (std::uint32_t i : indices) {
                 if (i >= vertexCount) fail(where + " has an index (" + std::to_string(i) + ") past its last vertex");
             }
