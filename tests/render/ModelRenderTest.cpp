@@ -247,6 +247,9 @@ TEST(ModelRender, EightyFourSkeletonsStandInOneModel) {
     w.redraw(2);
     w.keep("front");
     EXPECT_GT(coverage(w), 0.03);
+    // Posed by their skins they stand apart in rows (from the front the rows overlap, so at
+    // least two shapes); unposed, all 84 would lie in one place as one shape.
+    EXPECT_GE(objectsOnScreen(w), 2);
 }
 
 TEST(ModelRender, PlacingTheModelUprightAtTheOriginKeepsTheFilesOwnTurnAndSize) {

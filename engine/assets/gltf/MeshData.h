@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/gltf/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/assets/gltf/PrimitiveData.h"
 
 namespace engine::assets {
