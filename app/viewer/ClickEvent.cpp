@@ -45,7 +45,10 @@ void setFirstShader(GameObject& o, const char* shader) {
 void ClickEvent::start() {
     isolateBtn = handleOf(GameObject::find("SelectBtn"));
     hideBtn = handleOf(GameObject::find("HideBtn"));
-    if (GameObject* label = GameObject::find("Part"))
+    // The card's own label first: "Part" alone is a common name.
+    GameObject* label = GameObject::find("InfoCanvas/Part");
+    if (!label) label = GameObject::find("Part");
+    if (label)
         if (auto* text = label->getComponent<engine::Text>()) part = text->handle<engine::Text>();
     infoCanvas = handleOf(GameObject::find("InfoCanvas"));
     switchInfoCanvas(false);

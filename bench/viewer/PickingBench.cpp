@@ -120,16 +120,17 @@ void BM_Tap(benchmark::State& state) {
 // Selects the module that holds the part, as a tap would.
 void select(Viewer& v, const char* part) { v.click->setParents(PartLocator::find(part)->transform()); }
 
-// Isolate a 2,000-part module: the memento, the reload, and the frame in which the old model goes.
-void BM_Isolate2000Parts(benchmark::State& state) {
-    Viewer& v = viewer();
+// Times an operation that stores a memento, with the frame in which its result stands (and the
+// replaced model goes); undone, untimed, before the next round.
+template <class Prepare, class Operation>
+void timeUndoable(benchmark::State& state, Viewer& v, Prepare prepare, Operation operation) {
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
-        select(v, "GP-010001 Part");
+        prepare();
         state.ResumeTiming();
         const auto start = Clock::now();
-        v.click->hideParts(false);
+        operation();
         v.engine->runFrame();
         times.push_back(ms(Clock::now() - start));
         state.PauseTiming();
@@ -140,24 +141,16 @@ void BM_Isolate2000Parts(benchmark::State& state) {
     report(state, std::move(times));
 }
 
+// Isolate a 2,000-part module: the memento, the reload, and the frame in which the old model goes.
+void BM_Isolate2000Parts(benchmark::State& state) {
+    Viewer& v = viewer();
+    timeUndoable(state, v, [&] { select(v, "GP-010001 Part"); }, [&] { v.click->hideParts(false); });
+}
+
 // Hide a 2,000-part module: the copy of the whole model for the memento, and its frame.
 void BM_Hide2000Parts(benchmark::State& state) {
     Viewer& v = viewer();
-    std::vector<double> times;
-    for (auto _ : state) {
-        state.PauseTiming();
-        select(v, "GP-010001 Part");
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        v.click->hideThisPart();
-        v.engine->runFrame();
-        times.push_back(ms(Clock::now() - start));
-        state.PauseTiming();
-        RuntimeController::RC->UndoMemento();
-        v.engine->runFrame();
-        state.ResumeTiming();
-    }
-    report(state, std::move(times));
+    timeUndoable(state, v, [&] { select(v, "GP-010001 Part"); }, [&] { v.click->hideThisPart(); });
 }
 
 // The exact lookup of the part that comes last in tree order (the whole model is walked).
@@ -169,18 +162,7 @@ void BM_ExactSearchLookup(benchmark::State& state) {
 // A search result shown alone: lookup, the holder's memento and reload, and its frame.
 void BM_ExactSearchShown(benchmark::State& state) {
     Viewer& v = viewer();
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        v.click->setParentsSearch(*PartLocator::find("GA-1000 Assembly"));
-        v.engine->runFrame();
-        times.push_back(ms(Clock::now() - start));
-        state.PauseTiming();
-        RuntimeController::RC->UndoMemento();
-        v.engine->runFrame();
-        state.ResumeTiming();
-    }
-    report(state, std::move(times));
+    timeUndoable(state, v, [] {}, [&] { v.click->setParentsSearch(*PartLocator::find("GA-1000 Assembly")); });
 }
 
 // The suggestions for one key press (the index of 20,000+ names is built once per model).

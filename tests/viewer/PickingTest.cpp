@@ -106,6 +106,8 @@ TEST_F(DemoPicking, ATapOnTheUserInterfaceSelectsNothing) {
     ASSERT_TRUE(tapControl("SearchButton"));
     EXPECT_FALSE(log.contains("[ClickEvent]"));
     EXPECT_TRUE(shown("InputField"));
+    ASSERT_TRUE(tapControl("InputField"));  // a tap into the open search field
+    EXPECT_FALSE(log.contains("[ClickEvent]"));
 }
 
 TEST_F(DemoPicking, CloseInfoDeselectsAndClosesTheCard) {

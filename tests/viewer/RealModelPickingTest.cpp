@@ -53,6 +53,8 @@ TEST_P(RealModel, ATapSelectsAndNamesAPartThatCanBeHiddenIsolatedAndUndone) {
     GameObject* selected = expectedSelection(*mesh);
     const std::string name = selected->name();
     const bool isRoot = selected == displayed();
+    // The one-mesh model is its own root: the tap meets the displayed model's root itself.
+    EXPECT_EQ(isRoot, std::string(GetParam()) == "Unicode❤♻Test.glb");
     ASSERT_TRUE(tapObject(*mesh));
     EXPECT_TRUE(cardShown());
     EXPECT_EQ(cardName(), name);
