@@ -17,7 +17,9 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing);
     }
     testing_support::ProcessResult viewer(const std::string& steps) {
-        return app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n" + steps);
+        // A demo run opens with the demo notice over the machine.
+        return app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+                          "tap DemoClose\n" + steps);
     }
 
     ServerProcess server;

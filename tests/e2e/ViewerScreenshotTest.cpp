@@ -36,15 +36,30 @@ struct Picture {
             }
         return all ? static_cast<double>(hits) / all : 0.0;
     }
+
+    // The PNG's pixels; an empty picture when it cannot be read.
+    static Picture load(const std::filesystem::path& file) {
+        Picture p;
+        int n = 0;
+        unsigned char* data = stbi_load(file.c_str(), &p.w, &p.h, &n, 4);
+        if (!data) return Picture{};
+        p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
+        stbi_image_free(data);
+        return p;
+    }
 };
+
+void serveDemoBundles(const ServerProcess& server) {
+    for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
+        std::filesystem::copy_file(std::filesystem::path(PARTSVIEW_DEMO_BUNDLES) / f, server.bundles() / "demo" / f,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
 
 }  // namespace
 
 TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) {
     ServerProcess server;
-    for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
-        std::filesystem::copy_file(std::filesystem::path(PARTSVIEW_DEMO_BUNDLES) / f, server.bundles() / "demo" / f,
-                                   std::filesystem::copy_options::overwrite_existing);
+    serveDemoBundles(server);
     TempFolder folder;
     AppRun app(server, folder.path() / "data");
     const auto shot = folder.path() / "viewer.png";
@@ -57,12 +72,8 @@ TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) 
     if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
         std::filesystem::copy_file(shot, std::filesystem::path(dir) / "Viewer.png", std::filesystem::copy_options::overwrite_existing);
 
-    Picture p;
-    int n = 0;
-    unsigned char* data = stbi_load(shot.c_str(), &p.w, &p.h, &n, 4);
-    ASSERT_NE(data, nullptr);
-    p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
-    stbi_image_free(data);
+    const Picture p = Picture::load(shot);
+    ASSERT_GT(p.w, 0) << "no screenshot";
     ASSERT_GT(p.w, p.h) << "the viewer is landscape";
 
     // The middle third holds the machine; the outer edges show the background only.
@@ -76,9 +87,7 @@ TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) 
 
 TEST(BasketScreenshot, APartAddedTwiceOnTheDemoMachineShowsAsOneRowOfTwoWithItsPicture) {
     ServerProcess server;
-    for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
-        std::filesystem::copy_file(std::filesystem::path(PARTSVIEW_DEMO_BUNDLES) / f, server.bundles() / "demo" / f,
-                                   std::filesystem::copy_options::overwrite_existing);
+    serveDemoBundles(server);
     TempFolder folder;
     AppRun app(server, folder.path() / "data");
     const auto shot = folder.path() / "basket.png";
@@ -99,12 +108,8 @@ TEST(BasketScreenshot, APartAddedTwiceOnTheDemoMachineShowsAsOneRowOfTwoWithItsP
         {"--offscreen"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    Picture p;
-    int n = 0;
-    unsigned char* data = stbi_load(shot.c_str(), &p.w, &p.h, &n, 4);
-    ASSERT_NE(data, nullptr);
-    p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
-    stbi_image_free(data);
+    const Picture p = Picture::load(shot);
+    ASSERT_GT(p.w, 0) << "no screenshot";
     ASSERT_EQ(p.w, 1080) << "the basket is portrait at the reference size, so canvas units are pixels";
 
     // The first row's picture box: the list starts 288 below the top, 48 in from the left; the
