@@ -60,6 +60,18 @@ void BM_SignIn(benchmark::State& state) {
 }
 BENCHMARK(BM_SignIn)->ThreadRange(1, 64)->Threads(static_cast<int>(kCores))->UseRealTime();
 
+// One small request after another on a kept-alive connection: with Nagle's algorithm on the
+// server's sockets each waited ~40 ms for the delayed acknowledgement; with TCP_NODELAY ~1 ms.
+void BM_KeptAliveRequest(benchmark::State& state) {
+    auto client = server().client();
+    client->set_keep_alive(true);
+    for (auto _ : state) {
+        auto res = client->Get("/forgot-password");
+        if (!res || res->status != 200) state.SkipWithError("a request failed");
+    }
+}
+BENCHMARK(BM_KeptAliveRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

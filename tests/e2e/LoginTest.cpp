@@ -150,3 +150,17 @@ TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
     EXPECT_EQ(renewed.exitCode, 0) << renewed.output;
     EXPECT_NE(app.raw("token.txt"), token);
 }
+
+// After repeated wrong passwords the back end holds the account back; the app shows its answer
+// as it stands instead of "Invalid credentials." or a generic failure.
+TEST(LoginFlow, TheBackEndsTryAgainLaterAnswerIsShown) {
+    ServerProcess server;
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    for (int i = 0; i < 6; ++i)
+        server.client()->Post("/login", httplib::Params{{"email", server.seedEmail()}, {"password", "wrong"}});
+    auto held = app.script(signInScript(server.seedEmail(), server.seedPassword()) +
+                           "expect MessageLabel Too many sign-in attempts. Please try again later.\n");
+    EXPECT_EQ(held.exitCode, 0) << held.output;
+    EXPECT_FALSE(app.has("bearer.txt"));
+}
