@@ -19,8 +19,11 @@ constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 // Pending connections the kernel holds for us (cpp-httplib listens with 5: tails of seconds
 // from 16 clients on).
 constexpr int kListenBacklog = 1024;
-// Connections served at once; more wait for a worker. Bounds threads and memory.
-constexpr std::size_t kWorkers = 64;
+// Connections served at once (the connection limit); more wait for a worker. A worker is a
+// thread that mostly sleeps in poll(), so a thousand cost little memory, and a thousand clients
+// that connect and say nothing (the kernel hands them over once TCP_DEFER_ACCEPT runs out)
+// leave workers free for real ones while their read time-outs run.
+constexpr std::size_t kWorkers = 2048;
 // TLS 1.2 suites: forward-secret AEAD only (no CBC, no SHA-1); TLS 1.3 has its own.
 constexpr const char* kTls12Ciphers =
     "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -185,4 +187,29 @@ TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
     auto renewed = app.script("frames 2\nexpect-log [ScenesManager] Changing to scene: Menu\n");
     EXPECT_EQ(renewed.exitCode, 0) << renewed.output;
     EXPECT_NE(app.raw("token.txt"), token);
+}
+
+// After repeated wrong passwords the back end holds the account back; the app shows its answer
+// as it stands instead of "Invalid credentials." or a generic failure.
+TEST(LoginFlow, TheBackEndsTryAgainLaterAnswerIsShown) {
+    ServerProcess server;
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    // Wrong passwords, each after the wait the last one started, until the wait is long enough
+    // for a whole run of the program (1, 2, 4, then 8 s).
+    for (int i = 0; i < 20; ++i) {
+        auto res = server.client()->Post("/login", httplib::Params{{"email", server.seedEmail()}, {"password", "wrong"}});
+        ASSERT_TRUE(res);
+        if (res->status != 429) continue;
+        const int wait = std::stoi(res->get_header_value("Retry-After"));
+        if (wait >= 4) break;
+        std::this_thread::sleep_for(std::chrono::seconds(wait));
+    }
+    // One more wrong password after the wait: 8 s and more on the clock.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    server.client()->Post("/login", httplib::Params{{"email", server.seedEmail()}, {"password", "wrong"}});
+    auto held = app.script(signInScript(server.seedEmail(), server.seedPassword()) +
+                           "expect MessageLabel Too many sign-in attempts. Please try again later.\n");
+    EXPECT_EQ(held.exitCode, 0) << held.output;
+    EXPECT_FALSE(app.has("bearer.txt"));
 }

@@ -30,20 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A plain TCP connection to the server; -1 when it could not be made.
-int connectTo(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+int connectTo(int port) { return TlsProbe::connectLoopback(port); }
 
 // True once the server has closed the connection (a read sees the end, or an error).
 bool closedByServer(int fd, std::chrono::milliseconds wait) {
@@ -107,22 +94,28 @@ TEST(AbuseTest, IdleTricklingAndMalformedConnectionsDoNotStarveSignIns) {
         }
     });
 
-    // Real clients, one after the other while the abuse goes on: each is answered.
+    // Real clients while the abuse goes on, for 12 s: past the moment the kernel hands the silent
+    // connections over to the server (TCP_DEFER_ACCEPT runs out after about 5 s). Each is answered.
     const auto start = Clock::now();
-    int served = 0;
-    for (int i = 0; i < 20; ++i) {
+    int tried = 0, served = 0;
+    double slowest = 0.0;
+    while (Clock::now() - start < std::chrono::seconds(12) && tried < 200) {
+        ++tried;
+        const auto t0 = Clock::now();
         auto client = server.client();
         client->set_connection_timeout(10);
         client->set_read_timeout(10);
         auto res = client->Post("/login", httplib::Params{{"email", server.seedEmail()}, {"password", server.seedPassword()}});
         if (res && res->status == 200) ++served;
+        slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    EXPECT_EQ(served, 20);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("[ figures  ] 20 sign-ins beside 1,116 hostile connections took %.2f s\n", seconds);
+    EXPECT_EQ(served, tried);
+    std::printf("[ figures  ] %d sign-ins beside 1,116 hostile connections over 12 s, all answered: %d, slowest %.2f s\n", tried,
+                served, slowest);
 
     // The tricklers' handshakes have a limit in all, however steadily they send.
-    std::this_thread::sleep_until(start + std::chrono::seconds(11));
+    std::this_thread::sleep_until(start + std::chrono::seconds(12));
     int cut = 0;
     for (int fd : trickle) cut += closedByServer(fd, std::chrono::milliseconds(1500)) ? 1 : 0;
     EXPECT_EQ(cut, static_cast<int>(trickle.size()));
@@ -149,7 +142,11 @@ TEST(AbuseTest, ConcurrentSignInsAreAllAnsweredWithinBoundedMemory) {
     const auto start = Clock::now();
     for (int i = 0; i < kClients; ++i)
         results.push_back(std::async(std::launch::async, [&] {
-            return BackendCalls::signIn(server, server.seedEmail(), server.seedPassword()).status;
+            // The app waits 30 s for an answer; hashes queue for their turn meanwhile.
+            auto client = server.client();
+            client->set_read_timeout(30);
+            auto res = client->Post("/login", httplib::Params{{"email", server.seedEmail()}, {"password", server.seedPassword()}});
+            return res ? res->status : 0;
         }));
     int ok = 0;
     for (auto& r : results) ok += r.get() == 200 ? 1 : 0;
