@@ -178,7 +178,11 @@ void ClickEvent::hideThisPart() {
     if (!selected || !displayed || selected == displayed || !RuntimeController::RC) return;
     deselectParts();
     selected->setActive(false);
-    RuntimeController::RC->SaveDisplayedState(*displayed);
+    // The new top memento is a copy of the displayed model as it stands now, without the group;
+    // the displayed model itself stays on screen. Saving switches its source off, so it is
+    // switched on again right away: one copy of the model instead of a copy of a copy.
+    RuntimeController::RC->SaveMemento(displayed->transform(), false);
+    displayed->setActive(true);
     switchInfoCanvas(false);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <tuple>
-#include <unordered_set>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -12,11 +11,12 @@
 
 namespace {
 
-void collectNames(const engine::GameObject& o, std::unordered_set<std::string>& out) {
+template <class F>
+void forActiveBelow(const engine::GameObject& o, F&& f) {
     for (const auto& child : o.children()) {
         if (!child->activeSelf()) continue;
-        out.insert(child->name());
-        collectNames(*child, out);
+        f(*child);
+        forActiveBelow(*child, f);
     }
 }
 
@@ -28,6 +28,13 @@ bool wordStartsAt(const std::string& s, std::size_t pos) {
 }  // namespace
 
 std::string PartNameIndex::fold(std::string_view text) {
+    // Most part numbers are plain ASCII: lower case is all their folding needs.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -48,13 +55,12 @@ std::string PartNameIndex::fold(std::string_view text) {
 }
 
 void PartNameIndex::rebuild(const engine::GameObject& model) {
-    std::unordered_set<std::string> names;
-    collectNames(model, names);
     entries_.clear();
-    entries_.reserve(names.size());
-    for (const auto& n : names) entries_.push_back({fold(n), n});
+    forActiveBelow(model, [&](const engine::GameObject& o) { entries_.push_back({fold(o.name()), o.name()}); });
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return std::tie(a.folded, a.name) < std::tie(b.folded, b.name); });
+    entries_.erase(std::unique(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
+                   entries_.end());
 }
 
 std::vector<std::string> PartNameIndex::suggest(std::string_view typed, std::size_t max) const {

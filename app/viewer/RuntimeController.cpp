@@ -148,18 +148,6 @@ void RuntimeController::SaveMemento(engine::Transform& Model, bool forceReset) {
     if (forceReset) ReloadMachine();
 }
 
-void RuntimeController::SaveDisplayedState(GameObject& displayed) {
-    // Copied while switched off, so the copy's components (colliders) never start: it only
-    // becomes the snapshot's source.
-    displayed.setActive(false);
-    GameObject& copy = GameObject::instantiate(displayed);
-    displayed.setActive(true);
-    copy.setName(displayed.name());
-    SaveMemento(copy.transform(), false);
-    // The snapshot is a copy of this copy; nothing else refers to it.
-    GameObject::destroy(copy);
-}
-
 void RuntimeController::pop() {
     if (GameObject* snapshot = Mementos.back().machine.get()) GameObject::destroy(*snapshot);
     Mementos.pop_back();

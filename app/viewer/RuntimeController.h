@@ -31,9 +31,6 @@ public:
     void FocusOnActive();
     void ReloadMachine();
     void SaveMemento(engine::Transform& Model, bool forceReset);
-    // Stores the displayed model as it is now (after a part was hidden or shown in it) as the
-    // new top snapshot; the model stays on screen.
-    void SaveDisplayedState(engine::GameObject& displayed);
     void UndoMemento();
     void ResetViewer();
     bool HasPreviousMemento() const { return Mementos.size() > 1; }

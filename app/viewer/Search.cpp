@@ -87,6 +87,7 @@ void Search::search() {
     if (!field->activeSelf()) {
         // The first press only opens the field.
         SetDialogVisibility(field, true);
+        index();  // built now, so that every key press only queries it
         refreshSuggestions();
         return;
     }

@@ -146,8 +146,10 @@ void TreePanel::toggleVisibility(int node) {
     const bool show = !object->activeSelf();
     object->setActive(show);
     Log::line(std::string("[TreePanel] ") + (show ? "Shown: " : "Hidden: ") + object->name());
-    // As the hide button does: the model stays on screen and its new state is the top snapshot.
-    RuntimeController::RC->SaveDisplayedState(*displayed);
+    // As the hide button does: the new top memento is a copy of the displayed model as it stands
+    // now; saving switches the model off, so it is switched on again and stays on screen.
+    RuntimeController::RC->SaveMemento(displayed->transform(), false);
+    displayed->setActive(true);
 }
 
 engine::RectTransform* TreePanel::viewport() const { return componentOf<engine::RectTransform>(list_.get()); }

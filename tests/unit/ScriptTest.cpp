@@ -52,6 +52,13 @@ Outcome runScript(const std::string& text) {
         if (g.name() == "Label") return std::string("Hello world");
         return std::nullopt;
     };
+    // The app's parts: "Drive Unit" shows at (300, 400), "Hidden Gear" exists but shows nowhere.
+    hooks.partPoint = [](const std::string& name) {
+        ScriptRunner::Hooks::PartPoint p;
+        p.exists = name == "Drive Unit" || name == "Hidden Gear";
+        if (name == "Drive Unit") p.point = glm::vec2(300, 400);
+        return p;
+    };
     ScriptRunner runner(t.engine(), hooks);
     Outcome out;
     runner.setReporter([&](const std::string& r) { out.report = r; });
@@ -91,6 +98,10 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"jump 3", 2, {}, "line 1: unknown command"},
         {"wait soon", 2, {}, "line 1: wait takes SECONDS"},
         {"quit\ntap Missing", 0, {}, ""},
+        {"tap-part Drive Unit", 0, {"down0 300,400", "up0 300,400"}, ""},  // the name holds a blank
+        {"tap-part Hidden Gear", 1, {}, "script line 1: the part \"Hidden Gear\" shows nowhere"},
+        {"tap-part Flux Capacitor", 2, {}, "no active part \"Flux Capacitor\""},
+        {"tap-part", 2, {}, "line 1: tap-part takes NAME..."},
     };
     for (const auto& c : cases) {
         Outcome o = runScript(c.script);

@@ -92,9 +92,9 @@ TEST_P(RealModel, ATapSelectsAndNamesAPartThatCanBeHiddenIsolatedAndUndone) {
 INSTANTIATE_TEST_SUITE_P(Khronos, RealModel,
                          ::testing::Values("2CylinderEngine.glb", "VC.glb", "NegativeScaleTest.glb", "TransmissionTest.glb",
                                            "MetalRoughSpheresNoTextures.glb", "Box.glb", "Unicode❤♻Test.glb"),
-                         [](const auto& info) {
+                         [](const auto& model) {
                              std::string n;
-                             for (char c : std::string(info.param))
+                             for (char c : std::string(model.param))
                                  if (std::isalnum(static_cast<unsigned char>(c))) n += c;
                              return n;
                          });
