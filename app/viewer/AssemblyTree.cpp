@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/viewer/NameFold.h"
+#include "app/viewer/PartNameIndex.h"
 
 using engine::GameObject;
 
@@ -76,19 +76,19 @@ void AssemblyTree::reveal(int index) {
 const std::string& AssemblyTree::foldedName(int index) {
     if (folded_.size() != nodes_.size()) {
         folded_.resize(nodes_.size());
-        for (std::size_t i = 0; i < nodes_.size(); ++i) folded_[i] = NameFold::fold(nodes_[i].name);
+        for (std::size_t i = 0; i < nodes_.size(); ++i) folded_[i] = PartNameIndex::fold(nodes_[i].name);
     }
     return folded_[static_cast<std::size_t>(index)];
 }
 
 void AssemblyTree::setFilter(const std::string& text) {
     filter_ = text;
-    foldedFilter_ = NameFold::fold(text);
+    foldedFilter_ = PartNameIndex::fold(text);
     kept_.assign(nodes_.size(), 0);
     if (filtering()) {
         // Matches with every ancestor; the model's root always stays as the tree's top.
         for (int i = static_cast<int>(nodes_.size()) - 1; i >= 0; --i) {
-            if (!NameFold::contains(foldedName(i), foldedFilter_)) continue;
+            if (foldedName(i).find(foldedFilter_) == std::string::npos) continue;
             for (int a = i; a >= 0 && !kept_[static_cast<std::size_t>(a)]; a = node(a).parent) kept_[static_cast<std::size_t>(a)] = 1;
         }
     }

@@ -39,7 +39,7 @@ public:
     // Opens every ancestor of the node, so that its row is shown (the filter stays).
     void reveal(int index);
 
-    // Case- and accent-insensitive part of a name; empty for none.
+    // Case- and accent-insensitive part of a name, folded as search folds it; empty for none.
     void setFilter(const std::string& text);
     const std::string& filter() const { return filter_; }
     bool filtering() const { return !foldedFilter_.empty(); }

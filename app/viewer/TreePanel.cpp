@@ -146,7 +146,7 @@ void TreePanel::toggleVisibility(int node) {
     const bool show = !object->activeSelf();
     object->setActive(show);
     Log::line(std::string("[TreePanel] ") + (show ? "Shown: " : "Hidden: ") + object->name());
-    // As the hide button does: the model stays on screen and its new state is the top snapshot.
+    // As the hide button does: the model as it stands now becomes the new top memento.
     RuntimeController::RC->SaveDisplayedState(*displayed);
 }
 

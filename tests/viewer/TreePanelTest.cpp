@@ -9,7 +9,7 @@
 #include "app/core/ScenesManager.h"
 #include "app/viewer/AssemblyTree.h"
 #include "app/viewer/ClickEvent.h"
-#include "app/viewer/NameFold.h"
+#include "app/viewer/PartNameIndex.h"
 #include "app/viewer/RuntimeController.h"
 #include "app/viewer/TreePanel.h"
 #include "engine/core/GameObject.h"
@@ -80,9 +80,9 @@ protected:
 }  // namespace
 
 TEST(AssemblyTreeFilter, IgnoresCaseAndAccentsAndKeepsTheAncestorsOfEveryMatch) {
-    EXPECT_EQ(NameFold::fold("Écrou M8 Ø12"), NameFold::fold("ecrou m8 ø12"));
-    EXPECT_EQ(NameFold::fold("STRASSE"), "strasse");
-    EXPECT_EQ(NameFold::fold("Straße"), "strasse");  // full case folding
+    EXPECT_EQ(PartNameIndex::fold("Écrou M8 Ø12"), PartNameIndex::fold("ecrou m8 ø12"));
+    EXPECT_EQ(PartNameIndex::fold("STRASSE"), "strasse");
+    EXPECT_EQ(PartNameIndex::fold("Straße"), "strasse");  // full case folding
 
     testing_support::TestEngine t;
     auto make = [](const char* name, GameObject* parent) -> GameObject& {
