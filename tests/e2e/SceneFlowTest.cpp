@@ -23,9 +23,13 @@ TEST(SceneFlow, EveryBackLeadsOnAndNoPathTrapsTheUser) {
         {"menu, machines, back", "Menu",
          "tap Machine\nexpect-scene MachineList\ntap TopBar/BackButton\nexpect-scene Menu\n"},
         {"machines with no previous scene: the menu", "MachineList", "tap TopBar/BackButton\nexpect-scene Menu\n"},
-        {"viewer, return, back: the menu, not the machine list again", "Menu",
-         "tap Machine\nframes 3\ntap MachinePanel\nexpect-scene RuntimeViewer\ntap ReturnButton\nexpect-scene MachineList\n"
+        {"viewer, device back, back: the menu, not the machine list again", "Menu",
+         "tap Machine\nframes 3\ntap MachinePanel\nexpect-scene RuntimeViewer\nkey back\nframes 1\nexpect-scene MachineList\n"
          "tap TopBar/BackButton\nexpect-scene Menu\n", true},
+        // The viewer's return button leads to the scene flow's entry, which hands on by itself
+        // once the statement is accepted.
+        {"viewer, return: the entry scene", "Menu",
+         "tap Machine\nframes 3\ntap MachinePanel\nexpect-scene RuntimeViewer\ntap ReturnButton\nexpect-scene PrivacyStatement\n", true},
         {"settings, back", "Menu", "tap Settings\nexpect-scene Settings\ntap Back\nexpect-scene Menu\n"},
         {"help, back", "Menu", "tap Help\nexpect-scene Help\ntap TopBar/BackButton\nexpect-scene Menu\n"},
         {"registration with no previous scene: the sign-in", "Register", "tap BackButton\nexpect-scene Login\n"},
