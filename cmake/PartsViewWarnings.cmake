@@ -8,3 +8,9 @@ if(PV_SANITIZE)
   target_compile_options(pv_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(pv_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The fuzz preset: every library instrumented for libFuzzer; the targets under fuzz/ link it.
+option(PV_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(PV_FUZZ)
+  target_compile_options(pv_warnings INTERFACE -fsanitize=fuzzer-no-link)
+endif()
