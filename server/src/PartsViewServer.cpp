@@ -2,6 +2,7 @@
 
 #include "server/src/RequestLog.h"
 #include "server/src/Secrets.h"
+#include "server/src/WorkerPool.h"
 
 #include "engine/core/Log.h"
 
@@ -20,9 +21,9 @@ constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 // from 16 clients on).
 constexpr int kListenBacklog = 1024;
 // Connections served at once (the connection limit); more wait for a worker. A worker is a
-// thread that mostly sleeps in poll(), so a thousand cost little memory, and a thousand clients
-// that connect and say nothing (the kernel hands them over once TCP_DEFER_ACCEPT runs out)
-// leave workers free for real ones while their read time-outs run.
+// thread that mostly sleeps in poll(), made only when needed, so a thousand cost little memory,
+// and a thousand clients that connect and say nothing (the kernel hands them over once
+// TCP_DEFER_ACCEPT runs out) leave workers free for real ones while their read time-outs run.
 constexpr std::size_t kWorkers = 2048;
 // TLS 1.2 suites: forward-secret AEAD only (no CBC, no SHA-1); TLS 1.3 has its own.
 constexpr const char* kTls12Ciphers =
@@ -98,7 +99,7 @@ PartsViewServer::PartsViewServer(ServerOptions options)
     http_->set_read_timeout(5, 0);
     http_->set_write_timeout(5, 0);
     http_->set_keep_alive_timeout(2);
-    http_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    http_->new_task_queue = [] { return new WorkerPool(kWorkers); };
     // Answers go out at once (no Nagle delay of ~40 ms a request); accepted sockets inherit it.
     http_->set_tcp_nodelay(true);
     http_->set_socket_options([this](socket_t sock) {

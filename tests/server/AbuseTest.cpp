@@ -306,3 +306,22 @@ TEST(AbuseTest, PrivateDatabaseModernSuitesAndBoundedSessions) {
 }
 
 }  // namespace servertest
+
+namespace servertest {
+
+// A mail whose write was cut before its rename (a kill) was never answered for: the next start
+// drops the hidden part file; finished mails stay.
+TEST(AbuseTest, AMailCutBeforeItsRenameIsDroppedAtTheNextStart) {
+    TempFolder keep;
+    const auto data = keep.path() / "data";
+    { ServerProcess first({"--seed"}, data); }
+    const auto cut = data / "outbox" / ".20260101T000000Z-1-000001-activation.tmp";
+    const auto done = data / "outbox" / "20260101T000000Z-1-000002-activation.eml";
+    std::ofstream(cut) << "To: someone@example.com\r\n";
+    std::ofstream(done) << "To: someone@example.com\r\n\r\nfinished\r\n";
+    ServerProcess second({"--seed"}, data);
+    EXPECT_FALSE(std::filesystem::exists(cut));
+    EXPECT_TRUE(std::filesystem::exists(done));
+}
+
+}  // namespace servertest
