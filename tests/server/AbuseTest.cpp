@@ -20,6 +20,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -149,7 +150,13 @@ TEST(AbuseTest, ConcurrentSignInsAreAllAnsweredWithinBoundedMemory) {
             return res ? res->status : 0;
         }));
     int ok = 0;
-    for (auto& r : results) ok += r.get() == 200 ? 1 : 0;
+    std::map<int, int> statuses;
+    for (auto& r : results) {
+        const int status = r.get();
+        ++statuses[status];
+        ok += status == 200 ? 1 : 0;
+    }
+    for (auto [status, n] : statuses) std::printf("[ figures  ] status %d: %d\n", status, n);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(ok, kClients);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
