@@ -83,12 +83,25 @@ bool PartsViewApp::makePlatform(std::string& error) {
     po.offline = options_.offline;
     // A person's desktop session has a key store; automated runs keep the key in a user-only file.
     po.useSystemKeyStore = options_.backend == LaunchOptions::Backend::Window;
+    po.density = options_.density;
+    po.insets = engine::ScreenInsets{options_.insets[0], options_.insets[1], options_.insets[2], options_.insets[3]};
+    po.keyboardHeight = options_.keyboardHeight;
+    const bool landscapeScreen = options_.screenWidth > options_.screenHeight;
     if (options_.backend == LaunchOptions::Backend::Headless) {
-        platform_ = std::make_unique<engine::HeadlessPlatform>(po);
+        auto headless = std::make_unique<engine::HeadlessPlatform>(po);
+        if (options_.screenWidth > 0)  // the platform keeps its portrait size and turns it
+            headless->setScreenSize(landscapeScreen ? glm::ivec2(options_.screenHeight, options_.screenWidth)
+                                                    : glm::ivec2(options_.screenWidth, options_.screenHeight));
+        platform_ = std::move(headless);
         return true;
     }
     engine::SdlPlatformOptions so;
     so.base = po;
+    so.gles = options_.gles;
+    if (options_.screenWidth > 0) {
+        so.width = landscapeScreen ? options_.screenHeight : options_.screenWidth;
+        so.height = landscapeScreen ? options_.screenWidth : options_.screenHeight;
+    }
     so.offscreen = options_.backend == LaunchOptions::Backend::Offscreen;
     try {
         auto sdl = std::make_unique<engine::SdlPlatform>(so);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Platform.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +16,9 @@ namespace engine {
 // in double quotes it may hold blanks (expect "BasketListItem/part number" CW-2000 Conveyor).
 // Pixel positions have their origin at the top left of the screen.
 struct ScriptCommand {
-    enum class Kind { Wait, Frames, TapName, TapPoint, Drag, Pinch, Scroll, Type, Back, Enter, Screenshot, Expect, ExpectLog, ExpectScene, Quit };
+    enum class Kind { Wait, Frames, TapName, TapPoint, Drag, Pinch, Scroll, Type, Back, Enter, Screenshot, Expect, ExpectLog, ExpectScene, Quit, Lifecycle };
     Kind kind = Kind::Frames;
+    LifecycleEvent lifecycle = LifecycleEvent::Pause;  // for Lifecycle
     int line = 0;
     std::string name;     // NAME, FILE, the scene of expect-scene
     std::string text;     // the rest of the line for type, expect, expect-log
