@@ -7,6 +7,7 @@
 #include "BuildSettings.h"
 #include "app/core/AppConfig.h"
 #include "app/main/AppComponents.h"
+#include "app/main/SessionKeeper.h"
 #include "engine/assets/cache/BundleCache.h"
 #include "engine/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
@@ -32,6 +33,9 @@ std::filesystem::path PartsViewApp::defaultAssetsFolder() {
 PartsViewApp::PartsViewApp(LaunchOptions options) : options_(std::move(options)) {}
 
 PartsViewApp::~PartsViewApp() {
+    // Reaching here is a clean end (the user quit, or the run's frames or script ended); a
+    // system's kill of the paused app never does, and leaves the kept session for the next start.
+    if (session_) session_->quit();
     engine_.reset();  // scene teardown may still use the platform
     ui_.reset();
     net_.reset();
@@ -73,6 +77,9 @@ bool PartsViewApp::setUp(std::string& error) {
         error = "there is no scene named " + options_.firstScene;
         return false;
     }
+    session_ = std::make_unique<SessionKeeper>(platform_->dataFolder());
+    engine_->addModule(*session_);
+    session_->restore();
     engine_->loadScene(options_.firstScene);
     return true;
 }

@@ -89,8 +89,8 @@ std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInse
         // Wholly off the screen: the next page of a sliding form, not shown yet.
         if (r.max.x <= 0.0f || r.max.y <= 0.0f || r.min.x >= screen.x || r.min.y >= screen.y) continue;
         // Covered where a finger would tap it (a dialog or a loading card lies over it): not in use.
-        engine::Selectable* hit = engine::UiRaycaster::selectableAt(r.center());
-        if (hit && hit != s && !below(hit->gameObject(), o)) continue;
+        auto hits = engine::UiRaycaster::hitsAt(r.center());
+        if (!hits.empty() && hits.front() != &o && !below(*hits.front(), o)) continue;
         if (r.min.x < -slack || r.min.y < -slack || r.max.x > screen.x + slack || r.max.y > screen.y + slack)
             faults.push_back(path(o) + " is cut off by the screen's edge");
         else if (r.min.x < in.left - slack || r.min.y < in.bottom - slack || r.max.x > screen.x - in.right + slack ||
