@@ -53,22 +53,6 @@ const char* const kScenes[] = {"PrivacyStatement", "Login", "Register", "Menu", 
 
 constexpr int kThumbHeight = 360;
 
-// Faults seen on the sheet and not yet mended, each with its reason; reported, not failed, so
-// that a new fault still fails the test. Remove a line once its scene is mended.
-const char* const kKnownFaults[] = {
-    // The sliding form measures the canvas once at its start; a tablet turned after that shows
-    // the edge of its second page.
-    "tablet 2560x1600 @320, Register: Canvas/Panel2/",
-    // The camera-speed section runs into the kept-machines card on the shortest screens.
-    "Settings: Canvas/CameraSettings/CameraSwipe overlaps Canvas/KeptMachines/RemoveAll",
-};
-
-bool known(const std::string& fault) {
-    for (const char* k : kKnownFaults)
-        if (fault.find(k) != std::string::npos) return true;
-    return false;
-}
-
 bool below(const engine::GameObject& o, const engine::GameObject& ancestor) {
     for (const engine::GameObject* p = o.parent(); p; p = p->parent())
         if (p == &ancestor) return true;
@@ -218,11 +202,8 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
                 platform.setOrientation(landscape ? engine::Orientation::Landscape : engine::Orientation::Portrait);
             for (int i = 0; i < 20; ++i) eng.runFrame();
             const glm::vec2 size(platform.screenSize());
-            for (const std::string& fault : layoutFaults(size, platform.safeAreaInsets())) {
-                const std::string line = std::string(screen.name) + ", " + scene + ": " + fault;
-                if (known(line)) std::printf("known layout fault: %s\n", line.c_str());
-                else ADD_FAILURE() << line;
-            }
+            for (const std::string& fault : layoutFaults(size, platform.safeAreaInsets()))
+                ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
             std::vector<std::uint8_t> rgba;
             glm::ivec2 got;
             ASSERT_TRUE(render.readPixels(rgba, got)) << scene;
