@@ -7,6 +7,7 @@
 #include "BuildSettings.h"
 #include "app/core/AppConfig.h"
 #include "app/main/AppComponents.h"
+#include "app/main/LowMemoryResponder.h"
 #include "app/main/SessionKeeper.h"
 #include "engine/assets/cache/BundleCache.h"
 #include "engine/automation/ScriptRunner.h"
@@ -80,6 +81,8 @@ bool PartsViewApp::setUp(std::string& error) {
     session_ = std::make_unique<SessionKeeper>(platform_->dataFolder());
     engine_->addModule(*session_);
     session_->restore();
+    memory_ = std::make_unique<LowMemoryResponder>();
+    engine_->addModule(*memory_);
     engine_->loadScene(options_.firstScene);
     return true;
 }
