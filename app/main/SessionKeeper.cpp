@@ -55,7 +55,10 @@ void SessionKeeper::quit() {
 bool SessionKeeper::save() {
     nlohmann::json j;
     j["scene"] = engine::Engine::current().activeSceneName();
-    if (GlobalControl::GC && GlobalControl::GC->selectedMachine()) j["machine"] = GlobalControl::GC->selectedMachine()->ToString();
+    if (GlobalControl::GC && GlobalControl::GC->selectedMachine()) {
+        const auto& m = *GlobalControl::GC->selectedMachine();
+        j["machine"] = {{"id", m.ID()}, {"name", m.Name()}, {"path", m.Path()}, {"parentCount", m.ParentCount()}};
+    }
     nlohmann::json lines = nlohmann::json::array();
     if (BasketManager::BM)
         for (const auto& line : BasketManager::BM->Items)
@@ -108,8 +111,11 @@ void SessionKeeper::applyPending() {
         basketApplied_ = true;
         try {
             auto j = nlohmann::json::parse(pendingSession_);
-            if (j.contains("machine") && j["machine"].is_string() && !GlobalControl::GC->selectedMachine())
-                GlobalControl::GC->setSelectedMachine(std::make_shared<MachineList::Machine>(j["machine"].get<std::string>()));
+            if (j.contains("machine") && j["machine"].is_object() && !GlobalControl::GC->selectedMachine()) {
+                const auto& m = j["machine"];
+                GlobalControl::GC->setSelectedMachine(std::make_shared<MachineList::Machine>(
+                    m.value("id", 0), m.value("path", std::string()), m.value("name", std::string()), m.value("parentCount", 2)));
+            }
             const nlohmann::json lines = j.value("basket", nlohmann::json::array());
             for (const auto& line : lines) {
                 // The line's own copy of the part: its name stands for it until the machine is
