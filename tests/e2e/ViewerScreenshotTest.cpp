@@ -42,27 +42,31 @@ TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) 
     for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
         std::filesystem::copy_file(std::filesystem::path(PARTSVIEW_DEMO_BUNDLES) / f, server.bundles() / "demo" / f,
                                    std::filesystem::copy_options::overwrite_existing);
-    TempFolder folder;
-    AppRun app(server, folder.path() / "data");
-    const auto shot = folder.path() / "viewer.png";
-    auto run = app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\nscreenshot " +
-                              shot.string() + "\n",
-                          {"--offscreen"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // On desktop GL 3.3 and on OpenGL ES 3, the phones' API.
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--offscreen"}, {"--offscreen", "--gles"}}) {
+        SCOPED_TRACE(extra.back());
+        TempFolder folder;
+        AppRun app(server, folder.path() / "data");
+        const auto shot = folder.path() / "viewer.png";
+        auto run = app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\nscreenshot " +
+                                  shot.string() + "\n",
+                              extra);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    Picture p;
-    int n = 0;
-    unsigned char* data = stbi_load(shot.c_str(), &p.w, &p.h, &n, 4);
-    ASSERT_NE(data, nullptr);
-    p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
-    stbi_image_free(data);
-    ASSERT_GT(p.w, p.h) << "the viewer is landscape";
+        Picture p;
+        int n = 0;
+        unsigned char* data = stbi_load(shot.c_str(), &p.w, &p.h, &n, 4);
+        ASSERT_NE(data, nullptr);
+        p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
+        stbi_image_free(data);
+        ASSERT_GT(p.w, p.h) << "the viewer is landscape";
 
-    // The middle third holds the machine; the outer edges show the background only.
-    EXPECT_GT(p.modelShare(p.w / 3, p.h / 3, 2 * p.w / 3, 2 * p.h / 3), 0.10);
-    EXPECT_LT(p.modelShare(p.w - p.w / 10, p.h / 4, p.w, 3 * p.h / 4), 0.02);
-    EXPECT_LT(p.modelShare(0, p.h - p.h / 10, p.w / 4, p.h), 0.02);
-    // No loading overlay: it would darken the top right corner, which is plain background.
-    glm::vec3 corner = p.at(p.w - 20, 20);
-    EXPECT_GT(corner.r, 200);
+        // The middle third holds the machine; the outer edges show the background only.
+        EXPECT_GT(p.modelShare(p.w / 3, p.h / 3, 2 * p.w / 3, 2 * p.h / 3), 0.10);
+        EXPECT_LT(p.modelShare(p.w - p.w / 10, p.h / 4, p.w, 3 * p.h / 4), 0.02);
+        EXPECT_LT(p.modelShare(0, p.h - p.h / 10, p.w / 4, p.h), 0.02);
+        // No loading overlay: it would darken the top right corner, which is plain background.
+        glm::vec3 corner = p.at(p.w - 20, 20);
+        EXPECT_GT(corner.r, 200);
+    }
 }
