@@ -12,8 +12,19 @@
 #include "engine/input/InputInjector.h"
 #include "engine/input/InputState.h"
 
+#if defined(__APPLE__)
+#include <TargetConditionals.h>
+#endif
+
 namespace engine {
 namespace {
+
+// Phones and tablets have OpenGL ES only: their builds always ask for it.
+#if defined(__ANDROID__) || (defined(__APPLE__) && TARGET_OS_IPHONE)
+constexpr bool kDeviceHasGlesOnly = true;
+#else
+constexpr bool kDeviceHasGlesOnly = false;
+#endif
 
 std::optional<Key> editingKey(SDL_Keycode k) {
     switch (k) {
@@ -41,7 +52,7 @@ SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : PlatformBase(optio
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("SDL could not start its video: ") + SDL_GetError());
 
-    gles_ = options.gles;
+    gles_ = options.gles || kDeviceHasGlesOnly;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles_ ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);

@@ -23,7 +23,8 @@ struct SdlPlatformOptions {
     Orientation orientation = Orientation::Portrait;
     std::string title = "PartsView";
     bool highDpi = true;
-    // An OpenGL ES 3.0 context instead of desktop GL 3.3 core (the phones' API).
+    // An OpenGL ES 3.0 context instead of desktop GL 3.3 core (the phones' API; always on the
+    // Android and iOS builds).
     bool gles = false;
 };
 
