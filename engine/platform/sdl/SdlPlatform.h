@@ -28,7 +28,7 @@ struct SdlPlatformOptions {
     bool gles = false;
 };
 
-// A real window with a GL 3.3 core context (SDL2): mouse, touch, wheel, text input, back key,
+// A real window with a GL 3.3 core or OpenGL ES 3.0 context (SDL2): mouse, touch, wheel, text input, back key,
 // orientation, the system's address opener and quit. Multisampling and sRGB output are done by
 // the render module in its own frame buffers, so they behave the same offscreen.
 // Screen coordinates follow the input snapshot: pixels of the drawable, origin bottom left.
