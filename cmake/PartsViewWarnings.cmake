@@ -7,3 +7,9 @@ option(PV_WERROR "Treat warnings in our code as errors" OFF)
 if(PV_WERROR)
   target_compile_options(pv_warnings INTERFACE -Werror)
 endif()
+
+# The fuzz preset: every library instrumented for libFuzzer; the targets under fuzz/ link it.
+option(PV_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(PV_FUZZ)
+  target_compile_options(pv_warnings INTERFACE -fsanitize=fuzzer-no-link)
+endif()

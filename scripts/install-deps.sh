@@ -17,6 +17,8 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev libsqlite3-dev openssl
   # tests and benchmarks (assimp and bullet are benchmark baselines only)
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libbullet-dev
+  # the fuzz preset: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
   # real window without a display (QA screenshots)
   xvfb xauth
 )

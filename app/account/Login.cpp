@@ -18,6 +18,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Theme.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -27,6 +28,8 @@ using Global::APIController;
 namespace {
 
 constexpr const char* kWrongCredentials = "de email of het wachtwoord is niet correct";
+// The back end's answer while it holds sign-ins back after repeated failures: shown as it stands.
+constexpr const char* kTooManyAttempts = "Too many sign-in attempts. Please try again later.";
 
 engine::InputField* fieldNamed(const char* name) {
     GameObject* o = GameObject::find(name);
@@ -63,7 +66,7 @@ void Login::showLogin(bool state) {
 
 void Login::isJustRegistered() {
     if (!ScenesManager::SM || !ScenesManager::SM->justRegistered || !msgLabel) return;
-    msgLabel->color = engine::Color::rgb8(113, 161, 93, 255);
+    msgLabel->color = engine::Theme::success;
     msgLabel->text = "Please check your email and activate your account.";
 }
 
@@ -73,6 +76,16 @@ void Login::initializationCheck() {
         return;
     }
     if (GlobalControl::hasInternetConnection()) {
+        // A renewal uses the stored refresh token up: with a full or read-only data folder the new
+        // one could not be kept and the next start would be refused. The stored sign-in stays as it
+        // is instead, and the user is told why nothing moves.
+        if (std::string why; !SaveData::SD->canWrite(&why)) {
+            Log::line("[Login:InitalizationCheck] The data folder cannot be written (" + why + "); the sign-in is kept and not renewed.");
+            showLogin(true);
+            showMessage("PartsView cannot save anything on this device: its storage is full or read-only. Your sign-in is kept; "
+                        "free some space, then start the app again.");
+            return;
+        }
         std::string reply;
         try {
             reply = APIController::PostAndResponseAsync(APICallTypes::AutoLogin, APIController::Values{}, "POST");
@@ -155,6 +168,11 @@ void Login::newLogin(const std::string& response) {
     }
     if (reply.errors && (*reply.errors == kWrongCredentials || reply.errors->empty())) {
         showMessage("Invalid credentials.");
+        return;
+    }
+    if (reply.errors && *reply.errors == kTooManyAttempts) {
+        Log::line("[Login] The back end holds sign-ins back for a while after repeated failures.");
+        showMessage(kTooManyAttempts);
         return;
     }
     // Any other error, or a reply without an access token or with an empty one, is no sign-in

@@ -11,8 +11,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Time.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
@@ -32,16 +33,6 @@ using Global::RegexValidator;
 
 namespace {
 
-// One UTF-8 character starting at s[i]: its code point and length.
-std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    len = std::min(len, s.size() - i);
-    char32_t cp = len == 1 ? c : static_cast<char32_t>(c & (0xFF >> (len + 1)));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return {cp, len};
-}
-
 // What "\s" matches with Unicode classes: ASCII white space and the Unicode space separators.
 bool isWhiteSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
@@ -51,11 +42,8 @@ bool isWhiteSpace(char32_t c) {
 // The text with every run of white space removed.
 std::string withoutWhiteSpace(std::string_view s) {
     std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto [cp, len] = decode(s, i);
-        if (!isWhiteSpace(cp)) out.append(s.substr(i, len));
-        i += len;
-    }
+    for (const auto& ch : engine::Utf8::characters(s))
+        if (!isWhiteSpace(ch.codePoint)) out.append(s.substr(ch.offset, ch.length));
     return out;
 }
 
@@ -295,7 +283,7 @@ void Register::displayError(const std::string& errorData) {
             if (placeholderText) {
                 if (labelText) placeholderText->fontSize = static_cast<float>(static_cast<int>(labelText->fontSize) / 2);
                 placeholderText->text = Global::Tools::StringHelper::StripTags(piece);
-                placeholderText->color = engine::Color::rgb8(240, 52, 52);
+                placeholderText->color = engine::Theme::error;
                 shown = true;
             }
         }

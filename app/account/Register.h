@@ -7,6 +7,7 @@
 #include "app/backend/APIController.h"
 #include "engine/core/Component.h"
 #include "engine/render/Color.h"
+#include "engine/ui/Theme.h"
 
 namespace engine {
 class Button;
@@ -56,7 +57,7 @@ public:
     engine::GameObject* panel1 = nullptr;
     engine::GameObject* panel2 = nullptr;
 
-    engine::Color red = engine::Color::rgb8(240, 52, 52);
+    engine::Color red = engine::Theme::error;
     float ElapsedTime = 0.0f;
     float FinishTime = 0.3f;
     // Panel places in canvas units (the panels' anchored positions): UI placement is 2D.

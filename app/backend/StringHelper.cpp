@@ -26,6 +26,18 @@ std::string StringHelper::StripHTML(const std::string& html) { return html; }
 
 std::string StringHelper::StripTags(const std::string& input) { return removeAll(removeAll(input, "<br>"), "</br>"); }
 
+std::vector<std::string> StringHelper::Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = text.find(separator, start);
+        pieces.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return pieces;
+}
+
 std::string StringHelper::EscapeHTML(const std::string& text) {
     std::string out;
     out.reserve(text.size());

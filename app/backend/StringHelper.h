@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Global::Tools {
 
@@ -11,6 +12,8 @@ public:
     static std::string StripHTML(const std::string& html);
     // Removes every "<br>", then every "</br>"; other tags stay.
     static std::string StripTags(const std::string& input);
+    // Every piece between separators, empty ones included: "a||b" split at '|' gives three.
+    static std::vector<std::string> Split(const std::string& text, char separator);
     // Text put into HTML markup: "&", "<", ">", '"' and "'" become character references.
     static std::string EscapeHTML(const std::string& text);
 };

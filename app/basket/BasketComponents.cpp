@@ -8,7 +8,9 @@
 using engine::ComponentRegistry;
 
 void registerBasketComponents() {
-    ComponentRegistry::define<BasketManager>("BasketManager");
+    ComponentRegistry::define<BasketManager>("BasketManager")
+        .op("decrementItemAmount", &BasketManager::decrementItemAmount)
+        .op("ClearBasket", &BasketManager::ClearBasket);
     ComponentRegistry::define<Basket::BasketController>("BasketController")
         .op("increment", &Basket::BasketController::increment)
         .op("decrement", &Basket::BasketController::decrement)

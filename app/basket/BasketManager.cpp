@@ -213,6 +213,9 @@ void BasketManager::drawRow(const std::shared_ptr<BasketItem>& line, GameObject&
     });
     const float s = (25.0f / size) * 3.0f;
     preview.transform().setLocalScale(glm::vec3(s));
+    // Turned as the marker is turned, so the preview shows the part from above and aside rather
+    // than one flat face.
+    if (marker) preview.transform().setLocalRotation(marker->transform().localRotation() * preview.transform().localRotation());
     // A group's origin is often its machine's origin, away from its parts: centre the drawn box
     // on the marker so the preview sits inside its row.
     engine::Bounds box;

@@ -10,6 +10,7 @@
 #include "app/core/ScenesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
 using engine::GameObject;
@@ -29,14 +30,19 @@ void InputHandler::start() {
         notice->setActive(false);
     }
     if (GameObject* form = GameObject::find("RequestForm")) requestForm_ = form->handle();
+    if (GameObject* request = GameObject::find("RequestButton")) requestButton_ = request->handle();
     update();
 }
 
 void InputHandler::update() {
-    // The form asks for the basket's parts: without lines there is nothing to ask about.
+    // Without lines there is nothing to ask about: the form's button goes, the request button
+    // is disabled (also while a request is on its way).
+    const bool lines = basketHasLines();
     if (GameObject* form = requestForm_.get()) {
-        const bool shown = basketHasLines();
-        if (form->activeSelf() != shown) form->setActive(shown);
+        if (form->activeSelf() != lines) form->setActive(lines);
+    }
+    if (GameObject* request = requestButton_.get()) {
+        if (auto* button = request->getComponent<engine::Button>()) button->interactable = lines && !requesting_;
     }
 }
 
@@ -45,12 +51,15 @@ void InputHandler::setNotification(const std::string& text) {
     if (auto* t = label ? label->getComponent<engine::Text>() : nullptr) t->text = text;
 }
 
+bool InputHandler::showDemoNoticeInDemo() {
+    if (!GlobalControl::GC || !GlobalControl::GC->DEMO) return false;
+    if (GameObject* notice = demoCanvas.get()) notice->setActive(true);
+    return true;
+}
+
 void InputHandler::Call_RequestPrice() {
     Log::line("[InputHandler:Basket] Called RequestPrice");
-    if (GlobalControl::GC && GlobalControl::GC->DEMO) {
-        if (GameObject* notice = demoCanvas.get()) notice->setActive(true);
-        return;
-    }
+    if (showDemoNoticeInDemo()) return;
     // A request under way, or one already accepted, is not sent again.
     if (requesting_ || !basketHasLines()) return;
     if (!GlobalControl::hasInternetConnection()) {
@@ -102,5 +111,7 @@ void InputHandler::HideDemoPanel() {
 }
 
 void InputHandler::Call_OpenRequestForm() {
+    // The demo has no account to send the form for.
+    if (showDemoNoticeInDemo()) return;
     if (ScenesManager::SM) ScenesManager::SM->changeToScene(Scenes::RequestPrice);
 }

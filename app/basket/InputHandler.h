@@ -39,8 +39,11 @@ public:
 
 private:
     void setNotification(const std::string& text);
+    // True (with the demo notice shown) in demo mode, where no price can be requested.
+    bool showDemoNoticeInDemo();
     engine::Routine awaitRequest(engine::HttpTransfer request);
 
     bool requesting_ = false;
-    engine::Handle<engine::GameObject> requestForm_;  // "RequestForm"
+    engine::Handle<engine::GameObject> requestForm_;    // "RequestForm"
+    engine::Handle<engine::GameObject> requestButton_;  // "RequestButton"
 };

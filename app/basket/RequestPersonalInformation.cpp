@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/backend/APIController.h"
+#include "app/backend/StringHelper.h"
 #include "app/core/GlobalControl.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -17,24 +18,6 @@ using Global::APICallTypes;
 using Global::APIController;
 
 namespace {
-
-InputField* fieldNamed(const char* name) {
-    GameObject* o = GameObject::find(name);
-    return o ? o->getComponent<InputField>() : nullptr;
-}
-
-// Every piece between separators, empty ones included: "a||b" gives three pieces.
-std::vector<std::string> splitPieces(const std::string& text) {
-    std::vector<std::string> pieces;
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t bar = text.find('|', pos);
-        pieces.push_back(text.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
-        if (bar == std::string::npos) break;
-        pos = bar + 1;
-    }
-    return pieces;
-}
 
 const std::string& piece(const std::vector<std::string>& pieces, std::size_t index) {
     if (index >= pieces.size()) {
@@ -64,16 +47,7 @@ void fillGroup(const std::vector<std::string>& pieces, std::size_t first, InputF
 }  // namespace
 
 void RequestPersonalInformation::start() {
-    bAddress = fieldNamed("bAddress");
-    bPostal = fieldNamed("bPostalCode");
-    bCity = fieldNamed("bCity");
-    bCountry = fieldNamed("bCountry");
-    bEmail = fieldNamed("bMail");
-    dAddress = fieldNamed("dAddress");
-    dPostal = fieldNamed("dPostalCode");
-    dCity = fieldNamed("dCity");
-    dCountry = fieldNamed("dCountry");
-    dEmail = fieldNamed("dMail");
+    findFields("RPI");
     requestData();
 }
 
@@ -93,7 +67,7 @@ bool RequestPersonalInformation::requestData() {
 }
 
 void RequestPersonalInformation::fillData() {
-    const std::vector<std::string> pieces = splitPieces(response);
+    const std::vector<std::string> pieces = Global::Tools::StringHelper::Split(response, '|');
     for (const auto& p : pieces) Log::line(p);
     fillGroup(pieces, 0, bEmail, {bAddress, bPostal, bCity, bCountry}, "[RPI] Could not fetch primary addressing fields.");
     fillGroup(pieces, 5, dEmail, {dAddress, dPostal, dCity, dCountry}, "[RPI] Could not fetch secondary addressing fields.");

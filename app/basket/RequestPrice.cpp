@@ -31,13 +31,6 @@ const std::string RequestPrice::PHONE_REGEX =
 
 namespace {
 
-InputField* fieldNamed(const char* name) {
-    GameObject* o = GameObject::find(name);
-    InputField* field = o ? o->getComponent<InputField>() : nullptr;
-    if (!field) Log::line(std::string("[RequestPrice] No input field \"") + name + "\" in the scene; add it to the request form.");
-    return field;
-}
-
 const std::string& textOf(const InputField* field) {
     static const std::string none;
     return field ? field->text() : none;
@@ -63,16 +56,7 @@ void RequestPrice::start() {
     setShown(errorMail, false);
     showSending(false);
 
-    bAddress = fieldNamed("bAddress");
-    bPostal = fieldNamed("bPostalCode");
-    bCity = fieldNamed("bCity");
-    bCountry = fieldNamed("bCountry");
-    bEmail = fieldNamed("bMail");
-    dAddress = fieldNamed("dAddress");
-    dPostal = fieldNamed("dPostalCode");
-    dCity = fieldNamed("dCity");
-    dCountry = fieldNamed("dCountry");
-    dEmail = fieldNamed("dMail");
+    findFields("RequestPrice");
 }
 
 void RequestPrice::populateFields() {
@@ -83,7 +67,7 @@ void RequestPrice::populateFields() {
 void RequestPrice::showNotification(bool shown) { setShown(errorMail, shown); }
 
 void RequestPrice::showSending(bool shown) {
-    // The sign is found each time: it is inactive while hidden, and look-ups skip inactive objects.
+    // Found on the first call (at start, while it is still active): look-ups skip inactive objects.
     if (!sendingSign_) {
         if (GameObject* sign = GameObject::find("SendingSign")) sendingSign_ = sign->handle();
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/basket/AddressFields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
@@ -20,23 +21,12 @@ class EmailHandler;
 // mail composed and sent, waits (frame by frame, with a sending sign) for the back end to accept
 // it, then saves the addresses, empties the basket and opens the basket scene. Every failure
 // keeps what the user typed and the basket, and says so on screen.
-class RequestPrice : public engine::Component {
+class RequestPrice : public engine::Component, public AddressFields {
 public:
     // The stored patterns, character for character (the e-mail one holds a carriage return, a line
     // feed and three tabs twice; they are matched literally).
     static const std::string EMAIL_REGEX;
     static const std::string PHONE_REGEX;
-
-    engine::InputField* bAddress = nullptr;
-    engine::InputField* bPostal = nullptr;
-    engine::InputField* bCity = nullptr;
-    engine::InputField* bCountry = nullptr;
-    engine::InputField* bEmail = nullptr;
-    engine::InputField* dAddress = nullptr;
-    engine::InputField* dPostal = nullptr;
-    engine::InputField* dCity = nullptr;
-    engine::InputField* dCountry = nullptr;
-    engine::InputField* dEmail = nullptr;
 
     engine::Text* errText = nullptr;            // "wrongInput"/"Text"
     engine::Handle<engine::GameObject> errorMsg;   // "wrongInput"

@@ -10,6 +10,7 @@ AppConfig AppConfig::fromBuild() {
     c.privacyDocumentUrl = build_settings::kPrivacyDocumentUrl;
     c.demoBundlesUrl = build_settings::kDemoBundlesUrl;
     c.bundleSuffix = build_settings::kBundleSuffix;
+    c.bundleCacheLimit = build_settings::kBundleCacheLimitBytes;
     return c;
 }
 

@@ -3,12 +3,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/platform/AtomicFile.h"
 #include "engine/core/Platform.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/PrivateFolder.h"
 #include "engine/platform/SecretStore.h"
 
@@ -65,6 +66,13 @@ bool SaveData::save(const std::string& fileName, const std::optional<std::string
     return true;
 }
 
+namespace {
+
+// Every value the store keeps is a line of text; anything far larger is no file of ours.
+constexpr std::size_t kMaxFileBytes = 64u << 20;
+
+}  // namespace
+
 std::optional<std::string> SaveData::read(const std::string& fileName, bool readTimeStamp) {
     const std::string path = SD->persistentPath + "/" + fileName;
     if (!std::filesystem::exists(path)) {
@@ -72,11 +80,13 @@ std::optional<std::string> SaveData::read(const std::string& fileName, bool read
         Log::line("[SaveData:read] Path: " + path);
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::line("[SaveData] Failed to read: could not open " + path);
+    std::string why;
+    auto content = engine::readPlainFile(path, &why, kMaxFileBytes);
+    if (!content) {
+        Log::line("[SaveData] Failed to read: " + why);
         return std::nullopt;
     }
+    std::istringstream in(*content);
     auto nextLine = [&](std::string& line) -> bool {
         if (!std::getline(in, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -97,6 +107,17 @@ std::optional<std::string> SaveData::read(const std::string& fileName, bool read
         }
     }
     return line;
+}
+
+bool SaveData::canWrite(std::string* why) {
+    const std::string probe = persistentPath + "/.write-check";
+    std::string error;
+    // As large as any value the store keeps, so a nearly full folder fails here, not later.
+    const bool ok = engine::writeFileAtomically(probe, std::string(4096, '.'), &error);
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    if (!ok && why) *why = error;
+    return ok;
 }
 
 bool SaveData::delete_(const std::string& fileName) {

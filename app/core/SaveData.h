@@ -25,6 +25,9 @@ public:
     std::optional<std::string> read(const std::string& fileName, bool readTimeStamp);
     // Deletes the file; true also when it did not exist.
     bool delete_(const std::string& fileName);
+    // Whether a file of a few KiB can be stored now (a probe written and removed): false, with
+    // the system's reason, on a full or read-only data folder.
+    bool canWrite(std::string* why = nullptr);
 
     // "dd/MM/yyyy HH:mm:ss" in local time.
     static std::string timeStamp();

@@ -5,8 +5,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/input/Input.h"
 #include "engine/core/Platform.h"
+#include "engine/input/Input.h"
 
 using engine::GameObject;
 using engine::Log;

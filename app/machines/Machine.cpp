@@ -6,6 +6,7 @@
 
 #include "app/backend/CollapsedFieldText.h"
 #include "app/backend/DeviceType.h"
+#include "app/backend/StringHelper.h"
 #include "engine/assets/cache/BundleCache.h"
 
 namespace MachineList {
@@ -27,25 +28,13 @@ std::int32_t toInt32(const std::string& field) {
     return static_cast<std::int32_t>(v);
 }
 
-std::vector<std::string> splitFields(const std::string& text) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t tilde = text.find('~', start);
-        fields.push_back(text.substr(start, tilde == std::string::npos ? std::string::npos : tilde - start));
-        if (tilde == std::string::npos) break;
-        start = tilde + 1;
-    }
-    return fields;
-}
-
 }  // namespace
 
 Machine::Machine(std::int32_t modelID, std::string modelPath, std::string modelName, std::int32_t parentCount)
     : id_(modelID), name_(std::move(modelName)), path_(std::move(modelPath)), parentCount_(parentCount) {}
 
 Machine::Machine(const std::string& collapsedmachineString) {
-    auto fields = splitFields(collapsedmachineString);
+    auto fields = Global::Tools::StringHelper::Split(collapsedmachineString, '~');
     id_ = toInt32(fields.at(0));
     if (fields.size() < 3) throw std::out_of_range("Index was outside the bounds of the array.");
     name_ = CollapsedFieldText::decode(fields[1]);

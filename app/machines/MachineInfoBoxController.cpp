@@ -69,14 +69,20 @@ void MachineInfoBoxController::TrySetParams() {
         openable_ = online || keptOffline_;
         if (openable_) {
             auto& button = panel.addComponent<engine::Button>();
-            button.onClick.addListener([this, machine = machine_](const engine::OpArg&) {
-                if (longPressed_) return;  // the press opened the menu instead
+            button.onClick.addListener([self = handle<MachineInfoBoxController>(), machine = machine_](const engine::OpArg&) {
+                MachineInfoBoxController* box = self.get();
+                if (box && box->longPressed_) return;  // the press opened the menu instead
                 openInViewer(machine);
             });
         }
         requiredChild(panel, "AvailableOffline");
-        onClickIfPresent(panel, "MenuButton", [this] { toggleMenu(); });
-        onClickIfPresent(panel, "PanelMenu", [this] { menuAction(); });
+        auto self = handle<MachineInfoBoxController>();
+        onClickIfPresent(panel, "MenuButton", [self] {
+            if (MachineInfoBoxController* box = self.get()) box->toggleMenu();
+        });
+        onClickIfPresent(panel, "PanelMenu", [self] {
+            if (MachineInfoBoxController* box = self.get()) box->menuAction();
+        });
         showKeptState();
     } catch (const std::exception& e) {
         Log::line(e.what());
@@ -167,9 +173,12 @@ void MachineInfoBoxController::finishKeeping() {
         std::vector<std::uint8_t> bytes = request->takeData();
         engine::ModelBundle::LoadError error;
         // Only a bundle the viewer can open is worth keeping.
-        if (!engine::ModelBundle::loadFromMemory(bytes, error)) failure = "The machine's model could not be read";
-        else if (!KeptBundles::keep(*machine_, bytes, KeptBundles::validatorsOf(*request))) failure = "There is no room to keep it";
-        if (!error.text.empty()) Log::line("[MachineInfoBoxController] The bundle is not usable: " + error.text);
+        if (!engine::ModelBundle::loadFromMemory(bytes, error)) {
+            failure = "The machine's model could not be read";
+            Log::line("[MachineInfoBoxController] The bundle is not usable: " + error.text);
+        } else if (!KeptBundles::keep(*machine_, bytes, KeptBundles::validatorsOf(*request))) {
+            failure = "There is no room to keep it";
+        }
     } else {
         failure = "Could not download it: check the connection";
         Log::line("[MachineInfoBoxController] Keeping failed: " + request->errorText());

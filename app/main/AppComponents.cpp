@@ -20,6 +20,9 @@
 #include "app/viewer/InputController.h"
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
+#include "app/viewer/RuntimeNavigation.h"
+#include "app/viewer/TreePanel.h"
+#include "app/viewer/Search.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -76,15 +79,32 @@ void registerViewer() {
         .op("undoMemento", &InputController::undoMemento)
         .op("resetMachine", &InputController::resetMachine)
         .op("changeToBasketScene", &InputController::changeToBasketScene);
+    ComponentRegistry::define<RuntimeNavigation>("RuntimeNavigation")
+        .op("toggleHelp", &RuntimeNavigation::toggleHelp)
+        .op("HideDemoPanel", &RuntimeNavigation::HideDemoPanel)
+        .op("HideInfoPanel", &RuntimeNavigation::HideInfoPanel)
+        .op("addSelectionToBasket", &RuntimeNavigation::addSelectionToBasket)
+        .op("returnMenu", &RuntimeNavigation::returnMenu)
+        .op("setBasketItemAmount", &RuntimeNavigation::setBasketItemAmount)
+        .op("initializeNavigationCanvasses", &RuntimeNavigation::initializeNavigationCanvasses);
 }
 
-// Taking the model apart: picking and selection on "Main Camera".
+// Taking the model apart: picking and selection on "Main Camera", and the part search.
 void registerPicking() {
     ComponentRegistry::define<ClickEvent>("ClickEvent")
         .op("hideParts", &ClickEvent::hideParts)
         .op("hideThisPart", &ClickEvent::hideThisPart)
         .op("hideInfoCanvas", &ClickEvent::hideInfoCanvas)
         .op("deselectParts", &ClickEvent::deselectParts);
+    ComponentRegistry::define<TreePanel>("TreePanel")
+        .field("rowHeight", &TreePanel::rowHeight)
+        .field("indent", &TreePanel::indent)
+        .op("Toggle", &TreePanel::Toggle);
+    ComponentRegistry::define<Search>("Search")
+        .op("search", &Search::search)
+        .op("EmptyInputField", &Search::EmptyInputField)
+        .op("CloseNothingFoundOverlay", &Search::CloseNothingFoundOverlay)
+        .op("searchSuggestion", &Search::searchSuggestion);
 }
 
 }  // namespace

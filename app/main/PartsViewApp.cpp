@@ -9,6 +9,7 @@
 #include "app/main/AppComponents.h"
 #include "app/main/LowMemoryResponder.h"
 #include "app/main/SessionKeeper.h"
+#include "app/viewer/PartLocator.h"
 #include "engine/assets/cache/BundleCache.h"
 #include "engine/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
@@ -16,6 +17,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/NetModule.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
@@ -40,6 +42,7 @@ PartsViewApp::~PartsViewApp() {
     engine_.reset();  // scene teardown may still use the platform
     ui_.reset();
     net_.reset();
+    physics_.reset();
     render_.reset();  // GL objects go before the context
     platform_.reset();
     engine::Log::closeFile();
@@ -51,6 +54,7 @@ bool PartsViewApp::setUp(std::string& error) {
     if (!makePlatform(error)) return false;
     engine::Log::setFile(platform_->dataFolder() / "partsview.log");
     engine::BundleCache::setSharedFolder(platform_->dataFolder() / "bundle-cache");
+    engine::BundleCache::shared().setLimit(AppConfig::current().bundleCacheLimit);
 
     std::filesystem::path assets = options_.assetsDir.empty() ? defaultAssetsFolder() : std::filesystem::path(options_.assetsDir);
     if (!std::filesystem::is_directory(assets / "scenes")) {
@@ -58,6 +62,7 @@ bool PartsViewApp::setUp(std::string& error) {
         return false;
     }
     engine::Resources::setRoot(assets);
+    engine::Log::line("[PartsView] Scene content from " + assets.string());
     registerAppComponents();
 
     engine::EngineOptions eo;
@@ -68,6 +73,8 @@ bool PartsViewApp::setUp(std::string& error) {
     engine_ = std::make_unique<engine::Engine>(*platform_, eo);
     net_ = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
     engine_->addModule(*net_);
+    physics_ = std::make_unique<engine::PhysicsModule>();
+    engine_->addModule(*physics_);
     if (platform_->renders()) {
         render_ = std::make_unique<engine::RenderModule>(*platform_);
         engine_->addModule(*render_);
@@ -89,7 +96,8 @@ bool PartsViewApp::setUp(std::string& error) {
 
 bool PartsViewApp::makePlatform(std::string& error) {
     engine::PlatformOptions po;
-    po.dataFolder = options_.dataDir;
+    po.dataFolder = options_.dataDir.empty() ? engine::PlatformBase::defaultDataFolder() : std::filesystem::path(options_.dataDir);
+    if (!engine::PlatformBase::prepareDataFolder(po.dataFolder, error)) return false;
     po.offline = options_.offline;
     // A person's desktop session has a key store; automated runs keep the key in a user-only file.
     po.useSystemKeyStore = options_.backend == LaunchOptions::Backend::Window;
@@ -114,9 +122,7 @@ bool PartsViewApp::makePlatform(std::string& error) {
     }
     so.offscreen = options_.backend == LaunchOptions::Backend::Offscreen;
     try {
-        auto sdl = std::make_unique<engine::SdlPlatform>(so);
-        sdl_ = sdl.get();
-        platform_ = std::move(sdl);
+        platform_ = std::make_unique<engine::SdlPlatform>(so);
     } catch (const std::exception& e) {
         error = std::string("no window could be opened: ") + e.what() +
                 (so.offscreen ? "" : " (without a display, try --offscreen or --headless)");
@@ -142,9 +148,17 @@ int PartsViewApp::runScript() {
     engine::ScriptRunner::Hooks hooks;
     hooks.screenPoint = [](engine::GameObject& o) { return engine::UiModule::screenCenterOf(o); };
     hooks.shownText = [](engine::GameObject& o) { return engine::UiModule::displayedText(o); };
-    if (sdl_) {
+    hooks.partPoint = [](const std::string& name) {
+        engine::ScriptRunner::Hooks::PartPoint out;
+        if (engine::GameObject* part = PartLocator::find(name)) {
+            out.exists = true;
+            out.point = PartLocator::visiblePoint(*part);
+        }
+        return out;
+    };
+    if (render_) {
         hooks.screenshot = [this](const std::string& file, std::string& error) {
-            if (sdl_->screenshot(file)) return true;
+            if (render_->screenshot(file)) return true;
             error = "could not write " + file;
             return false;
         };
@@ -155,7 +169,7 @@ int PartsViewApp::runScript() {
 
 int PartsViewApp::writeScreenshot() {
     engine_->run(static_cast<std::uint64_t>(options_.frames.value_or(kDefaultScreenshotFrames)));
-    if (!sdl_ || !sdl_->screenshot(options_.screenshot)) {
+    if (!render_ || !render_->screenshot(options_.screenshot)) {
         std::fprintf(stderr, "partsview: could not write the screenshot %s\n", options_.screenshot.c_str());
         return 1;
     }

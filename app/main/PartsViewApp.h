@@ -8,9 +8,9 @@
 namespace engine {
 class Engine;
 class NetModule;
+class PhysicsModule;
 class Platform;
 class RenderModule;
-class SdlPlatform;
 class UiModule;
 }  // namespace engine
 
@@ -39,8 +39,8 @@ private:
 
     LaunchOptions options_;
     std::unique_ptr<engine::Platform> platform_;
-    engine::SdlPlatform* sdl_ = nullptr;  // the platform, when it is the SDL one
     std::unique_ptr<engine::NetModule> net_;  // outlives the engine: scene teardown may still cancel exchanges
+    std::unique_ptr<engine::PhysicsModule> physics_;  // outlives the engine: scene teardown removes colliders
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::RenderModule> render_;
     std::unique_ptr<engine::UiModule> ui_;

@@ -68,11 +68,14 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     GameObject* percentObject = GameObject::find("loadingCanvas/LoadingCard/Percent");
     engine::Text* percent = percentObject ? percentObject->getComponent<engine::Text>() : nullptr;
     std::shared_ptr<engine::HttpDownload> request = engine::NetModule::client().download(uri);
+    float shown = -1.0f;
     while (!request->done()) {
         float progress = request->progress();
         if (slider) slider->setValue(progress);
         if (percent) percent->text = std::to_string(static_cast<int>(progress * 100.0f)) + "%";
-        Log::line("[Download Progress] " + numberText(progress * 100.0f));
+        // A line for every frame that moved on; a stalled or trickling download adds none.
+        if (progress != shown) Log::line("[Download Progress] " + numberText(progress * 100.0f));
+        shown = progress;
         co_await engine::WaitFrame{};
     }
     if (request->networkError() || request->httpError()) {

@@ -7,7 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 
@@ -45,7 +45,10 @@ void setFirstShader(GameObject& o, const char* shader) {
 void ClickEvent::start() {
     isolateBtn = handleOf(GameObject::find("SelectBtn"));
     hideBtn = handleOf(GameObject::find("HideBtn"));
-    if (GameObject* label = GameObject::find("Part"))
+    // The card's own label first: "Part" alone is a common name.
+    GameObject* label = GameObject::find("InfoCanvas/Part");
+    if (!label) label = GameObject::find("Part");
+    if (label)
         if (auto* text = label->getComponent<engine::Text>()) part = text->handle<engine::Text>();
     infoCanvas = handleOf(GameObject::find("InfoCanvas"));
     switchInfoCanvas(false);
@@ -178,15 +181,7 @@ void ClickEvent::hideThisPart() {
     if (!selected || !displayed || selected == displayed || !RuntimeController::RC) return;
     deselectParts();
     selected->setActive(false);
-    // Copied while switched off, so the copy's components (colliders) never start: it only
-    // becomes the snapshot's source.
-    displayed->setActive(false);
-    GameObject& copy = GameObject::instantiate(*displayed);
-    displayed->setActive(true);
-    copy.setName(displayed->name());
-    RuntimeController::RC->SaveMemento(copy.transform(), false);
-    // The snapshot is a copy of this copy; nothing else refers to it.
-    GameObject::destroy(copy);
+    RuntimeController::RC->SaveDisplayedState(*displayed);
     switchInfoCanvas(false);
 }
 
@@ -247,16 +242,17 @@ GameObject* ClickEvent::isLive(const engine::Handle<GameObject>& h) {
     return displayed && (o == displayed || o->isDescendantOf(*displayed)) ? o : nullptr;
 }
 
+// The panel's own canvas is its display: switched off, nothing of it is drawn or hit, while the
+// object stays active and can be found by name.
 void ClickEvent::switchInfoCanvas(GameObject* panel, bool on) {
     if (!panel) return;
-    auto* group = panel->getComponent<engine::CanvasGroup>();
-    if (!group) group = &panel->addComponent<engine::CanvasGroup>();
-    group->alpha = on ? 1.0f : 0.0f;
+    auto* display = panel->getComponent<engine::Canvas>();
+    if (!display) display = &panel->addComponent<engine::Canvas>();
+    display->setEnabled(on);
 }
 
 bool ClickEvent::infoCanvasShown(const GameObject& panel) {
-    auto* group = panel.getComponent<engine::CanvasGroup>();
-    return panel.activeInHierarchy() && (!group || group->alpha > 0.0f);
+    return panel.activeInHierarchy() && !engine::Canvas::displayOff(panel);
 }
 
 void ClickEvent::showOrHide(GameObject* button, bool visible) {

@@ -1,6 +1,7 @@
 #include "app/viewer/InputController.h"
 
 #include "app/core/ScenesManager.h"
+#include "app/viewer/ClickEvent.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/core/GameObject.h"
 
@@ -11,6 +12,10 @@ RuntimeController* controller() {
     return camera ? camera->getComponent<RuntimeController>() : nullptr;
 }
 
+void deselect() {
+    if (ClickEvent* picking = ClickEvent::ofMainCamera()) picking->deselectParts();
+}
+
 }  // namespace
 
 void InputController::undoMemento() {
@@ -18,6 +23,7 @@ void InputController::undoMemento() {
         rc->UndoMemento();
         rc->SetBackAndResetVisibility();
     }
+    deselect();
 }
 
 void InputController::resetMachine() {
@@ -25,6 +31,9 @@ void InputController::resetMachine() {
         rc->ResetViewer();
         rc->SetBackAndResetVisibility();
     }
+    deselect();
 }
 
-void InputController::changeToBasketScene() { ScenesManager::SM->changeToScene(Scenes::basket); }
+void InputController::changeToBasketScene() {
+    if (ScenesManager::SM) ScenesManager::SM->changeToScene(Scenes::basket);
+}

@@ -2,7 +2,7 @@
 
 #include "engine/core/Component.h"
 
-// The viewer's undo, reset and basket buttons.
+// The viewer's undo, reset and basket buttons; undo and reset also clear the selection.
 class InputController : public engine::Component {
 public:
     void undoMemento();

@@ -1,11 +1,10 @@
 #include "app/viewer/PartLocator.h"
 
 #include <algorithm>
-#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/physics/Ray.h"
+#include "engine/render/Ray.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/UiRaycaster.h"
@@ -24,32 +23,6 @@ bool forActive(GameObject& o, F&& f) {
     return false;
 }
 
-std::vector<std::string_view> split(std::string_view path) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t slash = path.find('/', start);
-        out.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) return out;
-        start = slash + 1;
-    }
-}
-
-GameObject* follow(GameObject& from, const std::vector<std::string_view>& names, std::size_t next) {
-    GameObject* at = &from;
-    for (std::size_t i = next; i < names.size(); ++i) {
-        GameObject* step = nullptr;
-        for (const auto& child : at->children())
-            if (child->activeSelf() && child->name() == names[i]) {
-                step = child.get();
-                break;
-            }
-        if (!step) return nullptr;
-        at = step;
-    }
-    return at;
-}
-
 }  // namespace
 
 GameObject* PartLocator::displayedModel() { return GameObject::findWithTag("machine"); }
@@ -62,27 +35,15 @@ GameObject* PartLocator::findByName(std::string_view name) {
 }
 
 GameObject* PartLocator::find(std::string_view nameOrPath) {
-    if (nameOrPath.find('/') == std::string_view::npos) return findByName(nameOrPath);
     GameObject* model = displayedModel();
-    if (!model) return nullptr;
-    std::vector<std::string_view> names = split(nameOrPath);
-    if (names.front().empty()) {  // "/Root/...": from the model's root
-        if (names.size() < 2 || names[1] != model->name()) return nullptr;
-        return follow(*model, names, 2);
-    }
-    GameObject* found = nullptr;
-    forActive(*model, [&](GameObject& o) {
-        if (o.name() == names.front()) found = follow(o, names, 1);
-        return found != nullptr;
-    });
-    return found;
+    return model ? model->findInSubtree(nameOrPath) : nullptr;
 }
 
 std::optional<engine::PhysicsHit> PartLocator::hitAt(const engine::Camera& camera, glm::vec2 screenPoint) {
     const glm::vec2 screen = engine::Camera::screenSize();
     const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
     const engine::Ray ray = engine::screenPointToRay(screenPoint, screen, camera.viewMatrix(), camera.projectionMatrix(aspect));
-    return engine::Physics::raycast(engine::ScreenRay{ray.origin, ray.direction});
+    return engine::Physics::raycast(ray);
 }
 
 std::optional<glm::vec2> PartLocator::visiblePoint(GameObject& part) {

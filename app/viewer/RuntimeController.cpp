@@ -1,14 +1,16 @@
 #include "app/viewer/RuntimeController.h"
 
+#include <cmath>
+
 #include "app/camera/CameraMovement.h"
 #include "app/camera/RotateAxis.h"
 #include "app/viewer/ClickEvent.h"
-#include <cmath>
-
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -19,6 +21,26 @@ void forActiveInSubtree(GameObject& root, const std::function<void(GameObject&)>
     if (!root.activeSelf()) return;
     f(root);
     for (const auto& child : root.children()) forActiveInSubtree(*child, f);
+}
+
+// The scene ships the undo and reset buttons hidden until a model stands, so the look-up
+// must see inactive objects too (GameObject::find does not).
+GameObject* findEvenInactive(std::string_view name) {
+    engine::Scene* scene = engine::Scene::current();
+    if (!scene) return nullptr;
+    for (const auto& root : scene->roots()) {
+        if (root->name() == name) return root.get();
+        std::vector<GameObject*> stack{root.get()};
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            for (const auto& child : o->children()) {
+                if (child->name() == name) return child.get();
+                stack.push_back(child.get());
+            }
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -36,10 +58,9 @@ void RuntimeController::start() {
     clearCustomShaders();
     setMeshColliders();
     GameObject& model = root->child(0);
-    fitToView(model);
     aimRotation(&model);
-    GameObject* reset = GameObject::find("Reset");
-    GameObject* stepBack = GameObject::find("stepBackBtn");
+    GameObject* reset = findEvenInactive("Reset");
+    GameObject* stepBack = findEvenInactive("stepBackBtn");
     resetBtn = reset ? reset->handle() : engine::Handle<GameObject>();
     backBtn = stepBack ? stepBack->handle() : engine::Handle<GameObject>();
     showOrHide(resetBtn.get(), false);
@@ -49,9 +70,10 @@ void RuntimeController::start() {
 }
 
 void RuntimeController::fitToView(GameObject& model) {
-    // Bundles come in any unit (metres, millimetres); the orbit camera's distances and zoom
-    // limits are made for a model about 70 units across, so the model is scaled to that once,
-    // before the first snapshot, and every copy keeps it.
+    // Bundles come in any unit (metres, millimetres), and an isolated group or a search result
+    // is a small piece of its machine; the orbit camera's distances and zoom limits are made
+    // for a model about 70 units across, so every newly displayed model is scaled to that.
+    // Snapshots keep the file's own size, so the fit never compounds.
     engine::Bounds bounds;
     for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) bounds.encapsulate(r->bounds());
     const float size = bounds.empty() ? 0.0f : glm::length(bounds.max - bounds.min);
@@ -90,6 +112,7 @@ void RuntimeController::FocusOnActive() {
     if (!displayed) return;
     displayed->transform().setPosition(glm::vec3(0.0f));
     displayed->transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    fitToView(*displayed);
 }
 
 void RuntimeController::ReloadMachine() {
@@ -122,6 +145,14 @@ void RuntimeController::SaveMemento(engine::Transform& Model, bool forceReset) {
     Mementos.emplace_back(copy.handle(), 2);
     SetBackAndResetVisibility();
     if (forceReset) ReloadMachine();
+}
+
+void RuntimeController::SaveDisplayedState(GameObject& displayed) {
+    // The new top memento is a copy of the displayed model as it stands now; the displayed model
+    // itself stays on screen. Saving switches its source off, so it is switched on again right
+    // away: one copy of the model instead of a copy of a copy.
+    SaveMemento(displayed.transform(), false);
+    displayed.setActive(true);
 }
 
 void RuntimeController::pop() {

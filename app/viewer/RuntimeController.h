@@ -10,7 +10,7 @@ class Transform;
 }
 
 // The viewer controller: prepares the placed model (lit shader, mesh colliders), shows its first
-// snapshot at the origin and keeps the undo stack of snapshots. The displayed model is always a
+// snapshot at the origin, fitted to the view, and keeps the undo stack of snapshots. The displayed model is always a
 // fresh copy of the top snapshot (or, after a hide, the model that snapshot was copied from).
 //
 // Snapshots are inactive copies: they share mesh data, materials and collider shapes with the
@@ -31,6 +31,9 @@ public:
     void FocusOnActive();
     void ReloadMachine();
     void SaveMemento(engine::Transform& Model, bool forceReset);
+    // Stores the displayed model as it is now (after a part was hidden or shown in it) as the
+    // new top snapshot; the model stays on screen.
+    void SaveDisplayedState(engine::GameObject& displayed);
     void UndoMemento();
     void ResetViewer();
     bool HasPreviousMemento() const { return Mementos.size() > 1; }

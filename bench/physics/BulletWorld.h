@@ -7,7 +7,7 @@
 
 #include <btBulletCollisionCommon.h>
 
-#include "engine/physics/Ray.h"
+#include "engine/render/Ray.h"
 #include "SyntheticModel.h"
 
 namespace physics_bench {

@@ -5,7 +5,7 @@
 
 #include <embree3/rtcore.h>
 
-#include "engine/physics/Ray.h"
+#include "engine/render/Ray.h"
 #include "SyntheticModel.h"
 
 namespace physics_bench {

@@ -45,7 +45,7 @@ SyntheticModel::SyntheticModel() {
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             Part part = cylinder(radius(random), height(random));
-            part.world = glm::rotate(glm::translate(glm::mat4(1.0f), {column * kSpacing, row * kSpacing, 0.0f}),
+            part.world = glm::rotate(glm::translate(glm::mat4(1.0f), {static_cast<float>(column) * kSpacing, static_cast<float>(row) * kSpacing, 0.0f}),
                                      glm::radians(tilt(random)), glm::vec3(0.0f, 1.0f, 0.0f));
             parts.push_back(std::move(part));
         }

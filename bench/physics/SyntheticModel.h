@@ -7,7 +7,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/physics/Ray.h"
+#include "engine/render/Ray.h"
 
 namespace physics_bench {
 

@@ -3,15 +3,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/core/Trim.h"
+
 namespace engine {
 namespace {
-
-std::string trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return {};
-    std::size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
 
 bool toNumber(const std::string& word, double& out) {
     if (word.empty()) return false;
@@ -75,7 +70,7 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
     using K = ScriptCommand::Kind;
     while (std::getline(in, raw)) {
         ++lineNo;
-        std::string line = trim(raw);
+        std::string line(trim(raw, " \t\r"));
         if (line.empty() || line[0] == '#') continue;
         auto w = words(line);
         const std::string& cmd = w[0];
@@ -116,6 +111,10 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             } else {
                 return fail("tap takes NAME or X Y");
             }
+        } else if (cmd == "tap-part") {
+            c.kind = K::TapPart;
+            c.text = restAfter(line, 1);
+            if (c.text.empty()) return fail("tap-part takes NAME...");
         } else if (cmd == "drag") {
             c.kind = K::Drag;
             if ((w.size() != 6 && w.size() != 7) || !numbersFrom(1, 5)) return fail("drag takes X1 Y1 X2 Y2 SECONDS [secondary]");

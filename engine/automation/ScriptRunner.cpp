@@ -6,15 +6,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/input/InputInjector.h"
 #include "engine/core/Platform.h"
+#include "engine/input/InputInjector.h"
 
 namespace engine {
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
-
-int framesFor(double seconds) { return std::max(1, static_cast<int>(std::lround(seconds / kFrameSeconds))); }
+// Frames a gesture of `seconds` spans, at the engine's frame length: at least one.
+int framesFor(double seconds, double frameStep) { return std::max(1, static_cast<int>(std::lround(seconds / frameStep))); }
 
 }  // namespace
 
@@ -60,7 +59,7 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
     };
 
     switch (c.kind) {
-        case K::Wait: return go(static_cast<int>(std::lround(c.numbers[0] / kFrameSeconds)));
+        case K::Wait: return go(static_cast<int>(std::lround(c.numbers[0] / engine_.options().frameStep)));
         case K::Frames: return go(static_cast<int>(c.numbers[0]));
         case K::TapPoint: return tapAt(fromTopLeft(c.numbers[0], c.numbers[1]));
         case K::TapName: {
@@ -68,11 +67,24 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             if (auto r = pointOf(c.name, p); r != Outcome::Ok) return r;
             return tapAt(*p);
         }
+        case K::TapPart: {
+            if (!hooks_.partPoint) {
+                report_("script line " + std::to_string(c.line) + ": this app names no parts for tap-part");
+                return Outcome::Error;
+            }
+            const auto part = hooks_.partPoint(c.text);
+            if (!part.exists) {
+                report_("script line " + std::to_string(c.line) + ": no active part \"" + c.text + "\"");
+                return Outcome::Error;
+            }
+            if (!part.point) return fail(c, "the part \"" + c.text + "\" shows nowhere on the screen");
+            return tapAt(*part.point);
+        }
         case K::Drag: {
             const int button = c.secondary ? 1 : 0;
             glm::vec2 a = fromTopLeft(c.numbers[0], c.numbers[1]);
             glm::vec2 b = fromTopLeft(c.numbers[2], c.numbers[3]);
-            const int n = framesFor(c.numbers[4]);
+            const int n = framesFor(c.numbers[4], engine_.options().frameStep);
             InputInjector::pointerMove(a);
             InputInjector::pointerDown(a, button);
             if (!frames(1)) return Outcome::Quit;
@@ -87,7 +99,7 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             glm::vec2 centre = fromTopLeft(c.numbers[0], c.numbers[1]);
             const float from = static_cast<float>(c.numbers[2]);
             const float to = static_cast<float>(c.numbers[3]);
-            const int n = framesFor(c.numbers[4]);
+            const int n = framesFor(c.numbers[4], engine_.options().frameStep);
             auto at = [&](float d, int finger) { return centre + glm::vec2((finger == 0 ? -0.5f : 0.5f) * d, 0.0f); };
             InputInjector::touchBegin(0, at(from, 0));
             InputInjector::touchBegin(1, at(from, 1));

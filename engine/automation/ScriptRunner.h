@@ -24,6 +24,14 @@ public:
         std::function<std::optional<glm::vec2>(GameObject&)> screenPoint;
         // The text an object shows: a label's text, an input field's shown text.
         std::function<std::optional<std::string>(GameObject&)> shownText;
+        // Where a part named by the app's own rules shows on the screen (pixels, origin bottom
+        // left): `exists` false when there is no such active part, `point` none when it shows
+        // nowhere.
+        struct PartPoint {
+            bool exists = false;
+            std::optional<glm::vec2> point;
+        };
+        std::function<PartPoint(const std::string& name)> partPoint;
         // Writes a PNG of the screen; empty when the backend does not render.
         std::function<bool(const std::string& file, std::string& error)> screenshot;
     };

@@ -7,12 +7,12 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputInjector.h"
-#include "engine/core/Platform.h"
 
 namespace engine {
 namespace {
@@ -117,14 +117,12 @@ void Engine::runFrame() {
     }
     InputInjector::applyTo(input);
     Input::latchForFixedStep();
-    for (auto* m : modules_) m->inputReady();
 
     scene_->runStarts();  // 3
 
     while (accumulator_ + 1e-9 >= options_.fixedStep) {  // 4
         Time::inFixedStep_ = true;
         Input::setInFixedStep(true);
-        for (auto* m : modules_) m->beforeFixedStep();
         scene_->runFixedUpdates();
         Time::inFixedStep_ = false;
         Input::setInFixedStep(false);
@@ -154,7 +152,6 @@ void Engine::runFrame() {
             Input::setCurrentEvent(e);
             scene_->runGUI();
         }
-        for (auto* m : modules_) m->afterGui();
     }
 
     scene_->runEndOfFrameRoutines();  // 9

@@ -61,6 +61,27 @@ GameObject* findActive(const std::vector<std::shared_ptr<GameObject>>& objects,
     return nullptr;
 }
 
+// By name, or by a path of names ("/A/B": A is one of the roots; "A/B": A may be any object).
+GameObject* findAmong(const std::vector<std::shared_ptr<GameObject>>& roots, std::string_view nameOrPath) {
+    if (nameOrPath.empty()) return nullptr;
+    if (nameOrPath.find('/') == std::string_view::npos)
+        return findActive(roots, [&](GameObject& o) { return o.name() == nameOrPath; });
+    auto parts = splitPath(nameOrPath);
+    if (parts.empty()) return nullptr;
+    if (nameOrPath.front() == '/') {
+        for (const auto& r : roots)
+            if (GameObject* hit = matchActivePath(*r, parts)) return hit;
+        return nullptr;
+    }
+    GameObject* result = nullptr;
+    findActive(roots, [&](GameObject& o) {
+        if (!o.activeInHierarchy()) return false;
+        result = matchActivePath(o, parts);
+        return result != nullptr;
+    });
+    return result;
+}
+
 void collectActive(const std::vector<std::shared_ptr<GameObject>>& objects, std::string_view tag,
                    std::vector<GameObject*>& out) {
     findActive(objects, [&](GameObject& o) {
@@ -420,23 +441,11 @@ void GameObject::awakeIfReady() {
 
 GameObject* GameObject::find(std::string_view nameOrPath) {
     Scene* scene = Scene::current();
-    if (!scene || nameOrPath.empty()) return nullptr;
-    if (nameOrPath.find('/') == std::string_view::npos)
-        return findActive(scene->roots(), [&](GameObject& o) { return o.name_ == nameOrPath; });
-    auto parts = splitPath(nameOrPath);
-    if (parts.empty()) return nullptr;
-    if (nameOrPath.front() == '/') {
-        for (const auto& r : scene->roots())
-            if (GameObject* hit = matchActivePath(*r, parts)) return hit;
-        return nullptr;
-    }
-    GameObject* result = nullptr;
-    findActive(scene->roots(), [&](GameObject& o) {
-        if (!o.activeInHierarchy()) return false;
-        result = matchActivePath(o, parts);
-        return result != nullptr;
-    });
-    return result;
+    return scene ? findAmong(scene->roots(), nameOrPath) : nullptr;
+}
+
+GameObject* GameObject::findInSubtree(std::string_view nameOrPath) {
+    return findAmong({shared_from_this()}, nameOrPath);
 }
 
 GameObject* GameObject::findWithTag(std::string_view tag) {

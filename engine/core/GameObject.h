@@ -96,6 +96,8 @@ public:
     // Looks up an active object in the running scene by name, or by a path of names separated by
     // "/" ("/A/B" starts at a root; "A/B" may start at any object). Inactive objects are not found.
     static GameObject* find(std::string_view nameOrPath);
+    // The same look-up within this object's subtree (itself included); "/A/B" starts at this object.
+    GameObject* findInSubtree(std::string_view nameOrPath);
     // Active objects with the tag, in tree order.
     static GameObject* findWithTag(std::string_view tag);
     static std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag);

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <mutex>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -17,7 +21,7 @@ struct LogState {
     std::deque<std::string> history;
     std::map<int, Log::Sink> sinks;
     int nextSink = 1;
-    std::ofstream file;
+    int file = -1;
     bool echo = true;
     std::size_t historyLimit = 200000;
 };
@@ -40,9 +44,15 @@ void Log::line(std::string_view text) {
             std::fwrite(text.data(), 1, text.size(), stderr);
             std::fputc('\n', stderr);
         }
-        if (s.file.is_open()) {
-            s.file << text << '\n';
-            s.file.flush();
+        if (s.file >= 0) {
+            std::string out(text);
+            out += '\n';
+            for (std::size_t done = 0; done < out.size();) {
+                const ssize_t n = ::write(s.file, out.data() + done, out.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;  // a full disk: the line still reached stderr and the history
+                done += static_cast<std::size_t>(n);
+            }
         }
         for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
     }
@@ -50,20 +60,41 @@ void Log::line(std::string_view text) {
     for (auto& sink : sinks) sink(text);
 }
 
-void Log::setFile(const std::filesystem::path& path) {
-    LogState& s = state();
-    std::lock_guard lock(s.mutex);
-    if (s.file.is_open()) s.file.close();
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    s.file.open(path, std::ios::app);
-    if (s.file.is_open()) ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+bool Log::setFile(const std::filesystem::path& path) {
+    std::string refused;
+    {
+        LogState& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.file >= 0) ::close(s.file);
+        s.file = -1;
+        // No link is followed and no FIFO waited on; what was opened is checked before use.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        struct stat st {};
+        if (fd < 0) {
+            refused = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            refused = "it is not a plain file";
+        } else if (st.st_uid != ::geteuid()) {
+            refused = "it belongs to another user";
+        } else if (st.st_nlink != 1) {
+            refused = "it is a second name of another file";
+        } else {
+            ::fcntl(fd, F_SETFL, O_APPEND);
+            ::fchmod(fd, S_IRUSR | S_IWUSR);  // the file itself, checked above: never a link's target
+            s.file = fd;
+        }
+        if (s.file < 0 && fd >= 0) ::close(fd);
+    }
+    if (refused.empty()) return true;
+    line("[Log] Not writing the log to " + path.string() + ": " + refused + ".");
+    return false;
 }
 
 void Log::closeFile() {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.file.is_open()) s.file.close();
+    if (s.file >= 0) ::close(s.file);
+    s.file = -1;
 }
 
 void Log::setHistoryLimit(std::size_t lines) {

@@ -18,8 +18,10 @@ public:
 
     static void line(std::string_view text);
 
-    // Appends to this file from now on (created with its folder, readable by the user alone).
-    static void setFile(const std::filesystem::path& path);
+    // Appends to this file from now on (created readable by the user alone). Only a plain file
+    // of the user's own is taken: a symbolic link, a second name of another file, a FIFO or a
+    // device is refused (false, with a line saying so), and nothing else's mode is changed.
+    static bool setFile(const std::filesystem::path& path);
     static void closeFile();
 
     // Mirrors to stderr; tests switch it off to keep their output readable.

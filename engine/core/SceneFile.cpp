@@ -29,6 +29,11 @@ void applyFields(Component& component, const ComponentRegistry::Type& type, cons
                  SceneLoadContext& ctx, const std::string& objectName) {
     for (auto it = entry.begin(); it != entry.end(); ++it) {
         if (it.key() == "type" || it.key() == "path" || it.key() == "name" || it.key() == "active") continue;
+        if (it.key() == "enabled") {  // every component can start switched off
+            if (it.value().is_boolean()) component.setEnabled(it.value().get<bool>());
+            else ctx.error(objectName, "\"enabled\" of " + type.name + " must be true or false");
+            continue;
+        }
         const auto* field = type.field(it.key());
         if (!field) {
             ctx.error(objectName, "component " + type.name + " has no field \"" + it.key() + "\"");

@@ -56,7 +56,9 @@ struct HttpDownload::Impl {
         reply.headers = r.headers;
         stop();
         if (r.transportError) {
-            if (exchange->refusedProtocol()) {
+            // Refused on purpose (a redirect to http, more bytes than a bundle may have): no
+            // network fault, so no advice to check the connection.
+            if (exchange->refusedProtocol() || exchange->tooLarge()) {
                 failHttp(r.errorText);
                 return;
             }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+
+#include "BuildSettings.h"
 
 namespace engine {
 
@@ -16,8 +19,14 @@ struct HttpSettings {
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds timeout{30'000};            // a whole API exchange
     std::chrono::milliseconds downloadTimeout{600'000};   // a whole bundle download
-    std::chrono::milliseconds stallTimeout{30'000};       // a download that receives nothing this long ends
+    std::chrono::milliseconds stallTimeout{30'000};       // a download slower than stallBytesPerSecond this long ends
+    long stallBytesPerSecond = 1024;                      // a trickle below this is a stall, not progress
     int maxRedirects = 5;                                 // downloads only; API calls never follow one
+
+    // The most a reply may hold; a larger one is refused as soon as it is announced or
+    // reaches the limit, and nothing of it is kept.
+    std::uint64_t maxReplyBytes = 16ull << 20;                                 // an API reply (JSON)
+    std::uint64_t maxDownloadBytes = build_settings::kMaxBundleBytes;  // a model bundle (build setting)
 };
 
 }  // namespace engine

@@ -8,9 +8,11 @@
 namespace engine {
 
 class CollisionShape;
+class PhysicsModule;
 
 // Makes its object hit by ray casts, with the exact triangles of a mesh. Copies of a mesh share
-// one collision shape. A collider takes part while its object is active in the hierarchy.
+// one collision shape. A collider takes part while its object is active in the hierarchy, in the
+// PhysicsModule running when it was created.
 class MeshCollider : public Component {
 public:
     MeshCollider() = default;
@@ -22,9 +24,10 @@ public:
     void onDestroy() override;
 
 private:
-    friend class Physics;
+    friend class PhysicsModule;
     std::shared_ptr<const CollisionShape> shape_;
     int colliderId_ = -1;
+    PhysicsModule* module_ = nullptr;  // the module it was registered with
 };
 
 }  // namespace engine

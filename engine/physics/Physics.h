@@ -1,16 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include <glm/glm.hpp>
 
-#include "engine/render/ScreenRay.h"
+#include "engine/render/Ray.h"
 
 namespace engine {
 
 class GameObject;
 class MeshCollider;
-class PhysicsWorld;
 
 struct PhysicsHit {
     GameObject* object = nullptr;
@@ -20,21 +20,16 @@ struct PhysicsHit {
     glm::vec3 normal{0.0f};
 };
 
-// Ray casts against the mesh colliders of the running scene. The colliders' placements and
-// active states are brought up to date when a ray is cast, so frames without a cast pay nothing.
+// Ray casts against the mesh colliders of the running scene, through the running PhysicsModule
+// (no module: nothing is hit). The colliders' placements and active states are brought up to date
+// when a ray is cast, so frames without a cast pay nothing.
 class Physics {
 public:
     // The nearest collider of an active object along the ray, without a distance limit.
-    static std::optional<PhysicsHit> raycast(const ScreenRay& ray);
+    static std::optional<PhysicsHit> raycast(const Ray& ray);
     // Builds what is pending now (behind a loading screen), so the first tap does not wait.
     static void prepare();
     static std::size_t colliderCount();
-
-private:
-    friend class MeshCollider;
-    static int add(MeshCollider& collider);
-    static void remove(MeshCollider& collider);
-    static void sync();
 };
 
 }  // namespace engine

@@ -11,7 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/physics/CollisionShape.h"
-#include "engine/physics/Ray.h"
+#include "engine/render/Ray.h"
 #include "engine/physics/RaycastHit.h"
 
 struct RTCSceneTy;

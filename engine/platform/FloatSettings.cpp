@@ -33,11 +33,9 @@ void FloatSettings::deleteKey(std::string_view key) {
 }
 
 void FloatSettings::load() {
-    std::ifstream in(file_);
-    if (!in) return;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto doc = nlohmann::json::parse(ss.str(), nullptr, false);
+    auto text = readPlainFile(file_, nullptr, 1u << 20);
+    if (!text) return;
+    auto doc = nlohmann::json::parse(*text, nullptr, false);
     if (!doc.is_object()) {
         Log::line("[Settings] Ignoring an unreadable settings file: " + file_.string());
         return;

@@ -6,6 +6,8 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -18,9 +20,8 @@ namespace engine {
 namespace {
 
 std::string firstLine(const std::filesystem::path& file) {
-    std::ifstream in(file);
     std::string line;
-    if (in) std::getline(in, line);
+    if (auto text = readPlainFile(file, nullptr, 4096)) line = text->substr(0, text->find('\n'));
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
     return line;
 }
@@ -59,9 +60,40 @@ void PlatformBase::simulateLifecycleEvent(LifecycleEvent event) { queueLifecycle
 
 std::filesystem::path PlatformBase::defaultDataFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "PartsView";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "PartsView";
-    return std::filesystem::temp_directory_path() / "PartsView";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) home = h;
+    if (home.empty())
+        if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir) home = pw->pw_dir;
+    if (home.empty()) return {};
+    return std::filesystem::path(home) / ".local" / "share" / "PartsView";
+}
+
+bool PlatformBase::prepareDataFolder(const std::filesystem::path& folder, std::string& problem) {
+    if (folder.empty()) {
+        problem = "there is no home folder to keep the app's data in; start it with --data-dir DIR";
+        return false;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        std::string error;
+        if (!PrivateFolder::create(folder, &error)) {  // made here: private to the user
+            problem = "the data folder " + folder.string() + " cannot be made: " + error;
+            return false;
+        }
+        if (::stat(folder.c_str(), &st) != 0) {
+            problem = "the data folder " + folder.string() + " cannot be read";
+            return false;
+        }
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        problem = "the data folder " + folder.string() + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        problem = "the data folder " + folder.string() + " belongs to another user; choose another with --data-dir DIR";
+        return false;
+    }
+    return true;
 }
 
 std::filesystem::path PlatformBase::programFolder() {
@@ -73,9 +105,7 @@ std::filesystem::path PlatformBase::programFolder() {
 
 PlatformBase::PlatformBase(const PlatformOptions& options) : options_(options) {
     dataFolder_ = options.dataFolder.empty() ? defaultDataFolder() : options.dataFolder;
-    std::string error;
-    if (!PrivateFolder::create(dataFolder_, &error)) Log::line("[Platform] Could not create the data folder: " + error);
-    ::chmod(dataFolder_.c_str(), S_IRWXU);  // private to the user, also when it was made before
+    if (std::string problem; !prepareDataFolder(dataFolder_, problem)) Log::line("[Platform] Nothing can be kept: " + problem + ".");
     secrets_ = std::make_unique<SecretStore>(dataFolder_ / ".credential-key", options.useSystemKeyStore);
     settings_ = std::make_unique<FloatSettings>(dataFolder_ / "settings.json");
 }

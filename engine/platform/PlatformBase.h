@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/FloatSettings.h"
 #include "engine/core/Platform.h"
+#include "engine/platform/FloatSettings.h"
 #include "engine/platform/SecretStore.h"
 
 namespace engine {
@@ -39,10 +39,16 @@ class PlatformBase : public Platform {
 public:
     explicit PlatformBase(const PlatformOptions& options);
 
-    // $XDG_DATA_HOME/PartsView, else ~/.local/share/PartsView.
+    // $XDG_DATA_HOME/PartsView, else ~/.local/share/PartsView ($HOME, else the account's home
+    // in the user database); empty when there is no home at all (never a shared temp folder,
+    // which another user could have prepared).
     static std::filesystem::path defaultDataFolder();
     // The folder of the running program's file; the working folder when the system cannot say.
     static std::filesystem::path programFolder();
+    // Makes the folder private to the user when it creates it (an existing folder keeps its
+    // mode: it may be a place the user chose to share); false with the reason when the folder is
+    // no directory or belongs to another user, whose files the app must not take for its own.
+    static bool prepareDataFolder(const std::filesystem::path& folder, std::string& problem);
 
     void requestQuit() override { quit_ = true; }
     bool quitRequested() const override { return quit_; }

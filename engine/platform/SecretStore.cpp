@@ -32,6 +32,7 @@ std::string toBase64(const std::vector<unsigned char>& bytes) {
 }
 
 std::optional<std::vector<unsigned char>> fromBase64(std::string_view text) {
+    if (text.empty()) return std::nullopt;  // libsodium takes no null buffer, which an empty vector has
     std::vector<unsigned char> out(text.size());
     std::size_t len = 0;
     if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, nullptr,
@@ -76,10 +77,8 @@ bool SecretStore::ensureKey() {
         }
     }
     // No key store answered: a key file readable by the user alone.
-    std::ifstream in(keyFile_);
-    if (in) {
-        std::string line;
-        std::getline(in, line);
+    if (auto text = readPlainFile(keyFile_, nullptr, 4096)) {
+        const std::string line = text->substr(0, text->find('\n'));
         if (auto k = fromBase64(line); k && k->size() == crypto_secretbox_KEYBYTES) key_ = *k;
     }
     if (key_.empty()) {

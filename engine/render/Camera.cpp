@@ -4,8 +4,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Scene.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 namespace {
@@ -54,15 +54,9 @@ glm::mat4 Camera::projectionMatrix(float aspect) const {
     return glm::perspective(glm::radians(fieldOfView), aspect, nearClipPlane, farClipPlane);
 }
 
-ScreenRay Camera::screenPointToRay(glm::vec2 p, glm::vec2 screen) const {
-    glm::mat4 inv = glm::inverse(projectionMatrix(screen.x / screen.y) * viewMatrix());
-    glm::vec2 ndc = p / screen * 2.0f - 1.0f;
-    glm::vec4 n = inv * glm::vec4(ndc, -1.0f, 1.0f);
-    glm::vec4 f = inv * glm::vec4(ndc, 1.0f, 1.0f);
-    ScreenRay ray;
-    ray.origin = glm::vec3(n) / n.w;
-    ray.direction = glm::normalize(glm::vec3(f) / f.w - ray.origin);
-    return ray;
+Ray Camera::screenPointToRay(glm::vec2 p, glm::vec2 screen) const {
+    const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
+    return engine::screenPointToRay(p, screen, viewMatrix(), projectionMatrix(aspect));
 }
 
 glm::vec3 Camera::worldToScreenPoint(const glm::vec3& world, glm::vec2 screen) const {

@@ -7,7 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Color.h"
-#include "engine/render/ScreenRay.h"
+#include "engine/render/Ray.h"
 
 namespace engine {
 
@@ -42,9 +42,10 @@ public:
     // The current screen size from the running engine's platform (1x1 without one).
     static glm::vec2 screenSize();
 
-    // A ray from the near plane through the screen point (pixels, bottom-left origin).
-    ScreenRay screenPointToRay(glm::vec2 screenPoint) const { return screenPointToRay(screenPoint, screenSize()); }
-    ScreenRay screenPointToRay(glm::vec2 screenPoint, glm::vec2 screen) const;
+    // A ray from the near plane through the screen point (pixels, bottom-left origin), by
+    // engine::screenPointToRay: an empty screen or a singular matrix gives the camera's forward ray.
+    Ray screenPointToRay(glm::vec2 screenPoint) const { return screenPointToRay(screenPoint, screenSize()); }
+    Ray screenPointToRay(glm::vec2 screenPoint, glm::vec2 screen) const;
     // x, y: pixels from the bottom left; z: distance in front of the camera along its forward
     // (negative behind it).
     glm::vec3 worldToScreenPoint(const glm::vec3& world) const { return worldToScreenPoint(world, screenSize()); }

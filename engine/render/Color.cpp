@@ -1,8 +1,11 @@
 #include "engine/render/Color.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace engine {
+
 namespace {
 
 std::map<std::string, Color, std::less<>>& names() {
@@ -18,6 +21,20 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+float Color::srgbToLinear(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float Color::linearToSrgb(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+Color Color::fromLinear(const glm::vec4& linear) {
+    return Color{linearToSrgb(linear.r), linearToSrgb(linear.g), linearToSrgb(linear.b), linear.a};
+}
 
 std::optional<Color> Color::parse(std::string_view text) {
     if (text.empty()) return std::nullopt;

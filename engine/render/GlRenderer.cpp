@@ -20,52 +20,160 @@ constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aTangent;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vColor;
+out vec4 vTangent;
 void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
     vNormal = uNormalMat * aNormal;
     vUv = aUv;
-    gl_Position = uViewProj * uModel * vec4(aPos, 1.0);
+    vColor = aColor;
+    vTangent = vec4(mat3(uModel) * aTangent.xyz, aTangent.w);
+    gl_Position = uViewProj * world;
 }
 )";
 
+// uShading: 0 "Unlit/Color" (the main colour as it is), 1 "Standard" (metal/roughness, the
+// key light and the studio's image-based light, tone mapped), 2 "Unlit/SoftSpot", 3 unlit base
+// colour (KHR_materials_unlit). uAlphaMode: 0 opaque, 1 mask, 2 blend.
 constexpr const char* kMeshFragment = R"(
+in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in vec4 vColor;
+in vec4 vTangent;
 out vec4 fragColor;
+uniform int uShading;
 uniform vec4 uColor;
-uniform int uLit;
-uniform int uTextured;
-uniform sampler2D uTex;
+uniform float uMetallic;
+uniform float uRoughness;
+uniform vec3 uEmissive;
+uniform int uAlphaMode;
+uniform float uAlphaCutoff;
+uniform float uNormalScale;
+uniform float uMirror;
+uniform int uHasBase;
+uniform int uHasMetalRough;
+uniform int uHasNormal;
+uniform int uHasEmissive;
+uniform sampler2D uBaseTex;
+uniform sampler2D uMetalRoughTex;
+uniform sampler2D uNormalTex;
+uniform sampler2D uEmissiveTex;
+uniform samplerCube uEnv;
+uniform float uEnvLod;
+uniform vec3 uSH[9];
+uniform mat3 uToEnv;
+uniform vec3 uEnvStrength;
+uniform vec3 uCameraPos;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+const float PI = 3.14159265;
 vec3 toLinear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c)); }
 vec3 toSrgb(vec3 c) {
     c = clamp(c, 0.0, 1.0);
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
+// Khronos PBR Neutral: colours below the shoulder stay as they are, highlights roll off.
+vec3 toneMap(vec3 color) {
+    const float start = 0.76;
+    const float desaturation = 0.15;
+    float x = min(color.r, min(color.g, color.b));
+    float offset = x < 0.08 ? x - 6.25 * x * x : 0.04;
+    color -= offset;
+    float peak = max(color.r, max(color.g, color.b));
+    if (peak < start) return color;
+    const float d = 1.0 - start;
+    float newPeak = 1.0 - d * d / (peak + d - start);
+    color *= newPeak / peak;
+    float g = 1.0 - 1.0 / (desaturation * (peak - newPeak) + 1.0);
+    return mix(color, vec3(newPeak), g);
+}
+vec3 irradiance(vec3 n) {
+    return uSH[0] * 0.282095 + uSH[1] * (0.488603 * n.y) + uSH[2] * (0.488603 * n.z) + uSH[3] * (0.488603 * n.x) +
+           uSH[4] * (1.092548 * n.x * n.y) + uSH[5] * (1.092548 * n.y * n.z) + uSH[6] * (0.315392 * (3.0 * n.z * n.z - 1.0)) +
+           uSH[7] * (1.092548 * n.x * n.z) + uSH[8] * (0.546274 * (n.x * n.x - n.y * n.y));
+}
+// Split-sum reflectance of the environment, fitted (Karis, mobile): no lookup table needed.
+vec3 envBrdf(vec3 f0, float roughness, float nv) {
+    const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
+    const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+    vec4 r = roughness * c0 + c1;
+    float a004 = min(r.x * r.x, exp2(-9.28 * nv)) * r.x + r.y;
+    vec2 ab = vec2(-1.04, 1.04) * a004 + r.zw;
+    return f0 * ab.x + ab.y;
+}
 void main() {
-    if (uLit == 0) { fragColor = uColor; return; }
-    if (uLit == 2) {  // soft spot: full at the centre of the uv square, gone at its rim
+    if (uShading == 0) { fragColor = uColor; return; }
+    if (uShading == 2) {  // soft spot: full at the centre of the uv square, gone at its rim
         float r = length(vUv * 2.0 - 1.0);
         float fade = 1.0 - smoothstep(0.0, 1.0, r);
         fragColor = vec4(uColor.rgb, uColor.a * fade * fade);
         return;
     }
-    vec3 albedo = toLinear(uColor.rgb);
-    float alpha = uColor.a;
-    if (uTextured == 1) {
-        vec4 t = texture(uTex, vUv);
-        albedo *= toLinear(t.rgb);
-        alpha *= t.a;
+    vec4 base = vec4(toLinear(uColor.rgb), uColor.a) * vColor;
+    if (uHasBase == 1) {
+        vec4 t = texture(uBaseTex, vUv);
+        base *= vec4(toLinear(t.rgb), t.a);
     }
+    if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
+    float alpha = uAlphaMode == 2 ? base.a : 1.0;
+    if (uShading == 3) { fragColor = vec4(toSrgb(base.rgb), alpha); return; }
+
+    float metallic = uMetallic;
+    float roughness = uRoughness;
+    if (uHasMetalRough == 1) {
+        vec4 mr = texture(uMetalRoughTex, vUv);
+        roughness *= mr.g;
+        metallic *= mr.b;
+    }
+    roughness = clamp(roughness, 0.04, 1.0);
     vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    fragColor = vec4(toSrgb(albedo * (uAmbient + uLightColor * diffuse)), alpha);
+    if (!gl_FrontFacing) n = -n;  // the back of a double-sided surface is lit as its own front
+    if (uHasNormal == 1 && vTangent.w != 0.0) {
+        vec3 t = normalize(vTangent.xyz - n * dot(n, vTangent.xyz));
+        vec3 b = cross(n, t) * vTangent.w * uMirror;
+        vec3 m = texture(uNormalTex, vUv).xyz * 2.0 - 1.0;
+        n = normalize(mat3(t, b, n) * vec3(m.xy * uNormalScale, m.z));
+    }
+    vec3 v = normalize(uCameraPos - vWorld);
+    float nv = max(dot(n, v), 1e-4);
+    vec3 f0 = mix(vec3(0.04), base.rgb, metallic);
+    vec3 diffuse = base.rgb * (1.0 - metallic);
+
+    // The key light: GGX specular with a height-correlated Smith term, Lambert diffuse.
+    vec3 l = -uLightDir;
+    vec3 h = normalize(l + v);
+    float nl = max(dot(n, l), 0.0);
+    float nh = max(dot(n, h), 0.0);
+    float a = roughness * roughness;
+    float a2 = a * a;
+    float dd = nh * nh * (a2 - 1.0) + 1.0;
+    float D = a2 / (PI * dd * dd);
+    float visV = nl * sqrt(nv * nv * (1.0 - a2) + a2);
+    float visL = nv * sqrt(nl * nl * (1.0 - a2) + a2);
+    float vis = 0.5 / max(visV + visL, 1e-5);
+    vec3 F = f0 + (1.0 - f0) * pow(clamp(1.0 - dot(v, h), 0.0, 1.0), 5.0);  // pow of a negative is undefined
+    vec3 color = (diffuse * (1.0 - F) + PI * D * vis * F) * uLightColor * nl;
+
+    // The studio around the model: diffuse from its irradiance, reflections from its cube map.
+    vec3 envN = uToEnv * n;
+    vec3 envR = uToEnv * reflect(-v, n);
+    vec3 specular = textureLod(uEnv, envR, roughness * uEnvLod).rgb * envBrdf(f0, roughness, nv);
+    color += (diffuse * irradiance(envN) + specular) * uEnvStrength;
+
+    vec3 emissive = uEmissive;
+    if (uHasEmissive == 1) emissive *= toLinear(texture(uEmissiveTex, vUv).rgb);
+    color += emissive;
+    fragColor = vec4(toSrgb(toneMap(color)), alpha);
 }
 )";
 
@@ -86,29 +194,37 @@ uniform vec4 uBottom;
 void main() { fragColor = mix(uBottom, uTop, clamp(vT, 0.0, 1.0)); }
 )";
 
-float toLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-glm::vec3 toLinear(const Color& c) { return glm::vec3(toLinear(c.r), toLinear(c.g), toLinear(c.b)); }
+// The default ambient colour's linear value: the studio shines at full strength with it.
+constexpr float kFullAmbient = 0.155f;
+// The key light's share beside the studio's own light (its soft boxes light the model too).
+constexpr float kKeyLight = 0.75f;
+
+void deleteGpuMesh(unsigned vao, unsigned vbo, unsigned ibo) {
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ibo);
+}
 
 }  // namespace
 
-GlRenderer::Lighting GlRenderer::Lighting::fromScene() {
+GlRenderer::Lighting GlRenderer::Lighting::fromScene(const glm::quat& cameraRotation) {
     Lighting l;
+    l.toEnvironment = glm::mat3_cast(glm::inverse(cameraRotation));
     if (Light* light = Light::main()) {
-        l.direction = glm::normalize(light->gameObject().transform().forward());
-        l.color = toLinear(light->color) * light->intensity;
-        l.ambient = toLinear(light->ambientColor);
+        const glm::quat rotation = light->followCamera ? cameraRotation * light->gameObject().transform().rotation()
+                                                       : light->gameObject().transform().rotation();
+        l.direction = glm::normalize(rotation * glm::vec3(0.0f, 0.0f, 1.0f));
+        l.color = light->color.linearRgb() * light->intensity * kKeyLight;
+        l.environment = light->ambientColor.linearRgb() / kFullAmbient;
     } else {
-        l.direction = glm::normalize(l.direction);
+        l.direction = glm::normalize(cameraRotation * l.direction);
+        l.color *= kKeyLight;
     }
     return l;
 }
 
 GlRenderer::~GlRenderer() {
-    for (auto& [k, m] : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
+    for (auto& [k, m] : meshes_) deleteGpuMesh(m.vao, m.vbo, m.ibo);
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
 }
@@ -117,6 +233,16 @@ bool GlRenderer::init() {
     if (!meshProgram_.build("mesh", kMeshVertex, kMeshFragment)) return false;
     if (!gradientProgram_.build("gradient", kGradientVertex, kGradientFragment)) return false;
     glGenVertexArrays(1, &emptyVao_);
+    if (epoxy_is_desktop_gl()) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);  // always on in GLES 3
+    studio_.upload();
+    meshProgram_.use();
+    meshProgram_.set("uBaseTex", 0);
+    meshProgram_.set("uMetalRoughTex", 1);
+    meshProgram_.set("uNormalTex", 2);
+    meshProgram_.set("uEmissiveTex", 3);
+    meshProgram_.set("uEnv", 4);
+    meshProgram_.set("uEnvLod", studio_.maxLod());
+    for (std::size_t k = 0; k < 9; ++k) meshProgram_.set(("uSH[" + std::to_string(k) + "]").c_str(), studio_.irradiance()[k]);
     return true;
 }
 
@@ -125,20 +251,24 @@ const GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<const MeshD
     if (it != meshes_.end()) {
         if (!it->second.data.expired()) return &it->second;
         // The address was reused by new data: the old buffers are stale.
-        glDeleteVertexArrays(1, &it->second.vao);
-        glDeleteBuffers(1, &it->second.vbo);
-        glDeleteBuffers(1, &it->second.ibo);
+        deleteGpuMesh(it->second.vao, it->second.vbo, it->second.ibo);
         meshes_.erase(it);
     }
     GpuMesh m;
     m.data = data;
+    // Position, normal, uv, colour (white without one), tangent (w 0: none).
+    constexpr std::size_t kFloats = 16;
     std::vector<float> interleaved;
-    interleaved.reserve(data->positions.size() * 8);
+    interleaved.reserve(data->positions.size() * kFloats);
+    const bool colors = data->colors.size() == data->positions.size();
+    const bool tangents = data->tangents.size() == data->positions.size();
     for (std::size_t i = 0; i < data->positions.size(); ++i) {
         const auto& p = data->positions[i];
         const auto& n = data->normals[i];
         const auto& uv = data->uvs[i];
-        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+        const glm::vec4 c = colors ? data->colors[i] : glm::vec4(1.0f);
+        const glm::vec4 t = tangents ? data->tangents[i] : glm::vec4(0.0f);
+        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a, t.x, t.y, t.z, t.w});
     }
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -149,13 +279,16 @@ const GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<const MeshD
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)),
                  data->indices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    const GLsizei stride = kFloats * sizeof(float);
+    const struct {
+        GLuint location;
+        GLint size;
+        std::size_t offset;
+    } attributes[] = {{0, 3, 0}, {1, 3, 3}, {2, 2, 6}, {3, 4, 8}, {4, 4, 12}};
+    for (const auto& a : attributes) {
+        glEnableVertexAttribArray(a.location);
+        glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(a.offset * sizeof(float)));
+    }
     glBindVertexArray(0);
     return &meshes_.emplace(data.get(), m).first->second;
 }
@@ -170,16 +303,18 @@ unsigned GlRenderer::textureId(const std::shared_ptr<const Texture>& texture) {
     }
     GpuTexture t;
     t.data = texture;
+    const Texture::Sampler& sampler = texture->sampler();
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  texture->pixels().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const bool mipmapped = sampler.minFilter != GL_NEAREST && sampler.minFilter != GL_LINEAR;
+    if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampler.minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampler.magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, sampler.wrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, sampler.wrapT);
     textures_.emplace(texture.get(), t);
     return t.id;
 }
@@ -187,9 +322,7 @@ unsigned GlRenderer::textureId(const std::shared_ptr<const Texture>& texture) {
 void GlRenderer::collectGarbage() {
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (it->second.data.expired()) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ibo);
+            deleteGpuMesh(it->second.vao, it->second.vbo, it->second.ibo);
             it = meshes_.erase(it);
         } else {
             ++it;
@@ -233,9 +366,12 @@ void GlRenderer::drawCamera(const Camera& camera, glm::ivec2 size, const SkipFn&
         case Camera::ClearFlags::Nothing: break;
     }
     glm::mat4 proj = camera.projectionMatrix(static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
-    Lighting lighting = Lighting::fromScene();
+    Lighting lighting = Lighting::fromScene(camera.gameObject().transform().rotation());
+    // The whole scene in one list, so see-through surfaces sort across every root.
+    std::vector<Item> items;
     if (Scene* scene = camera.gameObject().scene())
-        for (const auto& root : scene->roots()) drawSubtree(*root, glm::mat4(1.0f), camera.viewMatrix(), proj, lighting, &skip);
+        for (const auto& root : scene->roots()) collect(*root, glm::mat4(1.0f), &skip, items);
+    drawItems(items, camera.viewMatrix(), proj, lighting);
 }
 
 void GlRenderer::collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const {
@@ -251,56 +387,109 @@ void GlRenderer::drawSubtree(const GameObject& root, const glm::mat4& adjust, co
     if (!root.activeInHierarchy()) return;
     std::vector<Item> items;
     collect(root, adjust, skip, items);
+    drawItems(items, view, proj, lighting);
+}
+
+void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting) {
     if (items.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     meshProgram_.use();
     meshProgram_.set("uViewProj", proj * view);
+    const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
+    meshProgram_.set("uCameraPos", eye);
     meshProgram_.set("uLightDir", lighting.direction);
     meshProgram_.set("uLightColor", lighting.color);
-    meshProgram_.set("uAmbient", lighting.ambient);
-    meshProgram_.set("uTex", 0);
+    meshProgram_.set("uEnvStrength", lighting.environment);
+    meshProgram_.set("uToEnv", lighting.toEnvironment);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, studio_.cubeMap());
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    for (const auto& item : items) drawItem(item, false);
-    // See-through surfaces after the opaque ones, blended, without writing depth.
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    for (const auto& item : items) drawItem(item, true);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    std::vector<Draw> blended;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const MeshData* data = items[i].renderer->mesh.data();
+        bool bound = false;
+        for (std::size_t s = 0; s < data->submeshes.size(); ++s) {
+            const Material& m = items[i].renderer->materialForSubmesh(s);
+            if (m.blended()) {
+                blended.push_back({i, s, 0.0f});
+                continue;
+            }
+            if (!bound) bindItem(items[i]);
+            bound = true;
+            drawSubmesh(*data, s, m);
+        }
+    }
+    // See-through surfaces after the opaque ones, the farthest first, blended over what lies
+    // behind them, without writing depth.
+    if (!blended.empty()) {
+        for (Draw& d : blended) {
+            const Item& item = items[d.item];
+            const glm::vec3 centre = item.renderer->mesh.bounds().transformed(item.model).center();
+            d.distance = glm::dot(centre - eye, centre - eye);
+        }
+        std::stable_sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        std::size_t boundItem = items.size();
+        for (const Draw& d : blended) {
+            if (d.item != boundItem) bindItem(items[d.item]);
+            boundItem = d.item;
+            drawSubmesh(*items[d.item].renderer->mesh.data(), d.submesh, items[d.item].renderer->materialForSubmesh(d.submesh));
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glBindVertexArray(0);
 }
 
-void GlRenderer::drawItem(const Item& item, bool transparentPass) {
-    const MeshData* data = item.renderer->mesh.data();
+void GlRenderer::bindItem(const Item& item) {
     const GpuMesh* gpu = gpuMesh(item.renderer->mesh.shared());
     glm::mat3 linear(item.model);
     // Faces run clockwise on screen seen from the front (left-handed meshes); a mirroring matrix
     // reverses that, so the front side is chosen per object.
-    glFrontFace(glm::determinant(linear) < 0 ? GL_CCW : GL_CW);
+    const bool mirrored = glm::determinant(linear) < 0;
+    glFrontFace(mirrored ? GL_CCW : GL_CW);
+    meshProgram_.set("uMirror", mirrored ? -1.0f : 1.0f);
     meshProgram_.set("uModel", item.model);
     meshProgram_.set("uNormalMat", glm::transpose(glm::inverse(linear)));
     glBindVertexArray(gpu->vao);
-    for (std::size_t s = 0; s < data->submeshes.size(); ++s) {
-        const Material& m = item.renderer->materialForSubmesh(s);
-        bool transparent = m.color.a < 0.999f;
-        if (transparent != transparentPass) continue;
-        meshProgram_.set("uColor", m.color.vec());
-        bool lit = m.kind() == Material::Kind::Standard;
-        meshProgram_.set("uLit", lit ? 1 : (m.kind() == Material::Kind::SoftSpot ? 2 : 0));
-        unsigned tex = lit ? textureId(m.mainTexture) : 0;
-        meshProgram_.set("uTextured", tex ? 1 : 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        const SubMesh& sm = data->submeshes[s];
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
+}
+
+void GlRenderer::drawSubmesh(const MeshData& data, std::size_t submesh, const Material& m) {
+    // Colour and surface; the textures only where the shading reads them.
+    const bool standard = m.kind() == Material::Kind::Standard;
+    meshProgram_.set("uShading", standard ? (m.unlit ? 3 : 1) : (m.kind() == Material::Kind::SoftSpot ? 2 : 0));
+    meshProgram_.set("uColor", m.color.vec());
+    meshProgram_.set("uMetallic", m.metallic);
+    meshProgram_.set("uRoughness", m.roughness);
+    meshProgram_.set("uEmissive", m.emissive);
+    meshProgram_.set("uAlphaMode", m.alphaMode == Material::AlphaMode::Mask ? 1 : (m.blended() ? 2 : 0));
+    meshProgram_.set("uAlphaCutoff", m.alphaCutoff);
+    meshProgram_.set("uNormalScale", m.normalScale);
+    const struct {
+        const char* flag;
+        const std::shared_ptr<const Texture>* texture;
+    } slots[] = {{"uHasBase", &m.mainTexture},
+                 {"uHasMetalRough", &m.metallicRoughnessTexture},
+                 {"uHasNormal", &m.normalTexture},
+                 {"uHasEmissive", &m.emissiveTexture}};
+    for (unsigned unit = 0; unit < 4; ++unit) {
+        const unsigned id = standard ? textureId(*slots[unit].texture) : 0;
+        meshProgram_.set(slots[unit].flag, id ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, id);
     }
+    if (m.doubleSided) glDisable(GL_CULL_FACE);
+    else glEnable(GL_CULL_FACE);
+    const SubMesh& sm = data.submeshes[submesh];
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
 }
 
 }  // namespace engine

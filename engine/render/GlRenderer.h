@@ -5,14 +5,17 @@
 #include <unordered_map>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/Color.h"
 #include "engine/render/ShaderProgram.h"
+#include "engine/render/StudioEnvironment.h"
 
 namespace engine {
 
 class Camera;
 class GameObject;
+class Material;
 class MeshRenderer;
 class Texture;
 struct MeshData;
@@ -21,16 +24,23 @@ struct MeshData;
 // context; owns the programs and the GPU copies of meshes and textures, made once per mesh or
 // picture on first use and dropped when the data is gone.
 //
-// Colour: material and UI colours are sRGB values. Lighting is computed in linear light and the
-// result encoded back to sRGB in the shader, so the output is right on any framebuffer.
+// Colour: material and UI colours are sRGB values. Lighting is computed in linear light (a key
+// light plus image-based light from the StudioEnvironment), tone mapped and encoded back to
+// sRGB in the shader, so the output is right on any framebuffer.
+//
+// Order: every opaque and cut-out submesh first, then the blended ones sorted back to front by
+// the distance of their object's box, without writing depth. Double-sided materials are not
+// culled; mirrored objects swap the front face.
 class GlRenderer {
 public:
     struct Lighting {
-        glm::vec3 direction{0.35f, -0.8f, 0.5f};  // the way the light travels (world)
+        glm::vec3 direction{0.35f, -0.8f, 0.5f};  // the way the key light travels (world)
         glm::vec3 color{1.0f};                     // linear
-        glm::vec3 ambient{0.16f};                  // linear
-        // The scene's first light, or the default above when there is none.
-        static Lighting fromScene();
+        glm::vec3 environment{1.0f};               // strength and tint of the studio's light
+        glm::mat3 toEnvironment{1.0f};             // world directions into the studio's (camera) space
+        // The scene's first light, or the default above when there is none, for a camera with
+        // this rotation (a light that follows the camera turns with it, the studio always).
+        static Lighting fromScene(const glm::quat& cameraRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     };
     // True for an object whose subtree the 3D pass leaves out (UI, drawn by its own module).
     using SkipFn = std::function<bool(const GameObject&)>;
@@ -68,10 +78,18 @@ private:
         const MeshRenderer* renderer;
         glm::mat4 model;
     };
+    struct Draw {  // one blended submesh of an item
+        std::size_t item;
+        std::size_t submesh;
+        float distance;  // squared, from the eye to the item's box centre
+    };
     const GpuMesh* gpuMesh(const std::shared_ptr<const MeshData>& data);
     void collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const;
-    void drawItem(const Item& item, bool transparentPass);
+    void drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting);
+    void bindItem(const Item& item);
+    void drawSubmesh(const MeshData& data, std::size_t submesh, const Material& m);
 
+    StudioEnvironment studio_;
     ShaderProgram meshProgram_;
     ShaderProgram gradientProgram_;
     unsigned emptyVao_ = 0;

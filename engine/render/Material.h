@@ -10,7 +10,9 @@
 namespace engine {
 
 // Surface settings of a renderer. The shader is chosen by name:
-//  "Standard"     lit by the scene's directional light and ambient, main colour times the texture;
+//  "Standard"     metal/roughness shading: the scene's directional light plus image-based light
+//                 from the renderer's own studio environment, tone mapped; main colour times
+//                 the texture and the vertex colours, with the surface settings below;
 //  "Unlit/Color"  the main colour as it is: no light, no texture.
 //  "Unlit/SoftSpot" the main colour fading out from the centre of the mesh's uv square to its
 //                 edge (a soft round shadow on a quad), no light.
@@ -19,6 +21,9 @@ namespace engine {
 class Material {
 public:
     enum class Kind { Standard, UnlitColor, SoftSpot };
+    // How alpha is used: FromColor (scene materials) blends when the main colour is see-through;
+    // the others as glTF: Opaque ignores alpha, Mask cuts out below alphaCutoff, Blend blends.
+    enum class AlphaMode { FromColor, Opaque, Mask, Blend };
 
     Material() = default;
     Material(std::string shaderName, Color color);
@@ -26,6 +31,22 @@ public:
     std::string name;
     Color color;  // the main colour
     std::shared_ptr<const Texture> mainTexture;
+
+    // Surface settings of "Standard" (model files set them; scene materials keep the defaults).
+    float metallic = 0.0f;
+    float roughness = 0.6f;
+    std::shared_ptr<const Texture> metallicRoughnessTexture;  // roughness in green, metal in blue
+    std::shared_ptr<const Texture> normalTexture;             // used where the mesh has tangents
+    float normalScale = 1.0f;
+    glm::vec3 emissive{0.0f};                                 // linear
+    std::shared_ptr<const Texture> emissiveTexture;
+    AlphaMode alphaMode = AlphaMode::FromColor;
+    float alphaCutoff = 0.5f;
+    bool doubleSided = false;  // neither side is culled, both are lit
+    bool unlit = false;        // the base colour as it is, no light (KHR_materials_unlit)
+
+    // Drawn in the blended pass, after everything opaque.
+    bool blended() const { return alphaMode == AlphaMode::Blend || (alphaMode == AlphaMode::FromColor && color.a < 0.999f); }
 
     const std::string& shaderName() const { return shaderName_; }
     void setShader(std::string shaderName);

@@ -91,6 +91,8 @@ Mesh Mesh::create(MeshData d) {
         for (auto& n : d.normals) n = glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 1, 0);
     }
     if (d.uvs.size() != d.positions.size()) d.uvs.assign(d.positions.size(), glm::vec2(0.0f));
+    if (d.colors.size() != d.positions.size()) d.colors.clear();
+    if (d.tangents.size() != d.positions.size()) d.tangents.clear();
     if (d.submeshes.empty()) d.submeshes.push_back({0, static_cast<std::uint32_t>(d.indices.size())});
     d.bounds = Bounds{};
     for (const auto& p : d.positions) d.bounds.encapsulate(p);

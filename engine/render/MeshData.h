@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/render/Bounds.h"
+#include "engine/core/Bounds.h"
 
 namespace engine {
 
@@ -25,6 +25,8 @@ struct MeshData {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;  // empty: computed from the faces
     std::vector<glm::vec2> uvs;      // empty: zeros
+    std::vector<glm::vec4> colors;   // linear RGBA per vertex; empty: white
+    std::vector<glm::vec4> tangents; // xyz along +u, w the bitangent's sign; empty: none (no normal map)
     std::vector<std::uint32_t> indices;
     std::vector<SubMesh> submeshes;  // empty: one covering every index
     Bounds bounds;                   // local; filled by Mesh::create

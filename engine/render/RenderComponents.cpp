@@ -55,7 +55,8 @@ void registerRenderComponents() {
     ComponentRegistry::define<Light>("Light")
         .field("color", &Light::color)
         .field("intensity", &Light::intensity)
-        .field("ambientColor", &Light::ambientColor);
+        .field("ambientColor", &Light::ambientColor)
+        .field("followCamera", &Light::followCamera);
 }
 
 }  // namespace engine

@@ -6,9 +6,10 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Scene.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PngImage.h"
 
 namespace engine {
 namespace {
@@ -97,6 +98,22 @@ bool RenderModule::readPixels(std::vector<std::uint8_t>& rgba, glm::ivec2& size)
     if (!ready_ || !target_) return false;
     size = target_->size();
     return target_->readPixels(rgba);
+}
+
+bool RenderModule::screenshot(const std::string& path) const {
+    std::vector<std::uint8_t> rgba;
+    glm::ivec2 size{0};
+    if (!readPixels(rgba, size)) {
+        Log::line("[Render] No frame has been drawn yet; no screenshot was written to " + path + ".");
+        return false;
+    }
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the screen is opaque
+    if (!PngImage::write(path, size, rgba)) {
+        Log::line("[Render] The screenshot could not be written to " + path + ".");
+        return false;
+    }
+    Log::line("[Render] Screenshot written to " + path);
+    return true;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -50,6 +51,9 @@ public:
     GlRenderer* gl() { return ready_ ? gl_.get() : nullptr; }
     // The last finished frame, rows top first (RGBA8); false before the first frame.
     bool readPixels(std::vector<std::uint8_t>& rgba, glm::ivec2& size) const;
+    // Writes the last finished frame as a PNG, opaque, top row first. False with a log line when
+    // there is no frame yet or the file cannot be written.
+    bool screenshot(const std::string& path) const;
     int samples() const { return target_ ? target_->samples() : 0; }
 
 private:

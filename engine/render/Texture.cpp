@@ -7,8 +7,10 @@
 
 namespace engine {
 
-Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba)
-    : width_(width), height_(height), rgba_(std::move(rgba)) {}
+Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba) : Texture(width, height, std::move(rgba), Sampler{}) {}
+
+Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba, Sampler sampler)
+    : width_(width), height_(height), rgba_(std::move(rgba)), sampler_(sampler) {}
 
 std::shared_ptr<Texture> Texture::loadFile(const std::filesystem::path& file) {
     int w = 0, h = 0, n = 0;

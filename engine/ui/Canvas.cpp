@@ -45,6 +45,11 @@ UiRect Canvas::safeRect() const {
     return r;
 }
 
+bool Canvas::displayOff(const GameObject& o) {
+    const Canvas* c = o.getComponent<Canvas>();
+    return c && !c->enabled();
+}
+
 bool Canvas::isRootCanvas() const {
     for (const GameObject* o = gameObject().parent(); o; o = o->parent())
         if (o->getComponent<Canvas>()) return false;

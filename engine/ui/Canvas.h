@@ -39,6 +39,11 @@ public:
     glm::vec2 effectiveReference() const;
     bool isRootCanvas() const;
 
+    // True when the object carries a canvas whose display is switched off (the component
+    // disabled): its subtree is neither drawn nor hit, while the object stays active and can
+    // still be found by name.
+    static bool displayOff(const GameObject& o);
+
     // The screen size in pixels of the running engine (1080 x 1920 without one).
     static glm::vec2 screenSize();
 };

@@ -106,6 +106,14 @@ void IconStrokes::draw(ImDrawList& list, const std::string& name, const ImVec2& 
             p.line(std::cos(a) * 0.55f, std::sin(a) * 0.55f, std::cos(a) * 0.85f, std::sin(a) * 0.85f);
         }
         p.circle(0, 0, 0.6f);
+    } else if (name == "tree") {
+        // An assembly tree: a root and three indented rows below it.
+        p.polyline({{-0.85f, -0.85f}, {-0.35f, -0.85f}, {-0.35f, -0.45f}, {-0.85f, -0.45f}}, true);
+        p.line(-0.6f, -0.45f, -0.6f, 0.65f);
+        for (float y : {-0.05f, 0.3f, 0.65f}) {
+            p.line(-0.6f, y, -0.2f, y);
+            p.line(0.05f, y, 0.85f, y);
+        }
     }
 }
 

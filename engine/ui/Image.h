@@ -5,6 +5,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Theme.h"
 
 namespace engine {
 
@@ -16,7 +17,7 @@ public:
     std::shared_ptr<Material> material;
     float cornerRadius = 0.0f;  // canvas units; "control" in scene files is the theme radius
     float borderWidth = 0.0f;   // canvas units; 0: no border
-    Color borderColor = Color::hex(0xDDE2E7);
+    Color borderColor = Theme::divider;
     bool fill = true;           // false: only the border (outlined buttons)
     bool preserveAspect = false;
 

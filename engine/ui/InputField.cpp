@@ -3,37 +3,17 @@
 #include "engine/core/CopyContext.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/input/InputState.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Utf8.h"
+#include "engine/input/InputState.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
 namespace {
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-std::size_t countChars(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if (!isContinuation(c)) ++n;
-    return n;
-}
-
-// Splits UTF-8 text into characters (each a byte string and its code point).
-std::vector<std::pair<std::string, char32_t>> characters(const std::string& s) {
-    std::vector<std::pair<std::string, char32_t>> out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        len = std::min(len, s.size() - i);
-        char32_t cp = len == 1 ? c : static_cast<char32_t>(c & (0xFF >> (len + 1)));
-        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.emplace_back(s.substr(i, len), cp);
-        i += len;
-    }
-    return out;
-}
+bool isContinuation(unsigned char c) { return Utf8::isContinuation(c); }
+std::size_t countChars(const std::string& s) { return Utf8::count(s); }
 
 void setKeyboard(bool on) {
     if (Engine::exists()) Engine::current().platform().setTextInputActive(on);
@@ -63,9 +43,7 @@ Text* InputField::placeholderLabel() const { return textOf(placeholder, gameObje
 
 void InputField::setTextWithoutNotify(std::string text) {
     if (characterLimit > 0 && countChars(text) > static_cast<std::size_t>(characterLimit)) {
-        auto chars = characters(text);
-        text.clear();
-        for (std::size_t i = 0; i < static_cast<std::size_t>(characterLimit); ++i) text += chars[i].first;
+        text.resize(Utf8::characters(text)[static_cast<std::size_t>(characterLimit)].offset);
     }
     text_ = std::move(text);
     caret_ = std::min(caret_, text_.size());
@@ -143,11 +121,11 @@ void InputField::selectedInput(const InputState& input) {
     if (!focused_) return;
     std::string before = text_;
     // Typed text first, then the editing keys: the order the snapshot keeps them in.
-    for (const auto& [bytes, cp] : characters(input.text)) {
-        if (!accepts(cp)) continue;
+    for (const auto& ch : Utf8::characters(input.text)) {
+        if (!accepts(ch.codePoint)) continue;
         if (characterLimit > 0 && countChars(text_) >= static_cast<std::size_t>(characterLimit)) break;
-        text_.insert(caret_, bytes);
-        caret_ += bytes.size();
+        text_.insert(caret_, input.text, ch.offset, ch.length);
+        caret_ += ch.length;
     }
     bool end = false;
     for (Key k : input.keys) {

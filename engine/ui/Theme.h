@@ -20,6 +20,7 @@ struct Theme {
     static constexpr Color error = Color::rgb8(240, 52, 52);
     static constexpr Color success = Color::rgb8(113, 161, 93);
     static constexpr Color divider = Color::hex(0xDDE2E7);
+    static constexpr Color toggleOff = Color::hex(0xB8C0C8);  // the track of a switched-off toggle
     static constexpr Color overlay = Color::rgb8(16, 20, 24, 150);  // darkens the screen behind a dialog
     static constexpr Color viewerTop = Color::hex(0xFFFFFF);        // the viewer's gradient
     static constexpr Color viewerBottom = Color::hex(0xD9DDE2);

@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/Utf8.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
@@ -122,7 +123,7 @@ void UiPainter::paint(glm::ivec2 size) {
 }
 
 void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade) {
-    if (!o.activeSelf()) return;
+    if (!o.activeSelf() || Canvas::displayOff(o)) return;
     for (auto* g : o.getComponents<CanvasGroup>())
         if (g->enabled()) alpha *= g->alpha;
     if (alpha <= 0.0f) return;  // a hidden group: nothing below is drawn
@@ -233,7 +234,7 @@ std::vector<std::pair<const char*, const char*>> UiPainter::lines(const std::str
             const char* brk = width > 0 ? f->CalcWordWrapPositionA(scale, q, nl, width) : nl;
             if (brk == q && q < nl) {  // a word wider than the box: break it after its first character
                 brk = q + 1;
-                while (brk < nl && (static_cast<unsigned char>(*brk) & 0xC0) == 0x80) ++brk;
+                while (brk < nl && Utf8::isContinuation(static_cast<unsigned char>(*brk))) ++brk;
             }
             out.emplace_back(q, brk);
             q = brk;
@@ -278,10 +279,7 @@ void UiPainter::drawCaret(const InputField& field, float alpha) {
     std::string shown = field.shownText();
     std::string before = field.text().substr(0, field.caretPosition());
     if (field.contentType() == InputField::ContentType::Password) {
-        std::size_t n = 0;
-        for (unsigned char ch : before)
-            if ((ch & 0xC0) != 0x80) ++n;
-        before.assign(n, '*');
+        before.assign(Utf8::count(before), '*');
     }
     glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
     float full = f->CalcTextSizeA(px, FLT_MAX, 0.0f, shown.c_str()).x;
@@ -305,7 +303,7 @@ void UiPainter::drawSwitch(const Toggle& t, const UiRect& r, float alpha, float 
     glm::vec2 c = toList(r.center());
     glm::vec2 a = c - glm::vec2(w, h) * 0.5f, b = c + glm::vec2(w, h) * 0.5f;
     float shade = t.isPressed() ? t.pressedShade : 1.0f;
-    list_->AddRectFilled(iv(a), iv(b), col(t.isOn() ? Theme::primary : Color::hex(0xB8C0C8), alpha, shade), h * 0.5f);
+    list_->AddRectFilled(iv(a), iv(b), col(t.isOn() ? Theme::primary : Theme::toggleOff, alpha, shade), h * 0.5f);
     float knob = h * 0.5f - 5.0f * scale;
     float kx = t.isOn() ? b.x - h * 0.5f : a.x + h * 0.5f;
     list_->AddCircleFilled(ImVec2(kx, c.y), knob, col(Theme::surface, alpha), 32);

@@ -28,12 +28,14 @@ void findCanvases(const std::vector<std::shared_ptr<GameObject>>& objects, std::
 
 // False for a subtree the pointer passes through (hidden or not blocking).
 bool groupLetsHit(const GameObject& o) {
+    if (Canvas::displayOff(o)) return false;
     for (auto* g : o.getComponents<CanvasGroup>())
         if (g->enabled() && (g->alpha <= 0.0f || !g->blocksRaycasts)) return false;
     return true;
 }
 
 bool groupVisible(const GameObject& o) {
+    if (Canvas::displayOff(o)) return false;
     for (auto* g : o.getComponents<CanvasGroup>())
         if (g->enabled() && g->alpha <= 0.0f) return false;
     return true;

@@ -2,6 +2,7 @@
 
 #include "server/src/HtmlText.h"
 #include "server/src/RegistrationForm.h"
+#include "server/src/FormPost.h"
 #include "server/src/RequestCredentials.h"
 
 #include "engine/core/Log.h"
@@ -31,9 +32,9 @@ std::string page(const std::string& title, const std::string& text) {
 AccountRoutes::AccountRoutes(ServerContext& context) : context_(context) {}
 
 void AccountRoutes::install(httplib::Server& server) {
-    server.Post("/login", [this](const httplib::Request& req, httplib::Response& res) { login(req, res); });
-    server.Post("/login/refresh", [this](const httplib::Request& req, httplib::Response& res) { refresh(req, res); });
-    server.Post("/register",
+    FormPost::on(server, "/login", [this](const httplib::Request& req, httplib::Response& res) { login(req, res); });
+    FormPost::on(server, "/login/refresh", [this](const httplib::Request& req, httplib::Response& res) { refresh(req, res); });
+    FormPost::on(server, "/register",
                 [this](const httplib::Request& req, httplib::Response& res) { registerAccount(req, res); });
     server.Get("/activate", [this](const httplib::Request& req, httplib::Response& res) { activate(req, res); });
 }
@@ -46,6 +47,15 @@ void AccountRoutes::setRefreshCookie(httplib::Response& res, const std::string& 
                                      "; HttpOnly; Secure; SameSite=Strict");
 }
 
+bool AccountRoutes::heldBack(SignInThrottle& throttle, const std::string& key, httplib::Response& res, const char* message) {
+    auto wait = throttle.retryAfter(key);
+    if (!wait) return false;
+    res.status = 429;
+    res.set_header("Retry-After", std::to_string(wait->count()));
+    res.set_content(nlohmann::ordered_json{{"errors", message}}.dump(), kJson);
+    return true;
+}
+
 void AccountRoutes::login(const httplib::Request& req, httplib::Response& res) {
     auto values = RequestCredentials::formValues(req);
     auto email = values.find("email");
@@ -54,11 +64,20 @@ void AccountRoutes::login(const httplib::Request& req, httplib::Response& res) {
         refuseSignIn(res, 400, nullptr);
         return;
     }
+    // Checked before any hashing: a held-back guesser costs the server nothing.
+    const std::string accountKey = Accounts::normaliseEmail(email->second);
+    if (heldBack(addressFailures_, req.remote_addr, res, kTooManyAttempts) || heldBack(accountFailures_, accountKey, res, kTooManyAttempts)) {
+        engine::Log::line("[AccountRoutes] sign-in held back after repeated failures");
+        return;
+    }
     auto result = context_.accounts.signIn(email->second, password->second);
     if (result.outcome == Accounts::SignInOutcome::WrongCredentials) {
+        accountFailures_.record(accountKey);
+        addressFailures_.record(req.remote_addr);
         refuseSignIn(res, 401, nullptr);
         return;
     }
+    accountFailures_.clear(accountKey);
     if (result.outcome == Accounts::SignInOutcome::NotActivated) {
         // Told only to whoever knows the password.
         refuseSignIn(res, 403, "not_activated");
@@ -92,6 +111,8 @@ void AccountRoutes::refresh(const httplib::Request& req, httplib::Response& res)
 }
 
 void AccountRoutes::registerAccount(const httplib::Request& req, httplib::Response& res) {
+    if (heldBack(registrations_, req.remote_addr, res, kTooManyRegistrations)) return;
+    registrations_.record(req.remote_addr);
     RegistrationForm form(RequestCredentials::formValues(req));
     if (!form.problems().empty()) {
         res.status = 422;
@@ -99,24 +120,25 @@ void AccountRoutes::registerAccount(const httplib::Request& req, httplib::Respon
         return;
     }
     const Registration& r = form.registration();
-    auto id = context_.accounts.create(r, false);
+    std::filesystem::path file;
+    auto id = context_.accounts.registerAccount(r, context_.options.activationLifetime, [&](std::int64_t, const std::string& token) {
+        std::string link = context_.origin + "/activate?token=" + token;
+        std::string mail = "From: PartsView <no-reply@partsview.test>\r\n"
+                           "To: " + Accounts::normaliseEmail(r.email) + "\r\n"
+                           "Subject: Activate your PartsView account\r\n"
+                           "Content-Type: text/plain; charset=utf-8\r\n"
+                           "\r\n"
+                           "Welcome to PartsView.\r\n"
+                           "\r\n"
+                           "Open this link to activate your account:\r\n" +
+                           link + "\r\n";
+        file = context_.outbox.write("activation", mail);
+    });
     if (!id) {
         res.status = 422;
         res.set_content(RegistrationForm::takenEmailPiece(), "text/plain; charset=utf-8");
         return;
     }
-    std::string token = context_.accounts.issueActivation(*id, context_.options.activationLifetime);
-    std::string link = context_.origin + "/activate?token=" + token;
-    std::string mail = "From: PartsView <no-reply@partsview.test>\r\n"
-                       "To: " + Accounts::normaliseEmail(r.email) + "\r\n"
-                       "Subject: Activate your PartsView account\r\n"
-                       "Content-Type: text/plain; charset=utf-8\r\n"
-                       "\r\n"
-                       "Welcome to PartsView.\r\n"
-                       "\r\n"
-                       "Open this link to activate your account:\r\n" +
-                       link + "\r\n";
-    auto file = context_.outbox.write("activation", mail);
     engine::Log::line("[AccountRoutes] registered account " + std::to_string(*id) + ", activation mail " +
                       file.filename().string());
     res.set_content("1", "text/plain; charset=utf-8");

@@ -66,6 +66,10 @@ Accounts::SignInResult Accounts::signIn(std::string_view email, std::string_view
 std::optional<std::int64_t> Accounts::create(const Registration& r, bool activated) {
     std::string hash = Secrets::passwordHash(r.password);
     auto lock = db_.lock();
+    return insertLocked(r, hash, activated);
+}
+
+std::optional<std::int64_t> Accounts::insertLocked(const Registration& r, const std::string& hash, bool activated) {
     auto exists = db_.prepare("SELECT 1 FROM accounts WHERE email = ?");
     exists.bind(1, normaliseEmail(r.email));
     if (exists.step()) return std::nullopt;
@@ -81,13 +85,29 @@ std::optional<std::int64_t> Accounts::create(const Registration& r, bool activat
     return db_.lastInsertId();
 }
 
-std::string Accounts::issueActivation(std::int64_t accountId, std::chrono::seconds lifetime) {
+std::string Accounts::issueActivationLocked(std::int64_t accountId, std::chrono::seconds lifetime) {
     std::string token = Secrets::randomToken();
-    auto lock = db_.lock();
     auto s = db_.prepare("INSERT INTO activation_tokens (token_hash, account_id, expires_at) VALUES (?, ?, ?)");
     s.bind(1, Secrets::tokenDigest(token)).bind(2, accountId).bind(3, now() + lifetime.count());
     s.run();
     return token;
+}
+
+std::string Accounts::issueActivation(std::int64_t accountId, std::chrono::seconds lifetime) {
+    auto lock = db_.lock();
+    return issueActivationLocked(accountId, lifetime);
+}
+
+std::optional<std::int64_t> Accounts::registerAccount(const Registration& r, std::chrono::seconds lifetime,
+                                                      const std::function<void(std::int64_t, const std::string&)>& deliver) {
+    std::string hash = Secrets::passwordHash(r.password);
+    auto lock = db_.lock();
+    Database::Transaction transaction(db_);
+    auto id = insertLocked(r, hash, false);
+    if (!id) return std::nullopt;
+    deliver(*id, issueActivationLocked(*id, lifetime));  // throws when the mail cannot be written: nothing stays
+    transaction.commit();
+    return id;
 }
 
 std::optional<Account> Accounts::activate(std::string_view token) {

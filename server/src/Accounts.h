@@ -32,6 +32,11 @@ public:
     std::optional<std::int64_t> create(const Registration& registration, bool activated);
     // A new single-use activation token for the account (only its digest is kept).
     std::string issueActivation(std::int64_t accountId, std::chrono::seconds lifetime);
+    // A new, not yet activated account with its activation token, handed to `deliver` (which
+    // sends the mail) before anything is committed: the account, its token and its mail are
+    // there together or not at all. Empty when the address is already taken.
+    std::optional<std::int64_t> registerAccount(const Registration& registration, std::chrono::seconds lifetime,
+                                                const std::function<void(std::int64_t id, const std::string& token)>& deliver);
     // Activates the account of an unused, unexpired token and uses the token up.
     std::optional<Account> activate(std::string_view token);
 
@@ -42,6 +47,8 @@ public:
     void setDealer(std::int64_t id, std::string_view name, std::string_view phoneNumber);
 
 private:
+    std::optional<std::int64_t> insertLocked(const Registration& registration, const std::string& hash, bool activated);
+    std::string issueActivationLocked(std::int64_t accountId, std::chrono::seconds lifetime);
     std::optional<Account> findWhere(const char* sql, const std::function<void(Statement&)>& bind);
 
     Database& db_;

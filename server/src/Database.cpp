@@ -1,6 +1,7 @@
 #include "server/src/Database.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <stdexcept>
 #include <string>
@@ -8,17 +9,23 @@
 namespace server {
 
 Database::Database(const std::filesystem::path& file) {
+    // Password hashes and token digests: for the server's user alone, the WAL files too.
+    const mode_t previous = ::umask(077);
     int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
+        ::umask(previous);
         throw std::runtime_error("[Database] cannot open " + file.string() + ": " + message);
     }
+    ::umask(previous);
+    ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
     sqlite3_busy_timeout(db_, 5000);
     execFixed("PRAGMA foreign_keys = ON");
     execFixed("PRAGMA journal_mode = WAL");
+    execFixed("PRAGMA synchronous = FULL");  // an answered write survives a power cut
     createSchema();
 }
 
@@ -32,6 +39,20 @@ Statement Database::prepare(std::string_view sql) {
 
 std::unique_lock<std::mutex> Database::lock() {
     return std::unique_lock<std::mutex>(mutex_);
+}
+
+Database::Transaction::Transaction(Database& db) : db_(db) { db_.execFixed("BEGIN IMMEDIATE"); }
+
+Database::Transaction::~Transaction() {
+    if (done_) return;
+    char* error = nullptr;
+    sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, &error);
+    sqlite3_free(error);
+}
+
+void Database::Transaction::commit() {
+    db_.execFixed("COMMIT");
+    done_ = true;
 }
 
 std::int64_t Database::lastInsertId() const {

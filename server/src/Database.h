@@ -22,6 +22,21 @@ public:
 
     Statement prepare(std::string_view sql);
     std::unique_lock<std::mutex> lock();
+
+    // The writes of one request as one unit: begun on construction (under lock()), rolled back
+    // unless commit() was reached, so a failure or a kill leaves none of them behind.
+    class Transaction {
+    public:
+        explicit Transaction(Database& db);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        Database& db_;
+        bool done_ = false;
+    };
     std::int64_t lastInsertId() const;
     int changes() const;
 

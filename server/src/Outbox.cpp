@@ -15,6 +15,11 @@ namespace server {
 Outbox::Outbox(std::filesystem::path folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_);
     std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    // A ".tmp" left by a write that never reached its rename was never answered for: drop it.
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 5 && name.front() == '.' && name.ends_with(".tmp")) std::filesystem::remove(entry.path());
+    }
 }
 
 std::filesystem::path Outbox::write(std::string_view kind, const std::string& mail) {
@@ -45,6 +50,11 @@ std::filesystem::path Outbox::write(std::string_view kind, const std::string& ma
     ::fsync(fd);
     ::close(fd);
     std::filesystem::rename(tempPath, finalPath);
+    // The rename itself reaches the disk before the request is answered.
+    if (int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return finalPath;
 }
 

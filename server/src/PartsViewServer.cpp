@@ -2,10 +2,14 @@
 
 #include "server/src/RequestLog.h"
 #include "server/src/Secrets.h"
+#include "server/src/WorkerPool.h"
 
 #include "engine/core/Log.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include <stdexcept>
 
@@ -13,6 +17,18 @@ namespace server {
 namespace {
 
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+// Pending connections the kernel holds for us (cpp-httplib listens with 5: tails of seconds
+// from 16 clients on).
+constexpr int kListenBacklog = 1024;
+// Connections served at once (the connection limit); more wait for a worker. A worker is a
+// thread that mostly sleeps in poll(), made only when needed, so a thousand cost little memory,
+// and a thousand clients that connect and say nothing (the kernel hands them over once
+// TCP_DEFER_ACCEPT runs out) leave workers free for real ones while their read time-outs run.
+constexpr std::size_t kWorkers = 2048;
+// TLS 1.2 suites: forward-secret AEAD only (no CBC, no SHA-1); TLS 1.3 has its own.
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 }  // namespace
 
@@ -35,7 +51,7 @@ PartsViewServer::PartsViewServer(ServerOptions options)
     certificates_.ensure();
     db_ = std::make_unique<Database>(data / "partsview.sqlite");
     accounts_ = std::make_unique<Accounts>(*db_);
-    sessions_ = std::make_unique<Sessions>(*db_, options_.accessLifetime, options_.refreshLifetime);
+    sessions_ = std::make_unique<Sessions>(*db_, options_.accessLifetime, options_.refreshLifetime, options_.clock);
     machines_ = std::make_unique<Machines>(*db_);
     personalInformation_ = std::make_unique<PersonalInformation>(*db_);
     basketRequests_ = std::make_unique<BasketRequests>(*db_);
@@ -61,9 +77,12 @@ PartsViewServer::PartsViewServer(ServerOptions options)
 
     const std::string cert = certificates_.certificateFile().string();
     const std::string key = certificates_.keyFile().string();
-    http_ = std::make_unique<httplib::SSLServer>([cert, key](SSL_CTX& ctx) {
+    watchdog_ = std::make_unique<HandshakeWatchdog>(std::chrono::seconds(10));
+    http_ = std::make_unique<httplib::SSLServer>([cert, key, watchdog = watchdog_.get()](SSL_CTX& ctx) {
         // The app's back end speaks TLS 1.2 or newer only.
         if (SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION) != 1) return false;
+        if (SSL_CTX_set_cipher_list(&ctx, kTls12Ciphers) != 1) return false;
+        watchdog->install(ctx);
         SSL_CTX_set_options(&ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION |
                                       SSL_OP_NO_RENEGOTIATION);
         if (SSL_CTX_use_certificate_chain_file(&ctx, cert.c_str()) != 1) return false;
@@ -75,6 +94,25 @@ PartsViewServer::PartsViewServer(ServerOptions options)
                                  " to have them made again");
     }
     http_->set_payload_max_length(kMaxBody);
+    // No client holds a worker for long: a read or write waits 5 s at most, a kept-alive
+    // connection 2 s for its next request, a handshake 10 s in all (the watchdog).
+    http_->set_read_timeout(5, 0);
+    http_->set_write_timeout(5, 0);
+    http_->set_keep_alive_timeout(2);
+    http_->new_task_queue = [] { return new WorkerPool(kWorkers); };
+    // Answers go out at once (no Nagle delay of ~40 ms a request); accepted sockets inherit it.
+    http_->set_tcp_nodelay(true);
+    http_->set_socket_options([this](socket_t sock) {
+        // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, with which a second
+        // server on the same port starts and splits the connections with the first.
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // A connection reaches a worker only once it has sent something: clients that connect
+        // and stay silent wait in the kernel, not in the pool.
+        int seconds = 5;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+        listener_ = sock;
+    });
     RequestLog::install(*http_);
     http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
         std::string what = "unknown error";
@@ -112,6 +150,8 @@ int PartsViewServer::bind() {
         throw std::runtime_error("[PartsViewServer] cannot listen on 127.0.0.1:" + std::to_string(port) +
                                  "; pick another with --port N (0 for any free one)");
     }
+    // Listening again with a larger backlog only changes the queue's length.
+    if (listener_ >= 0) ::listen(listener_, kListenBacklog);
     context_->origin = "https://127.0.0.1:" + std::to_string(port);
     return port;
 }

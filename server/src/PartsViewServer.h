@@ -4,6 +4,7 @@
 #include "server/src/CatalogueRoutes.h"
 #include "server/src/Certificates.h"
 #include "server/src/Database.h"
+#include "server/src/HandshakeWatchdog.h"
 #include "server/src/PageRoutes.h"
 #include "server/src/PriceRequestRoutes.h"
 #include "server/src/Seeder.h"
@@ -53,7 +54,9 @@ private:
     std::unique_ptr<CatalogueRoutes> catalogueRoutes_;
     std::unique_ptr<PriceRequestRoutes> priceRequestRoutes_;
     std::unique_ptr<PageRoutes> pageRoutes_;
+    std::unique_ptr<HandshakeWatchdog> watchdog_;  // outlives the server's connections
     std::unique_ptr<httplib::SSLServer> http_;
+    int listener_ = -1;
     std::optional<Seeder::Result> seed_;
 };
 

@@ -1,5 +1,6 @@
 #include "server/src/PriceRequestRoutes.h"
 
+#include "server/src/FormPost.h"
 #include "server/src/RequestCredentials.h"
 
 #include "engine/core/Log.h"
@@ -17,14 +18,14 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 PriceRequestRoutes::PriceRequestRoutes(ServerContext& context) : context_(context) {}
 
 void PriceRequestRoutes::install(httplib::Server& server) {
-    server.Post("/requestPersonalInformation", [this](const httplib::Request& req, httplib::Response& res) {
+    FormPost::on(server, "/requestPersonalInformation", [this](const httplib::Request& req, httplib::Response& res) {
         requestPersonalInformation(req, res);
     });
-    server.Post("/savePersonalInformation", [this](const httplib::Request& req, httplib::Response& res) {
+    FormPost::on(server, "/savePersonalInformation", [this](const httplib::Request& req, httplib::Response& res) {
         savePersonalInformation(req, res);
     });
-    server.Post(kMailLayoutPath, [this](const httplib::Request& req, httplib::Response& res) { mailLayout(req, res); });
-    server.Post("/requestPriceHandler",
+    FormPost::on(server, kMailLayoutPath, [this](const httplib::Request& req, httplib::Response& res) { mailLayout(req, res); });
+    FormPost::on(server, "/requestPriceHandler",
                 [this](const httplib::Request& req, httplib::Response& res) { priceHandler(req, res); });
     server.Post("/requestprice/", [this](const httplib::Request& req, httplib::Response& res) { basketRequest(req, res); });
 }

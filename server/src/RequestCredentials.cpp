@@ -1,15 +1,10 @@
 #include "server/src/RequestCredentials.h"
 
+#include "engine/core/Trim.h"
+
 namespace server {
-namespace {
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
+using engine::trim;
 
 std::optional<std::string> RequestCredentials::bearerToken(const httplib::Request& req) {
     if (!req.has_header("Authorization")) return std::nullopt;

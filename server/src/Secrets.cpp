@@ -1,5 +1,10 @@
 #include "server/src/Secrets.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <sodium.h>
 
 #include <stdexcept>
@@ -31,8 +36,50 @@ std::string Secrets::tokenDigest(std::string_view token) {
     return hex;
 }
 
+namespace {
+
+// argon2id takes 64 MiB a hash (the interactive limits): at most one hash per core runs at a
+// time, the others wait their turn, so memory stays bounded however many sign in at once and
+// throughput stays that of the cores.
+class HashGate {
+public:
+    HashGate() : free_(std::max(1u, std::thread::hardware_concurrency())) {}
+    void enter() {
+        std::unique_lock lock(mutex_);
+        turn_.wait(lock, [this] { return free_ > 0; });
+        --free_;
+    }
+    void leave() {
+        {
+            std::lock_guard lock(mutex_);
+            ++free_;
+        }
+        turn_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    unsigned free_;
+};
+
+HashGate& hashGate() {
+    static HashGate gate;
+    return gate;
+}
+
+struct HashTurn {
+    HashTurn() { hashGate().enter(); }
+    ~HashTurn() { hashGate().leave(); }
+    HashTurn(const HashTurn&) = delete;
+    HashTurn& operator=(const HashTurn&) = delete;
+};
+
+}  // namespace
+
 std::string Secrets::passwordHash(std::string_view password) {
     char hash[crypto_pwhash_STRBYTES];
+    HashTurn turn;
     if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         throw std::runtime_error("[Secrets] password hashing ran out of memory");
@@ -41,6 +88,7 @@ std::string Secrets::passwordHash(std::string_view password) {
 }
 
 bool Secrets::passwordMatches(const std::string& hash, std::string_view password) {
+    HashTurn turn;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "server/src/Clock.h"
+
 namespace server {
 
 // The command line of partsview-server (see server/README.md).
@@ -19,6 +21,7 @@ struct ServerOptions {
     std::chrono::seconds refreshLifetime = std::chrono::hours(24 * 30);
     std::chrono::seconds activationLifetime = std::chrono::hours(48);
     std::string serviceDesk = "service-desk@partsview.test";
+    Clock clock = systemClock();  // token expiry
 
     // Empty with `error` set when the command line cannot be read.
     static std::optional<ServerOptions> parse(int argc, char** argv, std::string& error);

@@ -2,41 +2,45 @@
 
 #include "server/src/Secrets.h"
 
-#include <ctime>
-
 namespace server {
-namespace {
 
-std::int64_t now() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-}  // namespace
-
-Sessions::Sessions(Database& db, std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime)
-    : db_(db), accessLifetime_(accessLifetime), refreshLifetime_(refreshLifetime) {}
+Sessions::Sessions(Database& db, std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime, Clock clock)
+    : db_(db), accessLifetime_(accessLifetime), refreshLifetime_(refreshLifetime), now_(std::move(clock)) {}
 
 Sessions::Tokens Sessions::issue(std::int64_t accountId) {
     auto lock = db_.lock();
-    return issueLocked(accountId);
+    Database::Transaction transaction(db_);
+    Tokens tokens = issueLocked(accountId);
+    transaction.commit();
+    return tokens;
 }
 
 Sessions::Tokens Sessions::issueLocked(std::int64_t accountId) {
     // Expired rows are of no use to anyone; drop them while we are here.
-    db_.prepare("DELETE FROM access_tokens WHERE expires_at <= ?").bind(1, now()).run();
-    db_.prepare("DELETE FROM refresh_tokens WHERE expires_at <= ?").bind(1, now()).run();
+    db_.prepare("DELETE FROM access_tokens WHERE expires_at <= ?").bind(1, now_()).run();
+    db_.prepare("DELETE FROM refresh_tokens WHERE expires_at <= ?").bind(1, now_()).run();
 
     Tokens tokens{Secrets::randomToken(), Secrets::randomToken()};
     db_.prepare("INSERT INTO access_tokens (token_hash, account_id, expires_at) VALUES (?, ?, ?)")
         .bind(1, Secrets::tokenDigest(tokens.accessToken))
         .bind(2, accountId)
-        .bind(3, now() + accessLifetime_.count())
+        .bind(3, now_() + accessLifetime_.count())
         .run();
     db_.prepare("INSERT INTO refresh_tokens (token_hash, account_id, expires_at) VALUES (?, ?, ?)")
         .bind(1, Secrets::tokenDigest(tokens.refreshToken))
         .bind(2, accountId)
-        .bind(3, now() + refreshLifetime_.count())
+        .bind(3, now_() + refreshLifetime_.count())
         .run();
+    // Each sign-in adds a pair; an account keeps only its newest few (its devices), so signing
+    // in over and over does not pile up rows until they expire.
+    for (const char* table : {"access_tokens", "refresh_tokens"}) {
+        db_.prepare(std::string("DELETE FROM ") + table + " WHERE account_id = ? AND rowid NOT IN (SELECT rowid FROM " + table +
+                    " WHERE account_id = ? ORDER BY rowid DESC LIMIT ?)")
+            .bind(1, accountId)
+            .bind(2, accountId)
+            .bind(3, std::int64_t{kTokensPerAccount})
+            .run();
+    }
     return tokens;
 }
 
@@ -44,13 +48,19 @@ std::optional<Sessions::Renewal> Sessions::renew(std::string_view refreshToken) 
     if (refreshToken.empty()) return std::nullopt;
     std::string digest = Secrets::tokenDigest(refreshToken);
     auto lock = db_.lock();
-    auto find = db_.prepare("SELECT account_id FROM refresh_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
-    find.bind(1, digest).bind(2, now());
-    if (!find.step()) return std::nullopt;
+    // The old token goes and the new ones come in one transaction: a kill between them must
+    // not leave the user with neither.
+    Database::Transaction transaction(db_);
     Renewal renewal;
-    renewal.accountId = find.integer(0);
-    db_.prepare("UPDATE refresh_tokens SET used = 1 WHERE token_hash = ?").bind(1, digest).run();
+    {
+        auto find = db_.prepare("SELECT account_id FROM refresh_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
+        find.bind(1, digest).bind(2, now_());
+        if (!find.step()) return std::nullopt;
+        renewal.accountId = find.integer(0);
+    }
+    db_.prepare("DELETE FROM refresh_tokens WHERE token_hash = ?").bind(1, digest).run();
     renewal.tokens = issueLocked(renewal.accountId);
+    transaction.commit();
     return renewal;
 }
 
@@ -58,7 +68,7 @@ std::optional<std::int64_t> Sessions::accountOfAccessToken(std::string_view acce
     if (accessToken.empty()) return std::nullopt;
     auto lock = db_.lock();
     auto s = db_.prepare("SELECT account_id FROM access_tokens WHERE token_hash = ? AND expires_at > ?");
-    s.bind(1, Secrets::tokenDigest(accessToken)).bind(2, now());
+    s.bind(1, Secrets::tokenDigest(accessToken)).bind(2, now_());
     if (!s.step()) return std::nullopt;
     return s.integer(0);
 }
@@ -67,7 +77,7 @@ std::optional<std::int64_t> Sessions::accountOfRefreshToken(std::string_view ref
     if (refreshToken.empty()) return std::nullopt;
     auto lock = db_.lock();
     auto s = db_.prepare("SELECT account_id FROM refresh_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
-    s.bind(1, Secrets::tokenDigest(refreshToken)).bind(2, now());
+    s.bind(1, Secrets::tokenDigest(refreshToken)).bind(2, now_());
     if (!s.step()) return std::nullopt;
     return s.integer(0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/src/Clock.h"
 #include "server/src/Database.h"
 
 #include <chrono>
@@ -23,7 +24,8 @@ public:
         Tokens tokens;
     };
 
-    Sessions(Database& db, std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime);
+    Sessions(Database& db, std::chrono::seconds accessLifetime, std::chrono::seconds refreshLifetime,
+             Clock clock = systemClock());
 
     Tokens issue(std::int64_t accountId);
     // Empty for an unknown, expired or already used refresh token.
@@ -37,11 +39,13 @@ public:
     std::chrono::seconds refreshLifetime() const { return refreshLifetime_; }
 
 private:
+    static constexpr int kTokensPerAccount = 10;  // sessions an account keeps (its devices)
     Tokens issueLocked(std::int64_t accountId);
 
     Database& db_;
     std::chrono::seconds accessLifetime_;
     std::chrono::seconds refreshLifetime_;
+    Clock now_;
 };
 
 }  // namespace server

@@ -1,14 +1,22 @@
+#include "app/account/Login.h"
 #include "app/backend/APIController.h"
 
 #include "app/core/AppConfig.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/SaveData.h"
 #include "app/main/AppComponents.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/HttpRequest.h"
+#include "engine/net/HttpResponse.h"
 #include "engine/net/HttpSettings.h"
 #include "engine/net/NetModule.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 #include "tests/api/ApiTestBackend.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/TestEngine.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -107,44 +116,43 @@ protected:
     std::unique_ptr<engine::NetModule> net_;
 };
 
-#define BOOT_ONLINE()                                                                        \
-    boot();                                                                                  \
-    if (!GlobalControl::hasInternetConnection()) GTEST_SKIP() << "this machine reports no network"
+#define BOOT_ONLINE() \
+    boot();           \
+    ASSERT_TRUE(GlobalControl::hasInternetConnection()) << "the headless platform reports the network reachable unless it is made offline"
 
 }  // namespace
 
-TEST_F(APIControllerTest, EveryCallIsTheBackEndBaseFollowedByItsPath) {
+// Every path of the app's call table is a route the reference back end answers: probed on a
+// live partsview-server, so a path renamed on either side fails here. The table is read from
+// the app, never copied. The calls below are in the table but the app never sends them, and the
+// reference back end offers no route for them.
+TEST_F(APIControllerTest, EveryCallPathIsARouteTheReferenceBackEndAnswers) {
     boot();
-    struct Case {
-        APICallTypes type;
-        int value;
-        const char* path;
-        int count;
+    const std::set<APICallTypes> neverSent = {APICallTypes::MinimalVersion, APICallTypes::AvailableVersion,
+                                              APICallTypes::FetchAssetBundleURL, APICallTypes::FetchAssetBundle,
+                                              APICallTypes::RequestMachineHandler};
+    testing_support::ServerProcess server;
+    engine::HttpSettings settings;
+    settings.caFile = server.caFile().string();
+    engine::HttpClient client(settings);
+    // Without credentials a route answers 400 or 401; only a path no route matches gives 404.
+    auto answers = [&](const std::string& path) {
+        const auto get = client.send(engine::HttpRequest::get(server.origin() + path));
+        const auto post = client.send(engine::HttpRequest::postForm(server.origin() + path, {}));
+        EXPECT_FALSE(get.transportError || post.transportError) << path;
+        return get.status != 404 || post.status != 404;
     };
-    const Case cases[] = {
-        {APICallTypes::Login, 0, "/login", 2},
-        {APICallTypes::AutoLogin, 1, "/login/refresh", 0},
-        {APICallTypes::Register, 2, "/register", 14},
-        {APICallTypes::GetMachineInfo, 3, "/machine/all", 0},
-        {APICallTypes::MinimalVersion, 4, "/minimalVersion", 0},
-        {APICallTypes::AvailableVersion, 5, "/availableVersion", 0},
-        {APICallTypes::FetchAssetBundleURL, 6, "/requestDownload", 4},
-        {APICallTypes::FetchAssetBundle, 7, "/machine/", 0},
-        {APICallTypes::RequestMachineHandler, 8, "/requestMachineHandler", 0},
-        {APICallTypes::RequestMailLayout, 9, "/requestMailLayout", 0},
-        {APICallTypes::requestPersonalInformation, 10, "/requestPersonalInformation", 2},
-        {APICallTypes::requestPriceHandler, 11, "/requestPriceHandler", 14},
-        {APICallTypes::savePersonalInformation, 12, "/savePersonalInformation", 10},
-        {APICallTypes::requestPrice, 13, "/requestprice/", 1},
-    };
-    EXPECT_EQ(APIController::URLDictionary().size(), std::size(cases));
-    EXPECT_EQ(APIController::PostCountDictionary().size(), std::size(cases));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(static_cast<int>(c.type), c.value);
-        EXPECT_EQ(APIController::GetAPICallURL(c.type), base() + c.path);
-        EXPECT_EQ(APIController::PostCountDictionary().at(c.type), c.count);
+
+    EXPECT_EQ(APIController::URLDictionary().size(), APIController::PostCountDictionary().size());
+    for (const auto& [type, url] : APIController::URLDictionary()) {
+        SCOPED_TRACE(APIController::callName(type));
+        ASSERT_EQ(url.rfind(base() + "/", 0), 0u) << url << " is not the back end's base followed by a path";
+        EXPECT_EQ(APIController::GetAPICallURL(type), url);
+        EXPECT_EQ(APIController::PostCountDictionary().count(type), 1u);
+        const std::string path = url.substr(base().size());
+        EXPECT_EQ(answers(path), !neverSent.count(type)) << path;
     }
+    EXPECT_FALSE(answers("/no-such-route")) << "the probe tells a missing route from a present one";
 }
 
 TEST_F(APIControllerTest, BlockingExchangesSendTheirMethodBodyBearerAndCookieAndReturnTheBody) {
@@ -309,7 +317,8 @@ TEST_F(APIControllerTest, OfflineNothingIsSent) {
     EXPECT_EQ(APIController::PostAndResponseAsync(APICallTypes::Login, kSignIn, "POST"), "");
     EXPECT_EQ(APIController::PostAndResponseAsync(APICallTypes::GetMachineInfo, Values{}, "GET"), "");
     EXPECT_EQ(APIController::PostAndResponseAsync(APICallTypes::requestPrice, std::string("{}"), "POST"), "");
-    APIController::PostValues(APICallTypes::requestPriceHandler, valuesOf(14));
+    EXPECT_FALSE(APIController::PostValues(APICallTypes::requestPriceHandler, valuesOf(14)).valid());
+    EXPECT_FALSE(APIController::StartJsonPost(APICallTypes::requestPrice, "{}").valid());
     EXPECT_EQ(net_->httpClient().activeCount(), 0u);
     t_->frames(5);
     EXPECT_TRUE(sent().empty());
@@ -402,9 +411,37 @@ TEST_F(APIControllerTest, PostValuesSendsNothingWithoutValuesAndLogsOnlyTheStatu
     EXPECT_EQ(requests[0].cookie, "refreshToken=");
 }
 
+TEST_F(APIControllerTest, BackgroundPostsHandBackATransferThatEndsWithTheReply) {
+    BOOT_ONLINE();
+    storeTokens();
+    ApiTestBackend::get().setReply("/requestprice/", {201, "{\"stored\": 1}", {}});
+    ApiTestBackend::get().setReply("/requestPriceHandler", {500, "handler down", {}});
+    engine::HttpTransfer basket = APIController::StartJsonPost(APICallTypes::requestPrice, R"({"values": []})");
+    engine::HttpTransfer mail = APIController::PostValues(APICallTypes::requestPriceHandler, valuesOf(14));
+    ASSERT_TRUE(basket.valid());
+    ASSERT_TRUE(mail.valid());
+    EXPECT_FALSE(basket.done());
+    ASSERT_TRUE(framesUntil([&] { return basket.done() && mail.done(); }));
+    EXPECT_TRUE(basket.response().ok());
+    EXPECT_FALSE(mail.response().ok());
+    EXPECT_EQ(mail.response().status, 500);
+    EXPECT_TRUE(log.contains("[APIController:StartJsonPost] requestPrice answered 201 (13 bytes)."));
+
+    // The JSON post carries both credentials, like the blocking exchanges.
+    auto requests = sent();
+    ASSERT_EQ(requests.size(), 2u);
+    const auto& json = requests[0].path == "/requestprice/" ? requests[0] : requests[1];
+    EXPECT_EQ(json.method, "POST");
+    EXPECT_EQ(json.authorization, std::string("Bearer ") + kAccess);
+    EXPECT_EQ(json.cookie, std::string("refreshToken=") + kRefresh);
+    EXPECT_EQ(json.contentType, "application/json; charset=utf-8");
+    EXPECT_EQ(json.body, R"({"values": []})");
+    EXPECT_THROW(APIController::StartJsonPost(static_cast<APICallTypes>(99), "{}"), std::out_of_range);
+}
+
 TEST_F(APIControllerTest, AnUntrustedServerFailsTheExchangeBeforeAnythingIsSent) {
     boot(/*offline=*/false, /*trustBackend=*/false);
-    if (!GlobalControl::hasInternetConnection()) GTEST_SKIP() << "this machine reports no network";
+    ASSERT_TRUE(GlobalControl::hasInternetConnection()) << "the headless platform reports the network reachable unless it is made offline";
     storeTokens();
     std::string error;
     try {
@@ -449,4 +486,48 @@ TEST(NetModuleAccess, OneModuleAtATimeAndItsClientOnlyWhileItLives) {
         EXPECT_EQ(&engine::NetModule::client(), &module.httpClient());
     }
     EXPECT_FALSE(engine::NetModule::exists());
+}
+
+// The login scene's handling of a reply that carries an empty access token: no sign-in, whether
+// it answers the form or the renewal at start.
+TEST_F(APIControllerTest, AnEmptyAccessTokenIsNoSignInForTheFormOrTheRenewal) {
+    BOOT_ONLINE();
+    t_->writeScene("Login", R"({"objects": [
+        {"name": "SaveData", "components": [{"type": "SaveData"}]},
+        {"name": "GlobalControl", "components": [{"type": "GlobalControl"}]},
+        {"name": "ScenesManager", "components": [{"type": "ScenesManager"}]},
+        {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
+        {"name": "Login", "components": [{"type": "Login"}]},
+        {"name": "MessageLabel", "components": [{"type": "Text"}]},
+        {"name": "InputEmail", "components": [{"type": "InputField"}]},
+        {"name": "InputPassword", "components": [{"type": "InputField"}]}]})");
+    auto submit = [&](const std::string& token) {
+        ApiTestBackend::get().setReply("/login", {200, R"({"email":"user@example.com","access_token":")" + token + "\"}", {}});
+        ASSERT_TRUE(SaveData::SD->delete_("token.txt"));
+        t_->engine().loadScene("Login");
+        t_->frames(1);
+        engine::GameObject::find("InputEmail")->getComponent<engine::InputField>()->setText("user@example.com");
+        engine::GameObject::find("InputPassword")->getComponent<engine::InputField>()->setText(kPassword);
+        log.clear();
+        engine::GameObject::find("Login")->getComponent<Login>()->submitLoginForm();
+    };
+    submit("");
+    EXPECT_FALSE(log.contains("Changing to scene: Menu"));
+    EXPECT_EQ(SaveData::SD->read("bearer.txt", false), std::nullopt);
+    EXPECT_EQ(engine::GameObject::find("MessageLabel")->getComponent<engine::Text>()->text,
+              "Signing in did not work. Please try again later.");
+    submit("t-new");
+    EXPECT_TRUE(log.contains("Changing to scene: Menu"));
+    EXPECT_EQ(SaveData::SD->read("bearer.txt", false), "t-new");
+
+    // The renewal at start, judged the same way.
+    storeTokens();
+    ApiTestBackend::get().setReply("/login/refresh", {200, R"({"access_token":""})", {}});
+    log.clear();
+    t_->engine().loadScene("Login");
+    t_->frames(1);
+    EXPECT_FALSE(log.contains("Changing to scene: Menu"));
+    EXPECT_TRUE(log.contains("[Login:ProcessAutoLogin] The renewal was not accepted; showing the sign-in form."));
+    EXPECT_EQ(SaveData::SD->read("bearer.txt", false), kAccess);
+    secrets.emplace_back("t-new");
 }

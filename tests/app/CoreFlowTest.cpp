@@ -9,6 +9,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/InputInjector.h"
 #include "engine/platform/PrivateFolder.h"
+#include "engine/platform/FloatSettings.h"
+#include "engine/platform/SecretStore.h"
 #include "tests/app/AppTestBase.h"
 
 using engine::GameObject;
@@ -92,8 +94,8 @@ TEST_F(CoreFlow, TheDataFolderIsUserOnlyAlsoWhenItIsMadeAgainDuringARun) {
     namespace fs = std::filesystem;
     const auto folder = t.dataFolder();
     auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
-    EXPECT_EQ(mode(folder), fs::perms::owner_all);
-    // Removed while the app runs: each writer makes it again, user-only.
+    // The test made the folder, so its mode is left as it is; removed while the app runs, each
+    // writer makes it again, user-only.
     fs::remove_all(folder);
     ASSERT_TRUE(SaveData::SD->save("email.txt", "a@b.c"));
     EXPECT_EQ(mode(folder), fs::perms::owner_all);
@@ -127,6 +129,37 @@ TEST_F(CoreFlow, CredentialFilesHoldNoPlainValueButReadBackPlain) {
     std::ofstream(t.dataFolder() / "bearer.txt") << "01/01/2026 00:00:00\nplain-token\n";
     EXPECT_EQ(sd.read("bearer.txt", false), std::nullopt);
     EXPECT_TRUE(log.contains("Could not decrypt bearer.txt"));
+}
+
+// Something other than a plain file where a data file belongs (a FIFO, which would block the
+// app for ever when opened; a folder) is refused at once with a line, and the app goes on; an
+// empty key file is replaced by a new key instead of reaching libsodium as a null buffer.
+TEST_F(CoreFlow, AFifoOrAFolderInPlaceOfADataFileIsRefusedAtOnce) {
+    SaveData& sd = *SaveData::SD;
+    const auto folder = t.dataFolder();
+    ASSERT_EQ(::mkfifo((folder / "machines.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder / "settings-fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "email.txt");
+    EXPECT_EQ(sd.read("machines.txt", false), std::nullopt);
+    EXPECT_EQ(sd.read("email.txt", false), std::nullopt);
+    EXPECT_TRUE(log.contains("machines.txt is not a plain file"));
+    engine::FloatSettings settings(folder / "settings-fifo.json");
+    EXPECT_FALSE(settings.hasKey("speed"));
+    // A write replaces the FIFO with a plain file, which then reads back.
+    ASSERT_TRUE(sd.save("machines.txt", "1~A~p%"));
+    EXPECT_EQ(sd.read("machines.txt", false), "1~A~p%");
+
+    for (const char* keyText : {"", "\n", "not base64 at all"}) {
+        SCOPED_TRACE(keyText);
+        std::ofstream(folder / "empty-key") << keyText;
+        engine::SecretStore store(folder / "empty-key", false);
+        const std::string sealed = store.protect("refresh-abc123");
+        EXPECT_FALSE(sealed.empty());
+        EXPECT_EQ(store.unprotect(sealed), "refresh-abc123");
+    }
+    ASSERT_EQ(::mkfifo((folder / "fifo-key").c_str(), 0600), 0);
+    engine::SecretStore fromFifo(folder / "fifo-key", false);
+    EXPECT_EQ(fromFifo.unprotect(fromFifo.protect("x")), "x");
 }
 
 TEST_F(CoreFlow, SingletonsSurviveSceneChangesAndLaterCopiesRemoveThemselves) {

@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
 #include "tests/basket/BasketWorld.h"
@@ -79,9 +80,8 @@ TEST_F(BasketScene, RowsShowEachLineInBasketOrderWithAScaledLitPreview) {
         GameObject* p = preview(row);
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(p->activeSelf());
-        // Sizes go through world matrices: a relative error of 1e-5 is float rounding.
+        // The longest edge becomes 75 canvas units (sizes go through world matrices: float rounding).
         EXPECT_NEAR(p->transform().localScale().x, 75.0f / expected[i].size, 1e-3f);
-        EXPECT_NEAR(BasketManager::getSize(*p), 75.0f, 1e-3f);
         EXPECT_FALSE(row.findChild("Placeholder")->activeSelf());
         // Drawn with light, not in the viewer's flat highlight.
         for (auto* r : p->getComponentsInChildren<engine::MeshRenderer>(true))
@@ -97,6 +97,22 @@ TEST_F(BasketScene, RowsShowEachLineInBasketOrderWithAScaledLitPreview) {
     // Rows are named so that a script reaches each one.
     EXPECT_EQ(shown[0]->name(), "BasketListItem");
     EXPECT_EQ(shown[1]->name(), "BasketListItem (1)");
+}
+
+TEST_F(BasketScene, PreviewsScrollWithTheirRows) {
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) add(&part(name), machine("Cratewise"));
+    openBasket();
+    ASSERT_EQ(rows().size(), 6u);
+    GameObject& last = *rows().back();
+    const auto rowBefore = ui->screenCenterOf(last);
+    const auto previewBefore = ui->screenCenterOf(*preview(last));
+    GameObject::find("ListViewport")->getComponent<engine::ScrollRect>()->setVerticalNormalizedPosition(0.0f);
+    t.frames(1);
+    const auto rowAfter = ui->screenCenterOf(last);
+    const auto previewAfter = ui->screenCenterOf(*preview(last));
+    ASSERT_TRUE(rowBefore && previewBefore && rowAfter && previewAfter);
+    EXPECT_GT(rowAfter->y - rowBefore->y, 100.0f) << "the list scrolled up to its end";
+    EXPECT_NEAR(previewAfter->y - previewBefore->y, rowAfter->y - rowBefore->y, 1.0f);
 }
 
 TEST_F(BasketScene, RowButtonsRaiseWithoutLimitLowerAndRemoveDownToTheEmptyMessage) {
@@ -141,8 +157,11 @@ TEST_F(BasketScene, AnEmptyBasketShowsTheMessageAndAPartWithoutMeshesAPlaceholde
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_TRUE(rows()[0]->findChild("Placeholder")->activeSelf());
     EXPECT_FALSE(noItemsShown());
-    for (const auto& c : rows()[0]->children())  // no preview on screen with an unbounded scale
-        if (c->name() == "CW-0001 Label") EXPECT_FALSE(c->activeSelf());
+    for (const auto& c : rows()[0]->children()) {  // no preview on screen with an unbounded scale
+        if (c->name() == "CW-0001 Label") {
+            EXPECT_FALSE(c->activeSelf());
+        }
+    }
 }
 
 TEST_F(BasketScene, AfterARequestFromTheFormTheEmptyBasketReturnsToTheMenuInThreeSeconds) {

@@ -1,4 +1,9 @@
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/e2e/AppRun.h"
 
@@ -84,4 +89,127 @@ TEST(LoginFlow, WithoutATokenTheFormShowsAndTheDemoNeedsNoNetwork) {
 
     auto reset = app.script("tap ForgotPassword\nexpect-log [Platform] Open address: " + server.origin() + "/forgot-password\n");
     EXPECT_EQ(reset.exitCode, 0) << reset.output;
+}
+
+// Only the sign-in button and Enter in the password field send a sign-in: a tap elsewhere after
+// typing the password (which ends its editing) sends nothing, and one press sends one request.
+TEST(LoginFlow, OnlyTheSignInButtonOrEnterSendsASignInAndEachSendsOne) {
+    ServerProcess server;
+    TempFolder folder;
+    auto signIns = [&] {
+        const std::string log = server.stderrText();
+        std::size_t n = 0;
+        for (std::size_t at = log.find("[request] POST /login "); at != std::string::npos; at = log.find("[request] POST /login ", at + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        const char* then;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"the eye toggle", "tap InputPassword/EyeToggle\ntap InputPassword/EyeToggle\n", 0},
+        {"Try the demo", "tap DemoButton\n", 0},
+        {"the e-mail field", "tap InputEmail\nwait 0.3\n", 0},
+        {"one press of Sign in", "tap LoginButton\n", 1},
+        {"Enter in the password field", "key enter\n", 1},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppRun app(server, folder.path() / ("data" + std::to_string(run++)));  // no stored sign-in
+        const std::size_t before = signIns();
+        auto r = app.script("type InputEmail " + server.seedEmail() + "\ntype InputPassword " + server.seedPassword() + "\n" +
+                            c.then + "frames 3\n");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(signIns() - before, c.requests);
+        EXPECT_EQ(says(r, "Changing to scene: Menu"), c.requests == 1) << r.output;
+    }
+}
+
+namespace {
+
+// A small tmpfs of its own at `dir` for the test's length (root only).
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(std::filesystem::path dir) : dir_(std::move(dir)) {
+        std::filesystem::create_directories(dir_);
+        mounted_ = ::geteuid() == 0 && std::system(("mount -t tmpfs -o size=1m,mode=0700 tmpfs '" + dir_.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallFilesystem() {
+        if (mounted_) std::system(("umount '" + dir_.string() + "'").c_str());
+    }
+    bool mounted() const { return mounted_; }
+    void fill() {
+        std::ofstream out(dir_ / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 1024 && out; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    void makeReadOnly(bool readOnly) {
+        std::system(("mount -o remount," + std::string(readOnly ? "ro" : "rw") + " '" + dir_.string() + "'").c_str());
+    }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+// A full or read-only data folder does not sign the user out: the renewal, which would use up
+// the stored token with no room for the new one, is not asked for, the screen says why, and
+// once there is room again the next start renews as usual.
+TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
+    ServerProcess server;
+    TempFolder folder;
+    SmallFilesystem fs(folder.path() / "data");
+    if (!fs.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    AppRun app(server, folder.path() / "data");
+    auto signIn = app.script(signInScript(server.seedEmail(), server.seedPassword()) + "expect-log [ScenesManager] Changing to scene: Menu\n");
+    ASSERT_EQ(signIn.exitCode, 0) << signIn.output;
+    const std::string token = app.raw("token.txt");
+
+    const std::string notice = "expect MessageLabel PartsView cannot save anything on this device: its storage is full or read-only. "
+                               "Your sign-in is kept; free some space, then start the app again.\n";
+    fs.fill();
+    auto full = app.script("frames 3\n" + notice);
+    EXPECT_EQ(full.exitCode, 0) << full.output;
+    EXPECT_FALSE(says(full, "Changing to scene: Menu"));
+    EXPECT_EQ(app.raw("token.txt"), token);
+
+    std::filesystem::remove(app.data() / "filler");
+    fs.makeReadOnly(true);
+    auto readOnly = app.script("frames 3\n" + notice);
+    EXPECT_EQ(readOnly.exitCode, 0) << readOnly.output;
+    EXPECT_EQ(app.raw("token.txt"), token);
+
+    fs.makeReadOnly(false);
+    auto renewed = app.script("frames 2\nexpect-log [ScenesManager] Changing to scene: Menu\n");
+    EXPECT_EQ(renewed.exitCode, 0) << renewed.output;
+    EXPECT_NE(app.raw("token.txt"), token);
+}
+
+// After repeated wrong passwords the back end holds the account back; the app shows its answer
+// as it stands instead of "Invalid credentials." or a generic failure.
+TEST(LoginFlow, TheBackEndsTryAgainLaterAnswerIsShown) {
+    ServerProcess server;
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    // Wrong passwords, each after the wait the last one started, until the wait is long enough
+    // for a whole run of the program (1, 2, 4, then 8 s).
+    for (int i = 0; i < 20; ++i) {
+        auto res = server.client()->Post("/login", httplib::Params{{"email", server.seedEmail()}, {"password", "wrong"}});
+        ASSERT_TRUE(res);
+        if (res->status != 429) continue;
+        const int wait = std::stoi(res->get_header_value("Retry-After"));
+        if (wait >= 4) break;
+        std::this_thread::sleep_for(std::chrono::seconds(wait));
+    }
+    // One more wrong password after the wait: 8 s and more on the clock.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    server.client()->Post("/login", httplib::Params{{"email", server.seedEmail()}, {"password", "wrong"}});
+    auto held = app.script(signInScript(server.seedEmail(), server.seedPassword()) +
+                           "expect MessageLabel Too many sign-in attempts. Please try again later.\n");
+    EXPECT_EQ(held.exitCode, 0) << held.output;
+    EXPECT_FALSE(app.has("bearer.txt"));
 }

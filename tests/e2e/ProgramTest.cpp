@@ -1,6 +1,8 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEngine.h"
@@ -81,4 +83,34 @@ TEST(Program, FirstStartAsksForThePrivacyStatementOnce) {
 
     auto second = runProcess({kApp, "--headless", "--frames", "5", "--data-dir", dir});
     EXPECT_NE(second.output.find("[PrivacyStatementController:PerformPolicyCheck] Statement has been accepted."), std::string::npos);
+}
+
+// The data folder is the user's own: one the user made and shared (mode 1777) keeps its mode,
+// one that belongs to someone else is refused with a clear error before anything is written.
+TEST(Program, TheDataFolderKeepsItsModeAndAnotherUsersFolderIsRefused) {
+    TempFolder base;
+    const auto shared = base.path() / "shared";
+    std::filesystem::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    auto r = runProcess({kApp, "--headless", "--frames", "2", "--data-dir", shared.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+
+    // A folder the program makes itself is for the user alone.
+    const auto fresh = base.path() / "fresh";
+    r = runProcess({kApp, "--headless", "--frames", "2", "--data-dir", fresh.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const auto foreign = base.path() / "foreign";
+    std::filesystem::create_directory(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    r = runProcess({kApp, "--headless", "--frames", "2", "--data-dir", foreign.string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find("belongs to another user"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::is_empty(foreign));
 }

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -33,32 +36,48 @@ struct Picture {
             }
         return all ? static_cast<double>(hits) / all : 0.0;
     }
+
+    // The PNG's pixels; an empty picture when it cannot be read.
+    static Picture load(const std::filesystem::path& file) {
+        Picture p;
+        int n = 0;
+        unsigned char* data = stbi_load(file.c_str(), &p.w, &p.h, &n, 4);
+        if (!data) return Picture{};
+        p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
+        stbi_image_free(data);
+        return p;
+    }
 };
+
+void serveDemoBundles(const ServerProcess& server) {
+    for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
+        std::filesystem::copy_file(std::filesystem::path(PARTSVIEW_DEMO_BUNDLES) / f, server.bundles() / "demo" / f,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
 
 }  // namespace
 
 TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) {
     ServerProcess server;
-    for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
-        std::filesystem::copy_file(std::filesystem::path(PARTSVIEW_DEMO_BUNDLES) / f, server.bundles() / "demo" / f,
-                                   std::filesystem::copy_options::overwrite_existing);
+    serveDemoBundles(server);
     // On desktop GL 3.3 and on OpenGL ES 3, the phones' API.
     for (const std::vector<std::string>& extra : {std::vector<std::string>{"--offscreen"}, {"--offscreen", "--gles"}}) {
         SCOPED_TRACE(extra.back());
         TempFolder folder;
         AppRun app(server, folder.path() / "data");
         const auto shot = folder.path() / "viewer.png";
-        auto run = app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\nscreenshot " +
+        auto run = app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+                              "tap DemoClose\nwait 0.2\nscreenshot " +
                                   shot.string() + "\n",
                               extra);
         ASSERT_EQ(run.exitCode, 0) << run.output;
+        // PV_RENDER_SHOTS=folder keeps the picture for a person to look at.
+        if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
+            std::filesystem::copy_file(shot, std::filesystem::path(dir) / (extra.size() > 1 ? "Viewer-gles.png" : "Viewer.png"),
+                                       std::filesystem::copy_options::overwrite_existing);
 
-        Picture p;
-        int n = 0;
-        unsigned char* data = stbi_load(shot.c_str(), &p.w, &p.h, &n, 4);
-        ASSERT_NE(data, nullptr);
-        p.rgba.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 4);
-        stbi_image_free(data);
+        const Picture p = Picture::load(shot);
+        ASSERT_GT(p.w, 0) << "no screenshot";
         ASSERT_GT(p.w, p.h) << "the viewer is landscape";
 
         // The middle third holds the machine; the outer edges show the background only.
@@ -69,4 +88,50 @@ TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) 
         glm::vec3 corner = p.at(p.w - 20, 20);
         EXPECT_GT(corner.r, 200);
     }
+}
+
+TEST(BasketScreenshot, APartAddedTwiceOnTheDemoMachineShowsAsOneRowOfTwoWithItsPicture) {
+    ServerProcess server;
+    serveDemoBundles(server);
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    const auto shot = folder.path() / "basket.png";
+    auto run = app.script(
+        "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+        "tap DemoClose\nwait 0.2\n"
+        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\n"
+        "tap AddToBasket\ntap AddToBasket\nexpect basketAmount 1\n"
+        "expect Toast/Text CW-2000 Conveyor added to the basket\n"
+        "tap BasketButton\nwait 0.5\n"
+        "expect \"BasketListItem/part number\" CW-2000 Conveyor\n"
+        "expect BasketListItem/machineName Cratewise\n"
+        "expect BasketListItem/amount 2\n"
+        "screenshot " + shot.string() + "\n"
+        // Raise, lower to one, then the lower button takes the row away.
+        "tap Plus\nexpect BasketListItem/amount 3\ntap Minus\ntap Minus\nexpect BasketListItem/amount 1\n"
+        "tap Minus\nwait 0.1\nexpect NoItems/Title Your basket is empty\n",
+        {"--offscreen"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const Picture p = Picture::load(shot);
+    ASSERT_GT(p.w, 0) << "no screenshot";
+    ASSERT_EQ(p.w, 1080) << "the basket is portrait at the reference size, so canvas units are pixels";
+
+    // The first row's picture box: the list starts 288 below the top, 48 in from the left; the
+    // box sits 32 into the row, 160 square, centred 150 below the row's top.
+    const int x0 = 48 + 32, y0 = 288 + 150 - 80;
+    int part = 0, all = 0;
+    for (int y = y0 + 8; y < y0 + 152; ++y)
+        for (int x = x0 + 8; x < x0 + 152; ++x, ++all) {
+            glm::vec3 c = p.at(x, y);
+            // The box is the light background grey (#F4F6F8); a drawn part is darker or coloured.
+            part += (std::abs(c.r - 244) > 24 || std::abs(c.g - 246) > 24 || std::abs(c.b - 248) > 24) ? 1 : 0;
+        }
+    // The preview's longest edge is 75 of the box's 160 units: the part covers some of it,
+    // far from all of it.
+    EXPECT_GT(part, all / 50) << "no part drawn in the row's picture box";
+    EXPECT_LT(part, all / 2);
+    // Beside the box, the row's white card and no 3D content.
+    glm::vec3 card = p.at(48 + 8, y0 + 80);
+    EXPECT_GT(card.r, 240);
 }

@@ -11,6 +11,7 @@
 #include "engine/assets/gltf/GltfLoader.h"
 
 using namespace engine::assets;
+using engine::Bounds;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 
 using namespace engine::assets;
+using engine::Bounds;
 
 namespace {
 
@@ -68,7 +69,8 @@ void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.file; }
 
 class RealModels : public ::testing::TestWithParam<ModelCase> {};
 
-// Counts from the models' notes; nodes exclude camera-only nodes, instancing adds its instances.
+// Counts from the models' notes; nodes exclude camera-only nodes, instancing adds its instances,
+// and a skinned mesh counts once per skin it is posed by.
 TEST_P(RealModels, TreeAndCountsMatchTheFile) {
     PV_REQUIRE_TESTDATA();
     const ModelCase& c = GetParam();
@@ -91,14 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"MetalRoughSpheresNoTextures.glb", 119, 3, 102, 123, 1040409},
                       ModelCase{"MultipleScenes/MultipleScenes.gltf", 1, 1, 1, 1, 2},
                       ModelCase{"NegativeScaleTest.glb", 14, 8, 8, 8, 7724},
-                      ModelCase{"RecursiveSkeletons.glb", 924, 88, 1, 1, 6384},
+                      // One mesh under 84 skins: each is posed on its own (rest pose).
+                      ModelCase{"RecursiveSkeletons.glb", 924, 88, 84, 84, 6384},
                       ModelCase{"SimpleInstancing.glb", 126, 1, 1, 1, 1500},
                       ModelCase{"SimpleSparseAccessor/SimpleSparseAccessor.gltf", 1, 1, 1, 1, 12},
                       ModelCase{"TransmissionTest.glb", 24, 15, 22, 22, 128775},
                       ModelCase{"Unicode❤♻Test.glb", 1, 1, 1, 1, 2}, ModelCase{"VC.glb", 220, 1, 135, 167, 8383}),
-    [](const auto& info) {
+    [](const auto& testInfo) {
         std::string name;
-        for (char ch : std::string(info.param.file)) {
+        for (char ch : std::string(testInfo.param.file)) {
             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
         }
         return name;
@@ -210,7 +213,7 @@ TEST(GltfLoader, MirroringTransformsAreFlaggedAndMatricesKeptExactly) {
     for (const auto& node : neg.nodes) {
         const int parentSign = node.parent >= 0 ? neg.nodes[static_cast<std::size_t>(node.parent)].worldDeterminantSign : 1;
         EXPECT_EQ(node.worldDeterminantSign, parentSign * node.determinantSign) << node.name;
-        EXPECT_EQ(node.worldDeterminantSign, glm::determinant(glm::mat3(neg.worldMatrix(&node - neg.nodes.data()))) < 0 ? -1 : 1);
+        EXPECT_EQ(node.worldDeterminantSign, glm::determinant(glm::mat3(neg.worldMatrix(static_cast<int>(&node - neg.nodes.data())))) < 0 ? -1 : 1);
     }
     // A mesh drawn both mirrored and not is still one shared mesh.
     std::map<int, std::set<int>> signsPerMesh;

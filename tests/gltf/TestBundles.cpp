@@ -44,8 +44,7 @@ std::vector<std::uint8_t> TestBundles::editJson(const std::vector<std::uint8_t>&
                                                 const std::function<void(json&)>& edit) {
     std::string_view text;
     std::span<const std::uint8_t> bin;
-    std::string error;
-    if (!GlbContainer::split(glb, text, bin, error)) return {};
+    GlbContainer::split(glb, text, bin);  // the tests' own files: a bad one fails the test
     json doc = json::parse(text.begin(), text.end());
     edit(doc);
     return GlbContainer::join(doc.dump(), bin);
@@ -54,8 +53,8 @@ std::vector<std::uint8_t> TestBundles::editJson(const std::vector<std::uint8_t>&
 std::uint8_t* TestBundles::binChunk(std::vector<std::uint8_t>& glb, std::size_t* size) {
     std::string_view text;
     std::span<const std::uint8_t> bin;
-    std::string error;
-    if (!GlbContainer::split(glb, text, bin, error) || bin.empty()) return nullptr;
+    GlbContainer::split(glb, text, bin);
+    if (bin.empty()) return nullptr;
     if (size) *size = bin.size();
     return glb.data() + (bin.data() - glb.data());
 }

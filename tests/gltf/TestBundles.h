@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,7 +27,12 @@ public:
     static std::vector<std::uint8_t> meshoptCube(const std::string& extension = "EXT_meshopt_compression");
 };
 
-#define PV_REQUIRE_TESTDATA()                                                                  \
-    if (!TestBundles::haveData())                                                              \
-    GTEST_SKIP() << "glTF test models not found at " << TestBundles::dataDir()                 \
-                 << " (set PV_GLTF_TESTDATA)"
+// Without the shared models a test is skipped, saying so; under CI (the environment variable CI
+// set) it fails instead, so a checkout without them can never pass unnoticed.
+#define PV_REQUIRE_TESTDATA()                                                                        \
+    if (TestBundles::haveData()) {                                                                   \
+    } else if (std::getenv("CI"))                                                                    \
+        GTEST_FAIL() << "glTF test models not found at " << TestBundles::dataDir()                  \
+                     << " (CI must have them; set PV_GLTF_TESTDATA)";                                \
+    else                                                                                             \
+        GTEST_SKIP() << "glTF test models not found at " << TestBundles::dataDir() << " (set PV_GLTF_TESTDATA)"

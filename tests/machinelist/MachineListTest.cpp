@@ -85,7 +85,7 @@ protected:
     }
     void bootOnline() {
         boot(false);
-        if (!GlobalControl::hasInternetConnection()) GTEST_SKIP() << "this machine reports no network";
+        ASSERT_TRUE(GlobalControl::hasInternetConnection()) << "the headless platform reports the network reachable unless it is made offline";
     }
     void shutDown() {
         if (!t_) return;

@@ -249,3 +249,26 @@ TEST(HttpClient, LogsMethodPathAndStatusButNoSecret) {
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     }
 }
+
+// An API reply larger than its limit is a failed exchange with the reason, whether it
+// announced its length or not; within the limit it arrives whole.
+TEST(HttpClient, RepliesOverTheSizeLimitAreRefused) {
+    auto& s = TestServers::get();
+    engine::HttpSettings settings = trustedSettings();
+    settings.maxReplyBytes = 1 << 20;
+    HttpClient client(settings);
+    HttpResponse endless = client.send(HttpRequest::get(s.tlsUrl("/endless")));
+    EXPECT_TRUE(endless.transportError);
+    EXPECT_TRUE(endless.body.empty());
+    EXPECT_NE(endless.errorText.find("larger than the 1 MiB"), std::string::npos) << endless.errorText;
+
+    HttpRequest big = HttpRequest::postJson(s.tlsUrl("/echo"), std::string(2 << 20, 'x'));
+    HttpResponse refused = client.send(big);
+    EXPECT_TRUE(refused.transportError);
+    EXPECT_NE(refused.errorText.find("larger than the 1 MiB"), std::string::npos) << refused.errorText;
+
+    HttpRequest fits = HttpRequest::postJson(s.tlsUrl("/echo"), std::string(512 << 10, 'x'));
+    HttpResponse whole = client.send(fits);
+    EXPECT_TRUE(whole.ok()) << whole.errorText;
+    EXPECT_GT(whole.body.size(), 512u << 10);
+}

@@ -97,3 +97,38 @@ TEST(HttpDownload, ReleaseStopsARunningDownload) {
     d.poll();
     EXPECT_TRUE(d.data().empty());
 }
+
+// Every kind of call has a size limit: a bundle that announces more (5 GB) or sends more
+// without a length is refused at once, as an HTTP-side refusal, with nothing kept; the default
+// limits are the build setting (1 GiB) for bundles and 16 MiB for API replies. A trickle of
+// a few bytes a second is a stall, not progress.
+TEST(HttpDownload, OversizedAndTricklingDownloadsEndWithAClearReason) {
+    auto& s = TestServers::get();
+    EXPECT_EQ(engine::HttpSettings{}.maxDownloadBytes, 1ull << 30);
+    EXPECT_EQ(engine::HttpSettings{}.maxReplyBytes, 16ull << 20);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::uint64_t limit;
+        bool httpError;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"announces 5 GB", "/huge", 1ull << 30, true, "larger than the 1024 MiB"},
+        {"no length, 64 MiB", "/endless", 1ull << 20, true, "larger than the 1 MiB"},
+        {"a bundle over a small limit", "/bundle", 64 * 1024, true, "larger than the 64 KiB"},
+        {"2 bytes every 100 ms", "/trickle", 1ull << 30, false, "Operation too slow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::HttpSettings settings = trustedSettings();
+        settings.maxDownloadBytes = c.limit;
+        settings.stallTimeout = std::chrono::seconds(2);
+        HttpDownload d(s.tlsUrl(c.path), settings);
+        ASSERT_TRUE(pollUntil([&] { d.poll(); }, [&] { return d.done(); }));
+        EXPECT_FALSE(d.succeeded());
+        EXPECT_EQ(d.httpError(), c.httpError);
+        EXPECT_NE(d.errorText().find(c.text), std::string::npos) << d.errorText();
+        EXPECT_TRUE(d.data().empty());
+    }
+}

@@ -82,6 +82,30 @@ struct TestServers::Impl {
         s.Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://127.0.0.1:" + std::to_string(plain.port) + "/bundle");
         });
+        // No length announced: 64 KiB pieces until 64 MiB have gone or the client stops reading.
+        s.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= (64u << 20)) {
+                    sink.done();
+                    return true;
+                }
+                const std::string piece(64 * 1024, ' ');
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+        // Announces 5 GB and sends a few bytes.
+        s.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(5'000'000'000ull, "application/octet-stream",
+                                     [](std::size_t, std::size_t, httplib::DataSink& sink) { return sink.write("glTF", 4); });
+        });
+        // 2 bytes every 100 ms of 100,000 announced: always moving, never getting anywhere.
+        s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(100000, "application/octet-stream", [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(mutex);
+                if (wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; })) return false;
+                return sink.write("..", 2);
+            });
+        });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(mutex);
             wake.wait_for(lock, std::chrono::seconds(5), [this] { return stopping; });

@@ -12,7 +12,8 @@
 //  - plain:     plain HTTP, to prove that nothing is ever sent there.
 // tls routes: /echo (GET, POST: method, headers and body back as "key: value" lines),
 // /cookies, /redirect, /bundle (kBundleSize bytes in slow pieces), /bundle-redirect,
-// /to-http, /slow (answers after 5 s or at shutdown); anything else is 404.
+// /to-http, /slow (answers after 5 s or at shutdown), /endless (64 MiB without a length),
+// /huge (announces 5 GB), /trickle (2 bytes every 100 ms); anything else is 404.
 class TestServers {
 public:
     static constexpr std::size_t kBundleSize = 256 * 1024;

@@ -13,8 +13,8 @@ TEST(EmbreeDeviceTest, IsOneDeviceWhoseErrorsReachTheLog) {
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(engine::EmbreeDevice::get(), device);
 
-    // An invalid geometry type: Embree reports it through the device's error function.
-    RTCGeometry geometry = rtcNewGeometry(device, static_cast<RTCGeometryType>(12345));
+    // An invalid geometry type (100 lies between the curve and the user types): Embree reports it through the device's error function.
+    RTCGeometry geometry = rtcNewGeometry(device, static_cast<RTCGeometryType>(100));
     EXPECT_EQ(geometry, nullptr);
     EXPECT_TRUE(engine::Log::contains("[Embree] Error (")) << "history: " << engine::Log::historySize() << " lines";
 }

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/render/MeshRenderer.h"
 #include "tests/support/TestEngine.h"
 
@@ -20,7 +21,7 @@ GameObject& box(const std::string& name, glm::vec3 at, GameObject* parent = null
 }
 
 std::string hitName(glm::vec3 from = {0, 0, -10}, glm::vec3 dir = {0, 0, 1}) {
-    auto hit = Physics::raycast(ScreenRay{from, dir});
+    auto hit = Physics::raycast(Ray{from, dir});
     return hit ? hit->object->name() : std::string("none");
 }
 
@@ -28,6 +29,7 @@ std::string hitName(glm::vec3 from = {0, 0, -10}, glm::vec3 dir = {0, 0, 1}) {
 
 TEST(MeshCollider, RayCastsFollowTheSceneObjects) {
     testing_support::TestEngine t;
+    PhysicsModule physics;
     GameObject& near = box("near", {0, 0, 0});
     GameObject& far = box("far", {0, 0, 5});
     EXPECT_EQ(hitName(), "near");                 // the nearest of two
@@ -59,4 +61,29 @@ TEST(MeshCollider, RayCastsFollowTheSceneObjects) {
     GameObject::destroy(far);
     t.frames(1);
     EXPECT_EQ(hitName(), "none");
+}
+
+// Each run owns its physics: copies of a mesh share one shape in that run's cache, a collider made
+// without a module says so and is never hit, and a module's end leaves survivors harmless.
+TEST(MeshCollider, ThePhysicsModuleOwnsTheWorldAndTheShapes) {
+    testing_support::TestEngine t;
+    {
+        testing_support::LogCapture log;
+        box("loose", {0, 0, 0});
+        EXPECT_TRUE(log.contains("There is no physics module; loose is not hit by ray casts."));
+        EXPECT_EQ(hitName(), "none");
+    }
+    {
+        PhysicsModule physics;
+        GameObject& a = box("a", {0, 0, 2});
+        GameObject::instantiate(a).transform().setPosition({0, 0, 4});
+        EXPECT_EQ(physics.colliderCount(), 2u);
+        EXPECT_EQ(physics.shapes().liveShapeCount(), 1u);
+        EXPECT_EQ(hitName(), "a");
+    }
+    EXPECT_EQ(Physics::colliderCount(), 0u);
+    PhysicsModule next;
+    EXPECT_EQ(next.shapes().liveShapeCount(), 0u);
+    EXPECT_EQ(hitName(), "none");  // the earlier module's colliders are not in this one
+    t.frames(1);
 }

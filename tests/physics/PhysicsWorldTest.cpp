@@ -243,8 +243,8 @@ TEST_F(PhysicsWorldTest, ManyNewShapesAreBuiltTogetherBeforeTheFirstRayCast) {
                                       {0, 0, -1});
         EXPECT_EQ(hit ? hit->userId : 0u, static_cast<std::uint64_t>(100 + i));
     }
-    for (const auto& shape : shapes) {
-        EXPECT_TRUE(shape->isBuilt());
+    for (const auto& built : shapes) {
+        EXPECT_TRUE(built->isBuilt());
     }
 }
 

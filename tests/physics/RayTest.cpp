@@ -1,4 +1,4 @@
-#include "engine/physics/Ray.h"
+#include "engine/render/Ray.h"
 
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>

@@ -31,7 +31,10 @@ TEST_F(PriceTest, BasketRequestIsSentOnceAcceptedThenTheBasketEmptiesAndTheMenuR
     const int before = storedBasketRequests();
 
     tap("RequestButton");
-    tap("RequestButton");  // pressed again while the first is under way: nothing more is sent
+    // Pressed again while the first is under way: the button is disabled, and the operation
+    // itself (bound to the button) sends nothing more either.
+    tap("RequestButton");
+    object("InputHandler").getComponent<InputHandler>()->Call_RequestPrice();
     EXPECT_NE(notification(), InputHandler::kSent);
     ASSERT_TRUE(runUntil([] { return notification() == InputHandler::kSent; })) << notification();
     EXPECT_EQ(basketLines(), 0u);
@@ -97,6 +100,10 @@ TEST_F(PriceTest, InTheDemoTheNoticeShowsAndNothingIsSentUntilARealSignIn) {
     EXPECT_TRUE(shown("DemoCanvas"));
     tap("DemoClose");
     EXPECT_FALSE(shown("DemoCanvas"));
+    tap("RequestForm");  // nor through the form
+    EXPECT_TRUE(shown("DemoCanvas"));
+    EXPECT_EQ(scene(), "basket");
+    tap("DemoClose");
     frames(30);
     EXPECT_EQ(storedBasketRequests(), before);
     EXPECT_EQ(basketLines(), 1u);
@@ -198,6 +205,29 @@ TEST_F(RequestFormFlow, NoLayoutMeansNothingIsPostedAndTheNotificationShows) {
     EXPECT_EQ(priceMails().size(), mailsBefore);
     EXPECT_EQ(basketLines(), 2u);
     EXPECT_EQ(scene(), "RequestPrice");
+}
+
+class PriceUntrustedTest : public PriceTest {
+protected:
+    PriceUntrustedTest() : PriceTest(false, true) {}
+};
+
+TEST_F(PriceUntrustedTest, FailedExchangesAreLoggedByThePrefillAndShownBySubmit) {
+    app().engine().loadScene("RequestPrice");
+    frames(2);
+    EXPECT_TRUE(log.contains("[RPI] No data found."));
+    EXPECT_EQ(log.count("[RPI] "), 2u) << "one line for the failure, one for its reason";
+    EXPECT_EQ(field("bMail").text(), "");
+    // The form filled in, the mail layout cannot be fetched: the user is told, nothing changes.
+    for (const char* group : {"b", "d"}) {
+        for (const char* suffix : {"Address", "PostalCode", "City", "Country"}) field(std::string(group) + suffix).setText("x");
+        field(std::string(group) + "Mail").setText("jan@example.com");
+    }
+    tap("SubmitButton");
+    EXPECT_TRUE(shown("Notification"));
+    EXPECT_FALSE(shown("wrongInput"));
+    EXPECT_EQ(scene(), "RequestPrice");
+    EXPECT_EQ(field("dAddress").text(), "x");
 }
 
 TEST_F(PriceOfflineTest, OfflineFormShowsTheNotificationAndSendsNothing) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +29,7 @@
 #include "tests/support/TestEngine.h"
 #include "tests/support/AppBackendEnvironment.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/ServerRecords.h"
 
 // The app's real scenes on the headless platform against the reference back end (one server for
 // the whole program), driven as a person would: taps on the widgets' screen positions.
@@ -38,13 +38,14 @@ public:
     static std::filesystem::path scenesFolder() { return PARTSVIEW_SOURCE_DIR "/assets/scenes"; }
     static testing_support::ServerProcess& backend() { return testing_support::AppBackendEnvironment::server(); }
 
-    explicit PriceTest(bool offline = false)
+    // untrusted: the app does not trust the server's certificate, so every exchange fails.
+    explicit PriceTest(bool offline = false, bool untrusted = false)
         : engine_(std::make_unique<testing_support::TestEngine>(testing_support::TestEngineOptions{scenesFolder(), offline})) {
         registerAppComponents();
         engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
         ui = std::make_unique<engine::UiModule>(engine_->platform());
         engine_->engine().addModule(*ui);
-        net = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
+        net = std::make_unique<engine::NetModule>(untrusted ? std::string() : AppConfig::current().caFile);
         engine_->engine().addModule(*net);
     }
     ~PriceTest() override {
@@ -121,42 +122,14 @@ public:
     }
     static std::size_t basketLines() { return BasketManager::BM ? BasketManager::BM->Items.size() : 0; }
 
-    // What the server stored or wrote for this test: rows of basket requests, price-request mails.
-    static int storedBasketRequests() {
-        sqlite3* db = nullptr;
-        int n = -1;
-        if (sqlite3_open_v2((backend().data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM basket_requests", -1, &s, nullptr) == SQLITE_OK &&
-                sqlite3_step(s) == SQLITE_ROW)
-                n = sqlite3_column_int(s, 0);
-            sqlite3_finalize(s);
-        }
-        sqlite3_close(db);
-        return n;
-    }
+    // What the server stored or wrote (for every test of the program).
+    static int storedBasketRequests() { return static_cast<int>(testing_support::ServerRecords::basketRequests(backend()).size()); }
     static std::string lastBasketRequest() {
-        sqlite3* db = nullptr;
-        std::string body;
-        if (sqlite3_open_v2((backend().data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT body FROM basket_requests ORDER BY id DESC LIMIT 1", -1, &s, nullptr) == SQLITE_OK &&
-                sqlite3_step(s) == SQLITE_ROW)
-                body = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            sqlite3_finalize(s);
-        }
-        sqlite3_close(db);
-        return body;
+        auto bodies = testing_support::ServerRecords::basketRequests(backend());
+        return bodies.empty() ? std::string() : bodies.back();
     }
-    static std::vector<std::filesystem::path> priceMails() {
-        std::vector<std::filesystem::path> mails;
-        const auto outbox = backend().data() / "outbox";
-        if (!std::filesystem::exists(outbox)) return mails;
-        for (const auto& e : std::filesystem::directory_iterator(outbox))
-            if (e.path().filename().string().ends_with("-price-request.eml")) mails.push_back(e.path());
-        std::sort(mails.begin(), mails.end());
-        return mails;
-    }
+    static std::vector<std::filesystem::path> priceMails() { return testing_support::ServerRecords::priceMails(backend()); }
+
     testing_support::LogCapture log;
     std::unique_ptr<testing_support::TestEngine> engine_;
     std::unique_ptr<engine::UiModule> ui;

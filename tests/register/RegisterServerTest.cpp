@@ -47,7 +47,7 @@ protected:
     }
     ~RegisterAgainstServer() override { t.engine().removeModule(*net); }
     void SetUp() override {
-        if (!GlobalControl::hasInternetConnection()) GTEST_SKIP() << "this machine reports no network";
+        ASSERT_TRUE(GlobalControl::hasInternetConnection()) << "the headless platform reports the network reachable unless it is made offline";
         scene.open();
     }
 

@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/assets/bundle/ModelBundle.h"
+#include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "tests/render/RenderWorld.h"
@@ -174,18 +176,18 @@ double coverage(const RenderWorld& w) {
 }  // namespace
 
 TEST(ModelRender, TheNearFaceOfACubeShowsItsOwnColour) {
-    // The camera looks along +Z at the face whose outward normal is -Z in the file (the mirror
-    // into the engine's axes flips X only), so cyan fills the middle of the screen.
+    // The camera looks along +Z at the model's front, the face whose outward normal is +Z in
+    // the file (the mirror into the engine's axes flips Z), so magenta fills the middle.
     struct Case {
         const char* what;
         glm::vec3 scale;
         int nearFace;
     } cases[] = {
-        {"as authored", glm::vec3(1.0f), 5},
-        // A mirror along X leaves the -Z face in front; the faces' winding is reversed by it.
-        {"mirrored by a negative X scale", glm::vec3(-1.0f, 1.0f, 1.0f), 5},
-        // A mirror along Z brings the +Z face (magenta) to the front.
-        {"mirrored by a negative Z scale", glm::vec3(1.0f, 1.0f, -1.0f), 4},
+        {"as authored", glm::vec3(1.0f), 4},
+        // A mirror along X leaves the +Z face in front; the faces' winding is reversed by it.
+        {"mirrored by a negative X scale", glm::vec3(-1.0f, 1.0f, 1.0f), 4},
+        // A mirror along Z brings the -Z face (cyan) to the front.
+        {"mirrored by a negative Z scale", glm::vec3(1.0f, 1.0f, -1.0f), 5},
     };
     for (const Case& c : cases) {
         RenderWorld w(kStage);
@@ -220,7 +222,7 @@ TEST(ModelRender, AFileWithSeveralTopLevelObjectsShowsThemAll) {
         engine::GameObject& model = placeFile("NegativeScaleTest.glb");
         ASSERT_EQ(model.childCount(), 1u);
         EXPECT_EQ(model.child(0).childCount(), 8u);
-        frame(model, glm::vec3(0.0f, 0.0f, 1.0f));  // the board faces +Z
+        frame(model, glm::vec3(0.0f, 0.0f, -1.0f));  // in front of the board
         engine::Camera::main()->gameObject().transform().lookAt(glm::vec3(0.0f), glm::vec3(0, 1, 0));
         engine::GameObject::find("Sun")->transform().setRotation(engine::Camera::main()->gameObject().transform().rotation());
         w.redraw(2);
@@ -245,4 +247,97 @@ TEST(ModelRender, EightyFourSkeletonsStandInOneModel) {
     w.redraw(2);
     w.keep("front");
     EXPECT_GT(coverage(w), 0.03);
+    // Posed by their skins they stand apart in rows (from the front the rows overlap, so at
+    // least two shapes); unposed, all 84 would lie in one place as one shape.
+    EXPECT_GE(objectsOnScreen(w), 2);
+}
+
+TEST(ModelRender, PlacingTheModelUprightAtTheOriginKeepsTheFilesOwnTurnAndSize) {
+    REQUIRE_SHARED_MODELS();
+    // These roots turn a Z-up model upright (BoxTextured, VC) or scale it (Duck, VC): the
+    // viewer's placement with no rotation must not undo that.
+    for (const char* file : {"BoxTextured.glb", "VC.glb", "Duck.glb", "2CylinderEngine.glb"}) {
+        RenderWorld w(kStage);
+        engine::GameObject& main = placeFile(file);
+        engine::GameObject& model = main.child(0);
+        auto box = [&] {
+            engine::Bounds b;
+            for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) b.encapsulate(r->bounds());
+            return b;
+        };
+        const engine::Bounds before = box();
+        model.transform().setPosition(glm::vec3(0.0f));
+        model.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        const engine::Bounds after = box();
+        // 0.1 % of the size: float rounding of the composed transforms only.
+        const float tolerance = glm::length(before.size()) * 1e-3f;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(after.size()[axis], before.size()[axis], tolerance) << file << " axis " << axis;
+        EXPECT_NEAR(glm::length(after.center() - before.center()), 0.0f, tolerance) << file;
+    }
+}
+
+TEST(ModelRender, TexturesShowAsTheirFilesMeanThem) {
+    REQUIRE_SHARED_MODELS();
+    // Share of the screen in a hue a person names: BoxTextured's logo (blue water, green land)
+    // needs its sampler's repeat, since its uv runs past 0..1; clamped, the faces turn grey.
+    auto blue = [](Rgb p) { return p.b > 120 && p.b > p.r + 50; };
+    auto green = [](Rgb p) { return p.g > 100 && p.g > p.r + 30 && p.g > p.b + 30; };
+    auto yellow = [](Rgb p) { return p.r > 150 && p.g > 120 && p.b < p.g - 80; };
+    struct Case {
+        const char* file;
+        std::function<bool(Rgb)> hue;
+        double atLeast;  // share of the screen: the model covers about a third of it
+    } cases[] = {
+        {"BoxTextured.glb", blue, 0.04},
+        {"BoxTextured.glb", green, 0.04},
+        {"Duck.glb", yellow, 0.15},
+    };
+    for (const Case& c : cases) {
+        RenderWorld w(kStage);
+        frame(placeFile(c.file));
+        w.redraw(2);
+        w.keep(c.file);
+        int hits = 0, all = 0;
+        for (int y = 0; y < w.size.y; y += 3)
+            for (int x = 0; x < w.size.x; x += 3, ++all) hits += c.hue(w.at(glm::vec2(x, y))) ? 1 : 0;
+        EXPECT_GT(static_cast<double>(hits) / all, c.atLeast) << c.file;
+    }
+}
+
+TEST(ModelRender, TheShadowLiesOnTheFloorFacingUpAndSoft) {
+    // The viewer's shadow template, two units across, on a white background; seen from above
+    // and from below the floor.
+    for (bool fromAbove : {true, false}) {
+        RenderWorld w(R"({"objects": [
+          {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": "#FFFFFF"}]}
+        ]})");
+        auto tmpl = engine::Resources::loadTemplate("prefabs/ShadowSpot");
+        ASSERT_NE(tmpl, nullptr);
+        engine::GameObject& shadow = engine::GameObject::instantiate(*tmpl);
+        shadow.transform().setPosition(glm::vec3(0.0f, -1.0f, 0.0f));
+        shadow.transform().setLocalScale(glm::vec3(2.0f, 1.0f, 2.0f));
+        auto& cam = engine::Camera::main()->gameObject().transform();
+        cam.setPosition(glm::vec3(0.0f, fromAbove ? 5.0f : -7.0f, 0.1f));
+        cam.lookAt(glm::vec3(0.0f, -1.0f, 0.0f), glm::vec3(0, 0, 1));
+        w.redraw(2);
+        w.keep(fromAbove ? "above" : "below");
+        const glm::vec2 centre = glm::vec2(w.size) * 0.5f;
+        const Rgb middle = w.at(centre);
+        if (fromAbove) {
+            // A clear dark spot in the middle (the template's 45 % grey-blue)...
+            EXPECT_LT(middle.r, 200) << "no shadow seen from above";
+            // ...fading to nothing towards its rim: half way out it is lighter, near the rim
+            // (1.5 units of the 3-unit spot from the middle) almost the background.
+            const float perUnit = static_cast<float>(w.size.y) / (2.0f * 6.0f * std::tan(glm::radians(20.0f)));
+            const Rgb halfway = w.at(centre + glm::vec2(perUnit * 0.75f, 0.0f));
+            const Rgb rim = w.at(centre + glm::vec2(perUnit * 1.4f, 0.0f));
+            EXPECT_GT(halfway.r, middle.r + 10);
+            EXPECT_GT(rim.r, 245);
+        } else {
+            // From below the floor the shadow is not drawn: it can never darken the model
+            // between it and a camera under the floor.
+            EXPECT_LE(maxDiff(middle, Rgb{255, 255, 255}), 2);
+        }
+    }
 }

@@ -188,7 +188,7 @@ TEST(OffscreenRender, GradientBackgroundScreenshotAndUiPreview) {
 
     // The screenshot is the same frame with its top row first.
     auto file = tempDir() / "shot.png";
-    ASSERT_TRUE(platform().screenshot(file.string()));
+    ASSERT_TRUE(w.render->screenshot(file.string()));
     int sw = 0, sh = 0, n = 0;
     unsigned char* png = stbi_load(file.c_str(), &sw, &sh, &n, 3);
     ASSERT_NE(png, nullptr);
@@ -264,7 +264,7 @@ TEST(OffscreenRender, ThemedTemplatesDrawTheirLook) {
     w.redraw(2);
     EXPECT_LE(maxDiff(w.at(edge), primary), 40);
     EXPECT_EQ(engine::UiModule::displayedText(*engine::GameObject::find("InputEmail")), "anna@example.com");
-    if (const char* dir = std::getenv("PV_RENDER_SHOTS")) platform().screenshot((std::filesystem::path(dir) / "FocusedField.png").string());
+    if (const char* dir = std::getenv("PV_RENDER_SHOTS")) w.render->screenshot((std::filesystem::path(dir) / "FocusedField.png").string());
 }
 
 TEST(OffscreenRender, EveryIconDrawsStrokesInItsCell) {

@@ -51,14 +51,14 @@ public:
         redraw(3);
         // PV_RENDER_SHOTS=folder keeps a picture of each test's frame for a person to look at.
         if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
-            platform().screenshot((std::filesystem::path(dir) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png")).string());
+            render->screenshot((std::filesystem::path(dir) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png")).string());
         for (const auto& line : engine::Log::history())
             EXPECT_EQ(line.find("GL error"), std::string::npos) << line;
     }
     // PV_RENDER_SHOTS=folder: keeps the last frame as <test name>-<label>.png for a person.
     void keep(const std::string& label) const {
         if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
-            platform().screenshot((std::filesystem::path(dir) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + label + ".png")).string());
+            render->screenshot((std::filesystem::path(dir) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + label + ".png")).string());
     }
     // Runs frames and reads the last one back.
     void redraw(int frames = 1) {

@@ -1,10 +1,17 @@
+#include "server/src/Accounts.h"
+#include "server/src/Database.h"
+#include "server/src/Registration.h"
+#include "server/src/Secrets.h"
+#include "server/src/ServerOptions.h"
+#include "server/src/Sessions.h"
 #include "tests/server/BackendCalls.h"
 #include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <thread>
+#include <chrono>
+#include <cstdint>
 
 namespace servertest {
 using testing_support::ServerProcess;
@@ -104,12 +111,43 @@ TEST_F(SignInTest, RenewalAnswersFalseForUnknownOrMissingTokens) {
     EXPECT_EQ(none->body, "false");
 }
 
-TEST(SignInExpiryTest, RenewalAnswersFalseOnceTheRefreshTokenHasExpired) {
-    ServerProcess shortLived({"--seed", "--refresh-ttl", "1"});
-    auto s = BackendCalls::signIn(shortLived, shortLived.seedEmail(), shortLived.seedPassword());
-    ASSERT_EQ(s.status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    EXPECT_EQ(BackendCalls::renew(shortLived, s.refreshToken).body, "false");
+// Token expiry on the server's own clock, moved on by the test instead of waited for.
+TEST(SignInExpiryTest, TokensStopWorkingOnceTheirLifetimeHasPassed) {
+    server::Secrets::initialise();
+    TempFolder data;
+    server::Database db(data.path() / "partsview.sqlite");
+    server::Accounts accounts(db);
+    server::Registration r;
+    r.email = "expiry@example.com";
+    r.name = "Expiry";
+    r.password = "long enough password";
+    const auto account = accounts.create(r, true);
+    ASSERT_TRUE(account);
+
+    std::int64_t now = 1'700'000'000;
+    server::Sessions sessions(db, std::chrono::seconds(60), std::chrono::seconds(600), [&] { return now; });
+    const auto first = sessions.issue(*account);
+    now += 59;
+    EXPECT_EQ(sessions.accountOfAccessToken(first.accessToken), account) << "a second before the end";
+    now += 1;
+    EXPECT_FALSE(sessions.accountOfAccessToken(first.accessToken)) << "the access token ends after 60 s";
+    EXPECT_EQ(sessions.accountOfRefreshToken(first.refreshToken), account) << "the refresh token lasts 600 s";
+
+    const auto renewed = sessions.renew(first.refreshToken);
+    ASSERT_TRUE(renewed);
+    now += 600;
+    EXPECT_FALSE(sessions.accountOfRefreshToken(renewed->tokens.refreshToken));
+    EXPECT_FALSE(sessions.renew(renewed->tokens.refreshToken)) << "an expired refresh token renews nothing";
+}
+
+// The lifetimes the command line sets are the ones the server's sessions use.
+TEST(SignInExpiryTest, TheCommandLineSetsTheTokenLifetimes) {
+    const char* argv[] = {"partsview-server", "--refresh-ttl", "1", "--access-ttl", "7"};
+    std::string error;
+    const auto options = server::ServerOptions::parse(5, const_cast<char**>(argv), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->refreshLifetime, std::chrono::seconds(1));
+    EXPECT_EQ(options->accessLifetime, std::chrono::seconds(7));
 }
 
 }  // namespace

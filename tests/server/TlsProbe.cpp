@@ -10,22 +10,31 @@
 
 namespace servertest {
 
-TlsProbe::Result TlsProbe::handshake(int port, int version) {
-    Result result;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+int TlsProbe::connectLoopback(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TlsProbe::Result TlsProbe::handshake(int port, int version, const char* ciphers) {
+    Result result;
+    int fd = connectLoopback(port);
+    if (fd < 0) {
         result.error = "tcp connect failed";
         return result;
     }
     ERR_clear_error();
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_security_level(ctx, 0);
-    SSL_CTX_set_cipher_list(ctx, "ALL:@SECLEVEL=0");
+    SSL_CTX_set_cipher_list(ctx, ciphers);
     SSL_CTX_set_min_proto_version(ctx, version);
     SSL_CTX_set_max_proto_version(ctx, version);
     SSL* ssl = SSL_new(ctx);

@@ -14,7 +14,10 @@ public:
         std::string error;
     };
 
-    static Result handshake(int port, int version);
+    // `ciphers`: the TLS 1.2 suites the client offers (OpenSSL's list syntax).
+    static Result handshake(int port, int version, const char* ciphers = "ALL:@SECLEVEL=0");
+    // A plain TCP connection to 127.0.0.1:port; -1 when it could not be made.
+    static int connectLoopback(int port);
 };
 
 }  // namespace servertest

@@ -27,6 +27,7 @@ public:
     int stop();
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
     const std::filesystem::path& data() const { return data_; }
     const std::filesystem::path& bundles() const { return bundles_; }

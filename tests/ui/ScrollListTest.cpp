@@ -1,8 +1,6 @@
 // A scrolled list on the headless backend: rows clipped to the viewport, drags and the wheel
 // scroll it within its ends, and a drag that starts on a row never clicks it.
 
-#include <functional>
-
 #include "UiWorld.h"
 #include "engine/ui/ScrollRect.h"
 
@@ -43,69 +41,56 @@ void drag(UiWorld& w, glm::vec2 from, glm::vec2 to) {
     w.frame();
 }
 
-struct Case {
-    const char* name;
-    std::function<void(UiWorld&)> run;
-};
 
-const std::vector<Case> kCases = {
-    {"a tap on a visible row clicks it; a clipped row cannot be tapped",
-     [](UiWorld& w) {
-         w.click(glm::vec2(540, 1200));
-         w.click(glm::vec2(540, 600));  // where row 4 lies, below the viewport
-         EXPECT_EQ(w.calls(), std::vector<std::string>{"text:Row0"});
-     }},
-    {"a drag scrolls by the distance moved and never clicks the row it started on",
-     [](UiWorld& w) {
-         drag(w, glm::vec2(540, 1200), glm::vec2(540, 1500));
-         EXPECT_TRUE(w.calls().empty());
-         EXPECT_FLOAT_EQ(w.centre("Row4").y, 900.0f);  // 600 + 300
-         w.click(glm::vec2(540, 900));
-         EXPECT_EQ(w.calls(), std::vector<std::string>{"text:Row4"});
-     }},
-    {"a small wobble under the threshold is still a tap",
-     [](UiWorld& w) {
-         drag(w, glm::vec2(540, 1200), glm::vec2(548, 1210));
-         EXPECT_EQ(w.calls(), std::vector<std::string>{"text:Row0"});
-         EXPECT_FLOAT_EQ(w.centre("Row0").y, 1200.0f);
-     }},
-    {"scrolling stops at both ends",
-     [](UiWorld& w) {
-         auto* list = w.object("List").getComponent<engine::ScrollRect>();
-         drag(w, glm::vec2(540, 700), glm::vec2(540, 1900));
-         drag(w, glm::vec2(540, 700), glm::vec2(540, 1900));
-         EXPECT_FLOAT_EQ(w.centre("Row9").y, 750.0f);  // the last row rests at the bottom edge
-         EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), 0.0f);
-         drag(w, glm::vec2(540, 1250), glm::vec2(540, 100));
-         EXPECT_FLOAT_EQ(w.centre("Row0").y, 1200.0f);
-         EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), 1.0f);
-     }},
-    {"the wheel scrolls one control height a step, towards the user meaning down the list",
-     [](UiWorld& w) {
-         InputInjector::pointerMove(glm::vec2(540, 960));
-         InputInjector::scroll(-1.0f);
-         w.frame();
-         EXPECT_FLOAT_EQ(w.centre("Row0").y, 1320.0f);
-         InputInjector::scroll(2.0f);
-         w.frame();
-         EXPECT_FLOAT_EQ(w.centre("Row0").y, 1200.0f);
-         InputInjector::pointerMove(glm::vec2(540, 300));  // the wheel outside the list does nothing
-         InputInjector::scroll(-1.0f);
-         w.frame();
-         EXPECT_FLOAT_EQ(w.centre("Row0").y, 1200.0f);
-     }},
+// Each test gets a fresh list, scrolled to its top.
+class ScrollList : public ::testing::Test {
+protected:
+    UiWorld w{listScene()};
 };
 
 }  // namespace
 
-TEST(ScrollList, Cases) {
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        UiWorld world(listScene());
-        try {
-            c.run(world);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-    }
+TEST_F(ScrollList, ATapOnAVisibleRowClicksItAClippedRowCannotBeTapped) {
+    w.click(glm::vec2(540, 1200));
+    w.click(glm::vec2(540, 600));  // where row 4 lies, below the viewport
+    EXPECT_EQ(w.calls(), std::vector<std::string>{"text:Row0"});
+}
+
+TEST_F(ScrollList, ADragScrollsByTheDistanceMovedAndNeverClicksTheRowItStartedOn) {
+    drag(w, glm::vec2(540, 1200), glm::vec2(540, 1500));
+    EXPECT_TRUE(w.calls().empty());
+    EXPECT_FLOAT_EQ(w.centre("Row4").y, 900.0f);  // 600 + 300
+    w.click(glm::vec2(540, 900));
+    EXPECT_EQ(w.calls(), std::vector<std::string>{"text:Row4"});
+}
+
+TEST_F(ScrollList, ASmallWobbleUnderTheThresholdIsStillATap) {
+    drag(w, glm::vec2(540, 1200), glm::vec2(548, 1210));
+    EXPECT_EQ(w.calls(), std::vector<std::string>{"text:Row0"});
+    EXPECT_FLOAT_EQ(w.centre("Row0").y, 1200.0f);
+}
+
+TEST_F(ScrollList, ScrollingStopsAtBothEnds) {
+    auto* list = w.object("List").getComponent<engine::ScrollRect>();
+    drag(w, glm::vec2(540, 700), glm::vec2(540, 1900));
+    drag(w, glm::vec2(540, 700), glm::vec2(540, 1900));
+    EXPECT_FLOAT_EQ(w.centre("Row9").y, 750.0f);  // the last row rests at the bottom edge
+    EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), 0.0f);
+    drag(w, glm::vec2(540, 1250), glm::vec2(540, 100));
+    EXPECT_FLOAT_EQ(w.centre("Row0").y, 1200.0f);
+    EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), 1.0f);
+}
+
+TEST_F(ScrollList, TheWheelScrollsOneControlHeightAStepTowardsTheUserMeaningDownTheList) {
+    InputInjector::pointerMove(glm::vec2(540, 960));
+    InputInjector::scroll(-1.0f);
+    w.frame();
+    EXPECT_FLOAT_EQ(w.centre("Row0").y, 1320.0f);
+    InputInjector::scroll(2.0f);
+    w.frame();
+    EXPECT_FLOAT_EQ(w.centre("Row0").y, 1200.0f);
+    InputInjector::pointerMove(glm::vec2(540, 300));  // the wheel outside the list does nothing
+    InputInjector::scroll(-1.0f);
+    w.frame();
+    EXPECT_FLOAT_EQ(w.centre("Row0").y, 1200.0f);
 }

@@ -27,6 +27,8 @@ public:
         if (s.scroll != 0) seen.push_back("scroll " + std::to_string(s.scroll));
         if (s.backDown) seen.push_back("back");
         if (!s.text.empty()) seen.push_back("text " + s.text);
+        for (Key k : s.keys)
+            if (k == Key::Enter) seen.push_back("enter");
         if (s.touches.size() == 2 && s.touches[0].phase == TouchPhase::Ended)
             seen.push_back("pinch ended at " + std::to_string(static_cast<int>(glm::distance(s.touches[0].position, s.touches[1].position))));
     }
@@ -43,6 +45,7 @@ Outcome runScript(const std::string& text) {
     GameObject& o = GameObject::create("Recorder");
     GameObject& field = GameObject::create("Field");
     GameObject::create("Label");
+    GameObject::create("part number");
     auto& rec = o.addComponent<InputRecorder>();
     (void)field;
     ScriptRunner::Hooks hooks;
@@ -50,7 +53,15 @@ Outcome runScript(const std::string& text) {
     hooks.screenPoint = [](GameObject&) { return std::optional<glm::vec2>(glm::vec2(100, 200)); };
     hooks.shownText = [](GameObject& g) -> std::optional<std::string> {
         if (g.name() == "Label") return std::string("Hello world");
+        if (g.name() == "part number") return std::string("CW-2000 Conveyor");
         return std::nullopt;
+    };
+    // The app's parts: "Drive Unit" shows at (300, 400), "Hidden Gear" exists but shows nowhere.
+    hooks.partPoint = [](const std::string& name) {
+        ScriptRunner::Hooks::PartPoint p;
+        p.exists = name == "Drive Unit" || name == "Hidden Gear";
+        if (name == "Drive Unit") p.point = glm::vec2(300, 400);
+        return p;
     };
     ScriptRunner runner(t.engine(), hooks);
     Outcome out;
@@ -79,6 +90,8 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"drag 0 0 100 0 0.05 secondary", 0, {"down1 0,1920", "up1 100,1920"}, ""},
         {"scroll 0.5", 0, {"scroll 0.500000"}, ""},
         {"key back", 0, {"back"}, ""},
+        {"key enter", 0, {"enter"}, ""},
+        {"key space", 2, {}, "line 1: the keys are back and enter"},
         {"type Field hello there", 0, {"down0 100,200", "up0 100,200", "text hello there"}, ""},
         // Fingers also drive the pointer buttons: the first the primary one, the second the secondary one.
         {"pinch 540 960 100 300 0.1", 0, {"down0 490,960", "down1 490,960", "up0 390,960", "up1 390,960", "pinch ended at 300"}, ""},
@@ -87,10 +100,21 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"expect Missing x", 1, {}, "not an active object"},
         {"tap Missing", 1, {}, "no active object \"Missing\""},
         {"expect-log never logged", 1, {}, "script line 1: no log line contains"},
+        {"expect-scene Elsewhere", 1, {}, "script line 1: expected the scene Elsewhere, saw "},
         {"screenshot out.png", 2, {}, "does not render"},
         {"jump 3", 2, {}, "line 1: unknown command"},
         {"wait soon", 2, {}, "line 1: wait takes SECONDS"},
         {"quit\ntap Missing", 0, {}, ""},
+        // Names in double quotes hold blanks.
+        {"expect \"part number\" CW-2000 Conveyor", 0, {}, ""},
+        {"tap \"part number\"", 0, {"down0 100,200", "up0 100,200"}, ""},
+        {"type \"part number\" 12 pieces", 0, {"down0 100,200", "up0 100,200", "text 12 pieces"}, ""},
+        {"expect \"part number CW-2000", 2, {}, "line 1: expect takes NAME"},
+        {"tap \"part number\" twice", 2, {}, "line 1: tap takes one NAME"},
+        {"tap-part Drive Unit", 0, {"down0 300,400", "up0 300,400"}, ""},  // the name holds a blank
+        {"tap-part Hidden Gear", 1, {}, "script line 1: the part \"Hidden Gear\" shows nowhere"},
+        {"tap-part Flux Capacitor", 2, {}, "no active part \"Flux Capacitor\""},
+        {"tap-part", 2, {}, "line 1: tap-part takes NAME..."},
     };
     for (const auto& c : cases) {
         Outcome o = runScript(c.script);

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -13,64 +14,36 @@
 #include "app/viewer/RuntimeController.h"
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/input/InputInjector.h"
 #include "engine/net/NetModule.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/core/Scene.h"
+#include "engine/input/InputInjector.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "tests/app/AppTestBase.h"
-#include "tests/support/ServerProcess.h"
+#include "engine/ui/UiModule.h"
 #include "tools/modelgen/GlbBuilder.h"
+#include "tests/viewer/ViewerFixture.h"
 
 using engine::GameObject;
 using MachineList::Machine;
 
-namespace {
-
-const std::filesystem::path kAssets = PARTSVIEW_SOURCE_DIR "/assets";
-const std::filesystem::path kDemoBundles = PARTSVIEW_DEMO_BUNDLES;
-
-// The viewer scene against the reference back end, which serves the real demo bundles.
-class Viewer : public AppTest {
-protected:
-    Viewer() : AppTest(kAssets / "scenes") {
-        engine::Resources::setRoot(kAssets);
-        for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
-            std::filesystem::copy_file(kDemoBundles / f, server.bundles() / "demo" / f,
-                                       std::filesystem::copy_options::overwrite_existing);
-        AppConfig::current().demoBundlesUrl = server.origin();
-        AppConfig::current().caFile = server.caFile().string();
-        net = std::make_unique<engine::NetModule>(server.caFile().string());
-        t.engine().addModule(*net);
-        t.engine().loadScene("Login");
-        t.frames(2);
-    }
-    ~Viewer() override { t.engine().removeModule(*net); }
-
-    // Opens the viewer for the machine and runs frames until it is ready or the download failed.
-    void open(std::shared_ptr<Machine> machine) {
-        GlobalControl::GC->setSelectedMachine(std::move(machine));
-        ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
-        for (int i = 0; i < 600; ++i) {
-            t.frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the download takes real time
-            if ((RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1) || log.contains("[GetAssetBundle]")) break;
-        }
-        t.frames(1);
-    }
-    GameObject* displayed() { return GameObject::findWithTag("machine"); }
-    RuntimeController& rc() { return *RuntimeController::RC; }
-    GameObject* aimedAt() { return GameObject::find("Main Camera")->getComponent<RotateAxis>()->getTarget(); }
-
-    testing_support::ServerProcess server;
-    std::unique_ptr<engine::NetModule> net;
-};
-
-}  // namespace
 
 TEST_F(Viewer, TheDemoPlaceholderLoadsTheDemoBundleAndStaysReplaced) {
     open(std::make_shared<Machine>(0, "LOCAL", "Demo Cratewise", 2));
     EXPECT_TRUE(log.contains("[HttpDownload] GET /bundles/demo/General_cratewise.glb 200"));
+    // Progress is logged as it moves: never the same figure twice in a row.
+    std::string lastProgress;
+    for (const auto& line : engine::Log::history()) {
+        if (line.rfind("[Download Progress] ", 0) != 0) continue;
+        EXPECT_NE(line, lastProgress);
+        lastProgress = line;
+    }
     EXPECT_EQ(GlobalControl::GC->selectedMachine()->Name(), "Cratewise");
     EXPECT_EQ(GlobalControl::GC->selectedMachine()->Path(), "cratewise.glb");
     ASSERT_NE(RuntimeController::RC, nullptr);
@@ -201,6 +174,107 @@ TEST_F(Viewer, ABundleNestedDeeperThanTheLimitIsRefusedOnTheCard) {
         ScenesManager::SM->changeToScene(Scenes::Login);
         t.frames(2);
     }
+}
+
+TEST_F(Viewer, ABundleWithNothingToShowSaysSoOnTheLoadingCard) {
+    tools::GlbBuilder b;
+    // Nodes, but none with a mesh: the one mesh of the file is used by no node of the scene.
+    b.addMesh("Unused", tools::MeshGeometry::box(glm::vec3(1.0f)), b.addMaterial("Grey", glm::vec4(0.5f)));
+    b.addNode("Camera rig", b.addNode("Helpers", -1));
+    const auto glb = b.build();
+    std::ofstream(server.bundles() / "empty.glb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(glb.data()), static_cast<std::streamsize>(glb.size()));
+    open(std::make_shared<Machine>(5, server.origin() + "/bundles/empty.glb", "Line 5", 2));
+    EXPECT_EQ(GameObject::find("machine"), nullptr);
+    EXPECT_EQ(RuntimeController::RC, nullptr);
+    auto* line = GameObject::find("loadingCanvas/LoadingCard/Percent")->getComponent<engine::Text>();
+    EXPECT_EQ(line->text, "This model holds nothing to show");
+    EXPECT_TRUE(log.contains("[GetAssetBundle] The downloaded file is not a usable model bundle: the model holds no mesh"));
+}
+
+TEST_F(Viewer, WhileLoadingTheReturnButtonWorksAndUndoAndResetAreHidden) {
+    // A download that fails leaves the loading overlay up: the way back must still be open.
+    open(std::make_shared<Machine>(5, server.origin() + "/bundles/nothing-here.glb", "Line 5", 2));
+    ASSERT_NE(GameObject::find("loadingCanvas"), nullptr);
+    EXPECT_EQ(GameObject::find("stepBackBtn"), nullptr);
+    EXPECT_EQ(GameObject::find("Reset"), nullptr);
+    tap(*GameObject::find("ReturnButton"));
+    t.frames(2);
+    EXPECT_NE(engine::Scene::current()->name(), "RuntimeViewer") << "the return button led out of the viewer";
+}
+
+TEST_F(Viewer, EveryNewDisplayedModelIsFittedAndTheInfoPanelOnlyGoesDark) {
+    open(std::make_shared<Machine>(0, "cratewise.glb", "Cratewise", 2));
+    ASSERT_NE(RuntimeController::RC, nullptr);
+    // 70 units across (the orbit camera's working size); 1 % for the box of rotated parts.
+    EXPECT_NEAR(displayedSize(), 70.0f, 0.7f);
+    GameObject* info = GameObject::find("InfoCanvas");
+    ASSERT_NE(info, nullptr) << "the info panel is active, so it can be found by name";
+    info->getComponent<engine::Canvas>()->setEnabled(true);
+
+    // An isolated group fills the view as the whole machine did, upright at the origin.
+    GameObject* group = &displayed()->child(0);
+    ASSERT_GT(group->childCount(), 0u);
+    rc().SaveMemento(group->transform(), true);
+    t.frames(1);
+    EXPECT_NEAR(displayedSize(), 70.0f, 0.7f);
+    EXPECT_LT(glm::length(displayed()->transform().position()), 1e-4f);
+    // The reload switched the panel's display off and left the object where lookups find it.
+    ASSERT_EQ(GameObject::find("InfoCanvas"), info);
+    EXPECT_FALSE(info->getComponent<engine::Canvas>()->enabled());
+
+    // Undo gives the whole machine back at the same size.
+    rc().UndoMemento();
+    t.frames(1);
+    EXPECT_NEAR(displayedSize(), 70.0f, 0.7f);
+}
+
+// Through the scenes as a user goes: the orbit speed set on the settings scene's slider turns the
+// viewer faster or slower on the next visit, for the same drag.
+TEST_F(Viewer, TheOrbitSpeedSetInTheSettingsChangesHowFarTheSameDragTurnsTheMachine) {
+    auto tapAt = [&](glm::vec2 p) {
+        engine::InputInjector::pointerMove(p);
+        engine::InputInjector::pointerDown(p, 0);
+        t.frames(1);
+        engine::InputInjector::pointerUp(p, 0);
+        t.frames(2);
+    };
+    auto yawAfterDragWithSetting = [&](float fraction) {
+        ScenesManager::SM->changeToScene(Scenes::Settings);
+        t.frames(2);
+        engine::UiRect r = GameObject::find("CameraRotation")->getComponent<engine::RectTransform>()->screenRect();
+        tapAt({r.min.x + fraction * (r.max.x - r.min.x), (r.min.y + r.max.y) / 2});
+        tapAt(*engine::UiModule::screenCenterOf(*GameObject::find("Back")));
+        EXPECT_EQ(t.engine().activeSceneName(), "Menu");
+
+        open(std::make_shared<Machine>(0, "cratewise.glb", "Cratewise", 2));
+        GameObject* pivot = GameObject::find("CameraPoint");
+        if (!pivot) {
+            ADD_FAILURE() << "no orbit camera";
+            return 0.0f;
+        }
+        const float before = pivot->transform().eulerAngles().y;
+        // 100 pixels to the left, in the middle of the screen, away from the overlay's buttons.
+        const glm::vec2 from = glm::vec2(t.platform().screenSize()) / 2.0f;
+        engine::InputInjector::pointerMove(from);
+        engine::InputInjector::pointerDown(from, 0);
+        t.frames(3);
+        for (int i = 1; i <= 10; ++i) {
+            engine::InputInjector::pointerMove(from - glm::vec2(10.0f * static_cast<float>(i), 0.0f));
+            t.frames(3);  // every position meets a physics step
+        }
+        engine::InputInjector::pointerUp(from - glm::vec2(100.0f, 0.0f), 0);
+        t.frames(3);
+        float turned = std::fmod(pivot->transform().eulerAngles().y - before + 540.0f, 360.0f) - 180.0f;
+        return std::abs(turned);
+    };
+    const float slow = yawAfterDragWithSetting(0.0f);
+    EXPECT_NEAR(t.platform().settings().getFloat("rotationSlider"), 0.0f, 1e-3f);
+    const float fast = yawAfterDragWithSetting(1.0f);
+    EXPECT_NEAR(t.platform().settings().getFloat("rotationSlider"), 1.0f, 1e-3f);
+    // 100 pixels x 0.02 s x the base speed 5 x the factor: 0.1 at the slowest, 2 at the fastest.
+    EXPECT_NEAR(slow, 100.0f * 0.02f * 5.0f * 0.1f, 0.05f);
+    EXPECT_NEAR(fast, 100.0f * 0.02f * 5.0f * 2.0f, 0.5f);
 }
 
 TEST_F(Viewer, LowMemoryReleasesTheOlderUndoStepsButKeepsResetAndTheLastFew) {

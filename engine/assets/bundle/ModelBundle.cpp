@@ -1,6 +1,9 @@
 #include "engine/assets/bundle/ModelBundle.h"
 
 #include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
 #include <vector>
 
 #include "engine/assets/gltf/GltfLoader.h"
@@ -14,18 +17,23 @@
 namespace engine {
 namespace {
 
-// glTF is right-handed, the engine left-handed: mirror along X.
-glm::vec3 mirror(glm::vec3 v) { return {-v.x, v.y, v.z}; }
-glm::quat mirror(glm::quat q) { return glm::quat(q.w, q.x, -q.y, -q.z); }
+// glTF is right-handed, the engine left-handed: mirror along Z. A glTF model's front looks
+// along +Z, towards a viewer on that side; in the engine it then looks along -Z, towards a
+// camera that stands in front of it looking along +Z, as the viewer's does.
+glm::vec3 mirror(glm::vec3 v) { return {v.x, v.y, -v.z}; }
+glm::quat mirror(glm::quat q) { return glm::quat(q.w, -q.x, -q.y, q.z); }
 
-float toSrgb(float linear) {
-    linear = std::clamp(linear, 0.0f, 1.0f);
-    return linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
-}
 
 Mesh convertMesh(const assets::MeshData& source) {
     MeshData out;
     out.name = source.name;
+    // Vertex colours and tangents only where every primitive has them (the rest would need
+    // made-up values): white and no normal map otherwise.
+    bool colors = true, tangents = true;
+    for (const auto& p : source.primitives) {
+        colors = colors && p.colors.size() == p.positions.size();
+        tangents = tangents && p.tangents.size() == p.positions.size();
+    }
     for (const auto& p : source.primitives) {
         const auto base = static_cast<std::uint32_t>(out.positions.size());
         SubMesh sm;
@@ -37,6 +45,11 @@ Mesh convertMesh(const assets::MeshData& source) {
             out.uvs.insert(out.uvs.end(), p.uv0.begin(), p.uv0.end());
         else
             out.uvs.resize(out.positions.size(), glm::vec2(0.0f));
+        if (colors) out.colors.insert(out.colors.end(), p.colors.begin(), p.colors.end());
+        // The bitangent is cross(normal, tangent) * w; mirrored, the cross product turns round,
+        // so w does too.
+        if (tangents)
+            for (const auto& t : p.tangents) out.tangents.push_back(glm::vec4(mirror(glm::vec3(t)), -t.w));
         // The mirror turns every triangle over: a face that ran counter-clockwise seen from
         // outside (glTF) runs counter-clockwise in the mirror too, where the engine's front
         // faces run clockwise. Swapping two corners per triangle keeps the outside out.
@@ -51,21 +64,88 @@ Mesh convertMesh(const assets::MeshData& source) {
     return Mesh::create(std::move(out));
 }
 
-std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, const assets::ModelData& model,
-                                          std::vector<std::shared_ptr<const Texture>>& textures) {
-    Color c{toSrgb(m.baseColorFactor.r), toSrgb(m.baseColorFactor.g), toSrgb(m.baseColorFactor.b), m.baseColorFactor.a};
-    auto material = std::make_shared<Material>("Standard", c);
-    material->name = m.name;
-    if (m.baseColorTexture >= 0 && m.baseColorTexture < static_cast<int>(model.textures.size())) {
-        int image = model.textures[static_cast<std::size_t>(m.baseColorTexture)].image;
-        if (image >= 0 && image < static_cast<int>(model.images.size())) {
-            auto& cached = textures[static_cast<std::size_t>(image)];
-            const auto& data = model.images[static_cast<std::size_t>(image)];
-            if (!cached && data && !data->empty()) cached = std::make_shared<Texture>(data->width, data->height, data->rgba);
-            material->mainTexture = cached;
-        }
+// The model's textures as the renderer's, made once per glTF texture (a picture with its sampler).
+class TextureSet {
+public:
+    explicit TextureSet(const assets::ModelData& model) : model_(model), made_(model.textures.size()) {}
+
+    std::shared_ptr<const Texture> get(int index) {
+        if (index < 0 || index >= static_cast<int>(model_.textures.size())) return nullptr;
+        auto& cached = made_[static_cast<std::size_t>(index)];
+        if (cached) return cached;
+        const assets::TextureData& t = model_.textures[static_cast<std::size_t>(index)];
+        if (t.image < 0 || t.image >= static_cast<int>(model_.images.size())) return nullptr;
+        const auto& data = model_.images[static_cast<std::size_t>(t.image)];
+        if (!data || data->empty()) return nullptr;
+        Texture::Sampler sampler;
+        sampler.wrapS = t.wrapS;
+        sampler.wrapT = t.wrapT;
+        if (t.minFilter >= 0) sampler.minFilter = t.minFilter;
+        if (t.magFilter >= 0) sampler.magFilter = t.magFilter;
+        cached = std::make_shared<Texture>(data->width, data->height, data->rgba, sampler);
+        return cached;
     }
+
+private:
+    const assets::ModelData& model_;
+    std::vector<std::shared_ptr<const Texture>> made_;
+};
+
+std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, TextureSet& textures) {
+    auto material = std::make_shared<Material>("Standard", Color::fromLinear(m.baseColorFactor));
+    material->name = m.name;
+    material->mainTexture = textures.get(m.baseColorTexture);
+    material->metallic = std::clamp(m.metallicFactor, 0.0f, 1.0f);
+    material->roughness = std::clamp(m.roughnessFactor, 0.0f, 1.0f);
+    material->metallicRoughnessTexture = textures.get(m.metallicRoughnessTexture);
+    material->normalTexture = textures.get(m.normalTexture);
+    material->normalScale = m.normalScale;
+    material->emissive = m.emissiveFactor;
+    material->emissiveTexture = textures.get(m.emissiveTexture);
+    using Mode = assets::MaterialData::AlphaMode;
+    material->alphaMode = m.alphaMode == Mode::Blend  ? Material::AlphaMode::Blend
+                          : m.alphaMode == Mode::Mask ? Material::AlphaMode::Mask
+                                                      : Material::AlphaMode::Opaque;
+    material->alphaCutoff = m.alphaCutoff;
+    material->doubleSided = m.doubleSided;
+    material->unlit = m.unlit;
     return material;
+}
+
+glm::mat4 localMatrix(const Transform& t) {
+    return glm::translate(glm::mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+           glm::scale(glm::mat4(1.0f), t.localScale());
+}
+
+// The viewer puts its model at the origin with no rotation, which would wipe a transform the
+// file gives the model's root (Z-up exporters turn the root, CAD files scale it to metres).
+// So that transform moves into the root's children; a root that draws a mesh itself keeps it
+// and gets an untransformed holder of its own instead.
+void carryRootTransform(GameObject& root, const std::string& holderName) {
+    Transform& t = root.transform();
+    const glm::mat4 own = localMatrix(t);
+    if (own == glm::mat4(1.0f)) return;
+    if (root.getComponent<MeshRenderer>()) {
+        auto holder = GameObject::createDetached(holderName);
+        GameObject* parent = root.parent();
+        holder->setParent(parent, false);
+        holder->setSiblingIndex(0);
+        root.setParent(holder.get(), false);
+        return;
+    }
+    for (const auto& child : root.children()) {
+        Transform& c = child->transform();
+        glm::vec3 scale, translation, skew;
+        glm::vec4 perspective;
+        glm::quat rotation;
+        if (!glm::decompose(own * localMatrix(c), scale, rotation, translation, skew, perspective)) continue;
+        c.setLocalPosition(translation);
+        c.setLocalRotation(glm::normalize(rotation));
+        c.setLocalScale(scale);
+    }
+    t.setLocalPosition(glm::vec3(0.0f));
+    t.setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    t.setLocalScale(glm::vec3(1.0f));
 }
 
 // Whether the node or one below it carries a mesh.
@@ -121,17 +201,20 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResul
     std::vector<Mesh> meshes(model.meshes.size());
     for (std::size_t i = 0; i < model.meshes.size(); ++i)
         if (model.meshes[i]) meshes[i] = convertMesh(*model.meshes[i]);
-    std::vector<std::shared_ptr<const Texture>> textures(model.images.size());
+    TextureSet textures(model);
     std::vector<std::shared_ptr<Material>> materials;
-    for (const auto& m : model.materials) materials.push_back(convertMaterial(m, model, textures));
+    for (const auto& m : model.materials) materials.push_back(convertMaterial(m, textures));
+    // glTF's default material: white, not metal, fully rough, opaque.
     auto fallback = std::make_shared<Material>("Standard", Color{});
+    fallback->roughness = 1.0f;
+    fallback->alphaMode = Material::AlphaMode::Opaque;
 
     auto bundle = std::make_unique<ModelBundle>();
     auto main = GameObject::createDetached(model.sceneName.empty() ? "Bundle" : model.sceneName);
+    const std::string holderName = !model.sceneName.empty() ? model.sceneName : !modelName.empty() ? modelName : "Model";
     GameObject* holder = main.get();
     if (roots.size() > 1) {
-        const std::string name = !model.sceneName.empty() ? model.sceneName : !modelName.empty() ? modelName : "Model";
-        auto modelRoot = GameObject::createDetached(name);
+        auto modelRoot = GameObject::createDetached(holderName);
         holder = modelRoot.get();
         modelRoot->setParent(main.get(), false);
     }
@@ -164,6 +247,7 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResul
     // Roots in the scene's order, whatever order the nodes came in.
     int index = 0;
     for (int r : roots) made[static_cast<std::size_t>(r)]->setSiblingIndex(index++);
+    if (roots.size() == 1) carryRootTransform(*made[static_cast<std::size_t>(roots.front())], holderName);
     for (const auto& w : result.warnings) Log::line("[ModelBundle] " + w);
     bundle->main_ = std::move(main);
     return bundle;

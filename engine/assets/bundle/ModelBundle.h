@@ -17,11 +17,14 @@ struct ModelLoadResult;
 // (and only) child is the machine model, holding the whole scene of the file. Top-level nodes
 // with no mesh anywhere below them (cameras, lights, empty helpers) are left out; when one
 // top-level object remains it is the model, so a tap selects among its children; when several
-// remain, one model root named after the file's scene (else the given model name) holds them. Node names become
+// remain, one model root named after the file's scene (else the given model name) holds them.
+// The model root itself is untransformed: a single root's own placement is carried into its
+// children (or, when it draws a mesh itself, kept under an untransformed holder), so the
+// viewer's placement at the origin with no rotation shows the model as the file means it. Node names become
 // object names and node placements are kept; each mesh becomes one shared mesh with one material
 // per primitive, drawn by a MeshRenderer. Placing the main object copies nodes only: every copy
 // shares the meshes, materials and textures. glTF's right-handed space is mirrored into the
-// engine's left-handed one along X; each triangle's corner order is reversed with it, so every
+// engine's left-handed one along Z (the model's front faces a camera looking along +Z); each triangle's corner order is reversed with it, so every
 // face keeps facing out (nodes that mirror again, by a negative scale, are turned by the renderer).
 class ModelBundle {
 public:

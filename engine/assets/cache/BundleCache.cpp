@@ -187,9 +187,9 @@ bool BundleCache::store(const std::string& entryName, int version, const std::ve
 }
 
 std::optional<std::vector<unsigned char>> BundleCache::load(const std::string& entryName, int version) const {
-    std::ifstream in(fileFor(entryName, version), std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    auto bytes = readPlainFile(fileFor(entryName, version));
+    if (!bytes) return std::nullopt;
+    return std::vector<unsigned char>(bytes->begin(), bytes->end());
 }
 
 std::optional<std::vector<unsigned char>> BundleCache::open(const std::string& entryName, int version) {

@@ -38,7 +38,7 @@ public:
 
     enum class Integrity { Missing, Intact, Damaged };
 
-    static constexpr std::uint64_t kDefaultLimit = 2ull * 1024 * 1024 * 1024;
+    static constexpr std::uint64_t kDefaultLimit = 2000ull * 1000 * 1000;
 
     explicit BundleCache(std::filesystem::path folder);
 

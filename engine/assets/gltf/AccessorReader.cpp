@@ -5,6 +5,8 @@
 
 #include <tiny_gltf.h>
 
+#include "engine/assets/gltf/GltfError.h"
+
 namespace engine::assets {
 
 namespace {
@@ -47,31 +49,26 @@ struct Span {
     int componentType = 0;
 };
 
-bool resolveView(const tinygltf::Model& model, int viewIndex, std::uint64_t offset, std::uint64_t count,
-                 std::uint64_t elementSize, bool strided, Span& span,
-                 std::string& error, const std::string& what) {
+void resolveView(const tinygltf::Model& model, int viewIndex, std::uint64_t offset, std::uint64_t count,
+                 std::uint64_t elementSize, bool strided, Span& span, const std::string& what) {
     if (viewIndex < 0 || static_cast<std::size_t>(viewIndex) >= model.bufferViews.size()) {
-        error = what + " refers to buffer view " + std::to_string(viewIndex) + ", which does not exist";
-        return false;
+        gltfFail(what + " refers to buffer view " + std::to_string(viewIndex) + ", which does not exist");
     }
     const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(viewIndex)];
     if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size()) {
-        error = "buffer view " + std::to_string(viewIndex) + " refers to a buffer that does not exist";
-        return false;
+        gltfFail("buffer view " + std::to_string(viewIndex) + " refers to a buffer that does not exist");
     }
     const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
     const std::uint64_t viewOffset = view.byteOffset;
     const std::uint64_t viewLength = view.byteLength;
     if (viewOffset > data.size() || viewLength > data.size() - viewOffset) {
-        error = "buffer view " + std::to_string(viewIndex) + " reaches past the end of its buffer";
-        return false;
+        gltfFail("buffer view " + std::to_string(viewIndex) + " reaches past the end of its buffer");
     }
     std::uint64_t stride = elementSize;
     if (strided && view.byteStride != 0) {
         stride = view.byteStride;
         if (stride < elementSize) {
-            error = "buffer view " + std::to_string(viewIndex) + " has a stride smaller than its elements";
-            return false;
+            gltfFail("buffer view " + std::to_string(viewIndex) + " has a stride smaller than its elements");
         }
     }
     if (count > 0) {
@@ -79,14 +76,12 @@ bool resolveView(const tinygltf::Model& model, int viewIndex, std::uint64_t offs
         const std::uint64_t room = offset <= viewLength ? viewLength - offset : 0;
         if (offset > viewLength || elementSize > room || (stride > 0 && count - 1 > (room - elementSize) / stride) ||
             (count - 1) * stride + elementSize > room) {
-            error = what + " reaches past the end of buffer view " + std::to_string(viewIndex);
-            return false;
+            gltfFail(what + " reaches past the end of buffer view " + std::to_string(viewIndex));
         }
     }
     span.base = data.data() + viewOffset + offset;
     span.stride = stride;
     span.count = count;
-    return true;
 }
 
 template <typename T>
@@ -182,45 +177,36 @@ long long AccessorReader::count(int accessor) const {
 }
 
 template <typename T, typename V>
-bool AccessorReader::read(int accessorIndex, int components, bool indices, std::vector<V>& out,
-                          std::string& error) const {
+void AccessorReader::read(int accessorIndex, int components, bool indices, std::vector<V>& out) const {
     static_assert(sizeof(V) % sizeof(T) == 0);
     const std::string what = "accessor " + std::to_string(accessorIndex);
     if (accessorIndex < 0 || static_cast<std::size_t>(accessorIndex) >= model_.accessors.size()) {
-        error = what + " does not exist";
-        return false;
+        gltfFail(what + " does not exist");
     }
     const tinygltf::Accessor& accessor = model_.accessors[static_cast<std::size_t>(accessorIndex)];
     const int size = componentSize(accessor.componentType);
     if (size == 0) {
-        error = what + " has an unknown component type " + std::to_string(accessor.componentType);
-        return false;
+        gltfFail(what + " has an unknown component type " + std::to_string(accessor.componentType));
     }
     if (componentCount(accessor.type) != components) {
-        error = what + " has " + std::to_string(componentCount(accessor.type)) + " components where " +
-                std::to_string(components) + " are needed";
-        return false;
+        gltfFail(what + " has " + std::to_string(componentCount(accessor.type)) + " components where " +
+                std::to_string(components) + " are needed");
     }
     if (indices && (components != 1 || accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT ||
                     accessor.componentType == TINYGLTF_COMPONENT_TYPE_BYTE ||
                     accessor.componentType == TINYGLTF_COMPONENT_TYPE_SHORT ||
                     accessor.componentType == TINYGLTF_COMPONENT_TYPE_INT)) {
-        error = what + " cannot hold indices (needs unsigned integer scalars)";
-        return false;
+        gltfFail(what + " cannot hold indices (needs unsigned integer scalars)");
     }
     const std::uint64_t count = accessor.count;
     const std::uint64_t elementSize = static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(components);
 
     Span span;
     if (accessor.bufferView >= 0) {
-        if (!resolveView(model_, accessor.bufferView, accessor.byteOffset, count, elementSize,
-                         true, span, error, what)) {
-            return false;
-        }
+        resolveView(model_, accessor.bufferView, accessor.byteOffset, count, elementSize, true, span, what);
     } else {
         if (count > kMaxViewlessElements) {
-            error = what + " has no data but claims " + std::to_string(count) + " elements";
-            return false;
+            gltfFail(what + " has no data but claims " + std::to_string(count) + " elements");
         }
         span.count = count;
     }
@@ -234,27 +220,21 @@ bool AccessorReader::read(int accessorIndex, int components, bool indices, std::
     if (accessor.sparse.isSparse) {
         const auto& sparse = accessor.sparse;
         if (sparse.count < 0 || static_cast<std::uint64_t>(sparse.count) > count) {
-            error = what + " has more sparse values than elements";
-            return false;
+            gltfFail(what + " has more sparse values than elements");
         }
         const std::uint64_t n = static_cast<std::uint64_t>(sparse.count);
         const int indexType = sparse.indices.componentType;
         const int indexSize = componentSize(indexType);
         if (indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
             indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
-            error = what + " has sparse indices of a type that cannot be indices";
-            return false;
+            gltfFail(what + " has sparse indices of a type that cannot be indices");
         }
         Span indexSpan;
         Span valueSpan;
-        if (!resolveView(model_, sparse.indices.bufferView, static_cast<std::uint64_t>(sparse.indices.byteOffset), n,
-                         static_cast<std::uint64_t>(indexSize), false,
-                         indexSpan, error, what + " (sparse indices)") ||
-            !resolveView(model_, sparse.values.bufferView, static_cast<std::uint64_t>(sparse.values.byteOffset), n,
-                         elementSize, false, valueSpan, error,
-                         what + " (sparse values)")) {
-            return false;
-        }
+        resolveView(model_, sparse.indices.bufferView, static_cast<std::uint64_t>(sparse.indices.byteOffset), n,
+                    static_cast<std::uint64_t>(indexSize), false, indexSpan, what + " (sparse indices)");
+        resolveView(model_, sparse.values.bufferView, static_cast<std::uint64_t>(sparse.values.byteOffset), n, elementSize,
+                    false, valueSpan, what + " (sparse values)");
         indexSpan.componentType = indexType;
         valueSpan.componentType = accessor.componentType;
         std::vector<T> values(static_cast<std::size_t>(n * static_cast<std::uint64_t>(components)));
@@ -262,29 +242,27 @@ bool AccessorReader::read(int accessorIndex, int components, bool indices, std::
         for (std::uint64_t i = 0; i < n; ++i) {
             const std::uint32_t index = componentAsIndex(indexSpan.base + i * indexSpan.stride, indexType);
             if (index >= count) {
-                error = what + " has a sparse index past its last element";
-                return false;
+                gltfFail(what + " has a sparse index past its last element");
             }
             std::copy_n(values.data() + i * components, components, target + std::uint64_t{index} * components);
         }
     }
-    return true;
 }
 
-bool AccessorReader::readFloats(int accessor, int components, std::vector<float>& out, std::string& error) const {
-    return read<float>(accessor, components, false, out, error);
+void AccessorReader::readFloats(int accessor, int components, std::vector<float>& out) const {
+    read<float>(accessor, components, false, out);
 }
 
-bool AccessorReader::readVec2(int accessor, std::vector<glm::vec2>& out, std::string& error) const {
-    return read<float>(accessor, 2, false, out, error);
+void AccessorReader::readVec2(int accessor, std::vector<glm::vec2>& out) const {
+    read<float>(accessor, 2, false, out);
 }
 
-bool AccessorReader::readVec3(int accessor, std::vector<glm::vec3>& out, std::string& error) const {
-    return read<float>(accessor, 3, false, out, error);
+void AccessorReader::readVec3(int accessor, std::vector<glm::vec3>& out) const {
+    read<float>(accessor, 3, false, out);
 }
 
-bool AccessorReader::readIndices(int accessor, std::vector<std::uint32_t>& out, std::string& error) const {
-    return read<std::uint32_t>(accessor, 1, true, out, error);
+void AccessorReader::readIndices(int accessor, std::vector<std::uint32_t>& out) const {
+    read<std::uint32_t>(accessor, 1, true, out);
 }
 
 }  // namespace engine::assets

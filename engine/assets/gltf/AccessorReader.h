@@ -14,25 +14,25 @@ namespace engine::assets {
 
 // Reads glTF accessors into plain arrays, checking every offset, stride and count against the
 // bytes really present (files from outside are not trusted), applying sparse substitution and
-// normalised or quantised integer formats. On failure the reader returns false and sets error.
+// normalised or quantised integer formats. A bad accessor throws GltfError.
 class AccessorReader {
 public:
     explicit AccessorReader(const tinygltf::Model& model) : model_(model) {}
 
     // Floats, `components` per element (the accessor's type must have exactly that many).
-    bool readFloats(int accessor, int components, std::vector<float>& out, std::string& error) const;
+    void readFloats(int accessor, int components, std::vector<float>& out) const;
     // The same straight into vectors, without an intermediate copy.
-    bool readVec2(int accessor, std::vector<glm::vec2>& out, std::string& error) const;
-    bool readVec3(int accessor, std::vector<glm::vec3>& out, std::string& error) const;
+    void readVec2(int accessor, std::vector<glm::vec2>& out) const;
+    void readVec3(int accessor, std::vector<glm::vec3>& out) const;
     // Unsigned integer scalars (indices).
-    bool readIndices(int accessor, std::vector<std::uint32_t>& out, std::string& error) const;
+    void readIndices(int accessor, std::vector<std::uint32_t>& out) const;
     // Number of elements, or -1 when the accessor index is out of range.
     long long count(int accessor) const;
 
 private:
     // T: the scalar type written; V: the element type of the output vector (T or a glm vector).
     template <typename T, typename V>
-    bool read(int accessor, int components, bool indices, std::vector<V>& out, std::string& error) const;
+    void read(int accessor, int components, bool indices, std::vector<V>& out) const;
 
     const tinygltf::Model& model_;
 };

@@ -10,6 +10,7 @@
 #include <tiny_gltf.h>
 
 #include "engine/assets/gltf/GlbContainer.h"
+#include "engine/assets/gltf/GltfError.h"
 
 namespace engine::assets {
 
@@ -57,44 +58,39 @@ bool decodeBase64(std::string_view text, std::vector<std::uint8_t>& out) {
 }
 
 // The bytes of buffer `index`, from the BIN chunk, a data: URI or an external file.
-bool bufferBytes(const json& buffers, std::size_t index, bool isBinary, std::span<const std::uint8_t> bin,
+void bufferBytes(const json& buffers, std::size_t index, bool isBinary, std::span<const std::uint8_t> bin,
                  const ExtensionPreflight::ReadExternal& readExternal, std::vector<std::uint8_t>& storage,
-                 std::span<const std::uint8_t>& out, std::string& error) {
+                 std::span<const std::uint8_t>& out) {
     const json& buffer = buffers[index];
     const auto uri = buffer.find("uri");
     if (uri == buffer.end() || !uri->is_string()) {
         if (!isBinary || index != 0) {
-            error = "buffer " + std::to_string(index) + " has no data";
-            return false;
+            gltfFail("buffer " + std::to_string(index) + " has no data");
         }
         out = bin;
-        return true;
+        return;
     }
     const std::string& text = uri->get_ref<const std::string&>();
     if (text.rfind("data:", 0) == 0) {
         const auto comma = text.find(";base64,");
         if (comma == std::string::npos || !decodeBase64(std::string_view(text).substr(comma + 8), storage)) {
-            error = "buffer " + std::to_string(index) + " has a data URI that is not base64";
-            return false;
+            gltfFail("buffer " + std::to_string(index) + " has a data URI that is not base64");
         }
     } else if (!readExternal || !readExternal(text, storage)) {
-        error = "buffer " + std::to_string(index) + " names a file that cannot be read: " + text;
-        return false;
+        gltfFail("buffer " + std::to_string(index) + " names a file that cannot be read: " + text);
     }
     out = storage;
-    return true;
 }
 
-bool checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bin,
-                const ExtensionPreflight::ReadExternal& readExternal, std::string& error) {
+void checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bin,
+                const ExtensionPreflight::ReadExternal& readExternal) {
     static const json kEmpty = json::array();
     const json& meshes = doc.contains("meshes") ? doc["meshes"] : kEmpty;
     const json& views = doc.contains("bufferViews") ? doc["bufferViews"] : kEmpty;
     const json& buffers = doc.contains("buffers") ? doc["buffers"] : kEmpty;
     const json& accessors = doc.contains("accessors") ? doc["accessors"] : kEmpty;
     if (!meshes.is_array() || !views.is_array() || !buffers.is_array() || !accessors.is_array()) {
-        error = "meshes, bufferViews, buffers and accessors must be arrays";
-        return false;
+        gltfFail("meshes, bufferViews, buffers and accessors must be arrays");
     }
     for (std::size_t m = 0; m < meshes.size(); ++m) {
         const json& mesh = meshes[m];
@@ -106,25 +102,20 @@ bool checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bi
             const std::string where = "mesh " + std::to_string(m) + ": Draco data ";
             if (!ext->is_object() || !isIndex(ext->value("bufferView", json()), views.size()) ||
                 !ext->contains("attributes") || !(*ext)["attributes"].is_object()) {
-                error = where + "has no valid buffer view or attributes";
-                return false;
+                gltfFail(where + "has no valid buffer view or attributes");
             }
             const json& view = views[(*ext)["bufferView"].get<std::size_t>()];
             if (!view.is_object() || !isIndex(view.value("buffer", json()), buffers.size()) ||
                 !buffers[view["buffer"].get<std::size_t>()].is_object()) {
-                error = where + "refers to a buffer that does not exist";
-                return false;
+                gltfFail(where + "refers to a buffer that does not exist");
             }
             const std::uint64_t offset = uintOr(view, "byteOffset", 0);
             const std::uint64_t length = uintOr(view, "byteLength", 0);
             std::vector<std::uint8_t> storage;
             std::span<const std::uint8_t> data;
-            if (!bufferBytes(buffers, view["buffer"].get<std::size_t>(), isBinary, bin, readExternal, storage, data, error)) {
-                return false;
-            }
+            bufferBytes(buffers, view["buffer"].get<std::size_t>(), isBinary, bin, readExternal, storage, data);
             if (offset > data.size() || length > data.size() - offset) {
-                error = where + "reaches past the end of its buffer";
-                return false;
+                gltfFail(where + "reaches past the end of its buffer");
             }
             // tinygltf sizes its output from these types and trusts them.
             auto typeIn = [&](const json& accessor, std::initializer_list<int> types) {
@@ -134,8 +125,7 @@ bool checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bi
             if (primitive.contains("indices") &&
                 (!isIndex(primitive["indices"], accessors.size()) || !accessors[primitive["indices"].get<std::size_t>()].is_object() ||
                  !typeIn(primitive["indices"], {5121, 5123, 5125}))) {
-                error = where + "has no valid indices accessor";
-                return false;
+                gltfFail(where + "has no valid indices accessor");
             }
             const json& attributes = primitive.value("attributes", json::object());
             draco::DecoderBuffer input;
@@ -143,25 +133,21 @@ bool checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bi
             draco::Decoder decoder;
             auto decoded = decoder.DecodeMeshFromBuffer(&input);
             if (!decoded.ok() || !decoded.value()) {
-                error = where + "cannot be decoded: " + decoded.status().error_msg_string();
-                return false;
+                gltfFail(where + "cannot be decoded: " + decoded.status().error_msg_string());
             }
             const draco::Mesh& dracoMesh = *decoded.value();
             for (const auto& [name, id] : (*ext)["attributes"].items()) {
                 const auto accessor = attributes.is_object() ? attributes.find(name) : attributes.end();
                 if (!id.is_number_unsigned() || accessor == attributes.end() || !isIndex(*accessor, accessors.size()) ||
                     !accessors[accessor->get<std::size_t>()].is_object() || !typeIn(*accessor, {5120, 5121, 5122, 5123, 5125, 5126})) {
-                    error = where + "names attribute " + name + " without a valid accessor";
-                    return false;
+                    gltfFail(where + "names attribute " + name + " without a valid accessor");
                 }
                 if (dracoMesh.GetAttributeByUniqueId(id.get<std::uint32_t>()) == nullptr) {
-                    error = where + "has no attribute with id " + std::to_string(id.get<std::uint64_t>());
-                    return false;
+                    gltfFail(where + "has no attribute with id " + std::to_string(id.get<std::uint64_t>()));
                 }
             }
         }
     }
-    return true;
 }
 
 // Replaces every meshopt fallback buffer by a one-byte data: buffer; true when one was found.
@@ -184,27 +170,26 @@ bool patchMeshoptFallbacks(json& doc) {
 
 }  // namespace
 
-bool ExtensionPreflight::run(std::span<const std::uint8_t> bytes, bool isBinary, const ReadExternal& readExternal,
-                             std::vector<std::uint8_t>& rewritten, std::size_t& declaredViews, std::string& error) {
+void ExtensionPreflight::run(std::span<const std::uint8_t> bytes, bool isBinary, const ReadExternal& readExternal,
+                             std::vector<std::uint8_t>& rewritten, std::size_t& declaredViews) {
     rewritten.clear();
     declaredViews = 0;
     std::string_view text;
     std::span<const std::uint8_t> bin;
     if (isBinary) {
-        if (!GlbContainer::split(bytes, text, bin, error)) return false;
+        GlbContainer::split(bytes, text, bin);
     } else {
         text = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     const bool draco = text.find(kDraco) != std::string_view::npos;
     const bool meshopt = text.find("meshopt_compression") != std::string_view::npos;
-    if (!draco && !meshopt) return true;
+    if (!draco && !meshopt) return;
 
     json doc = json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
-        error = "the glTF JSON cannot be read";
-        return false;
+        gltfFail("the glTF JSON cannot be read");
     }
-    if (draco && !checkDraco(doc, isBinary, bin, readExternal, error)) return false;
+    if (draco) checkDraco(doc, isBinary, bin, readExternal);
     if (doc.contains("bufferViews") && doc["bufferViews"].is_array()) declaredViews = doc["bufferViews"].size();
     if (meshopt && patchMeshoptFallbacks(doc)) {
         const std::string patched = doc.dump();
@@ -214,10 +199,9 @@ bool ExtensionPreflight::run(std::span<const std::uint8_t> bytes, bool isBinary,
             rewritten.assign(patched.begin(), patched.end());
         }
     }
-    return true;
 }
 
-bool ExtensionPreflight::dracoDecoded(const tinygltf::Model& model, std::size_t declaredViews, std::string& error) {
+void ExtensionPreflight::checkDracoDecoded(const tinygltf::Model& model, std::size_t declaredViews) {
     auto decodedView = [&](int accessor) {
         return accessor >= 0 && static_cast<std::size_t>(accessor) < model.accessors.size() &&
                model.accessors[static_cast<std::size_t>(accessor)].bufferView >= static_cast<int>(declaredViews);
@@ -233,12 +217,10 @@ bool ExtensionPreflight::dracoDecoded(const tinygltf::Model& model, std::size_t 
                 ok = ok && it != primitive.attributes.end() && decodedView(it->second);
             }
             if (!ok) {
-                error = "mesh " + std::to_string(m) + ": the Draco data cannot be decoded into its accessors";
-                return false;
+                gltfFail("mesh " + std::to_string(m) + ": the Draco data cannot be decoded into its accessors");
             }
         }
     }
-    return true;
 }
 
 }  // namespace engine::assets

@@ -19,6 +19,7 @@ namespace engine::assets {
 //   checked here first, and the Draco data is decoded once to check its attribute ids.
 // - meshopt: the uncompressed "fallback" buffers have no data; tinygltf would reject them, so
 //   they are replaced by a one-byte placeholder. MeshoptDecoder fills the views afterwards.
+// A reference that is wrong throws GltfError.
 class ExtensionPreflight {
 public:
     // Reads an external file named by a buffer's uri; false when it cannot or may not.
@@ -27,12 +28,12 @@ public:
     // On success `rewritten` is either empty (use the input as it is) or the bytes to parse
     // instead (same format as the input), and `declaredViews` the number of buffer views in the
     // file: views that tinygltf's Draco decoding adds come after them.
-    static bool run(std::span<const std::uint8_t> bytes, bool isBinary, const ReadExternal& readExternal,
-                    std::vector<std::uint8_t>& rewritten, std::size_t& declaredViews, std::string& error);
+    static void run(std::span<const std::uint8_t> bytes, bool isBinary, const ReadExternal& readExternal,
+                    std::vector<std::uint8_t>& rewritten, std::size_t& declaredViews);
 
     // tinygltf 2.7 ignores a failed Draco decode and leaves the accessors on no data (zeros);
-    // true when every Draco primitive's accessors were given decoded views.
-    static bool dracoDecoded(const tinygltf::Model& model, std::size_t declaredViews, std::string& error);
+    // throws unless every Draco primitive's accessors were given decoded views.
+    static void checkDracoDecoded(const tinygltf::Model& model, std::size_t declaredViews);
 };
 
 }  // namespace engine::assets

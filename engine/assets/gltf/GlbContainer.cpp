@@ -1,5 +1,7 @@
 #include "engine/assets/gltf/GlbContainer.h"
 
+#include "engine/assets/gltf/GltfError.h"
+
 #include <cstring>
 
 namespace engine::assets {
@@ -25,26 +27,22 @@ bool GlbContainer::hasMagic(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 4 && u32(bytes.data()) == kMagic;
 }
 
-bool GlbContainer::split(std::span<const std::uint8_t> bytes, std::string_view& json,
-                         std::span<const std::uint8_t>& bin, std::string& error) {
+void GlbContainer::split(std::span<const std::uint8_t> bytes, std::string_view& json,
+                         std::span<const std::uint8_t>& bin) {
     if (bytes.size() < 20 || !hasMagic(bytes)) {
-        error = "not a binary glTF file (too short or wrong magic)";
-        return false;
+        gltfFail("not a binary glTF file (too short or wrong magic)");
     }
     if (u32(bytes.data() + 4) != 2) {
-        error = "binary glTF version " + std::to_string(u32(bytes.data() + 4)) + " is not supported (only 2)";
-        return false;
+        gltfFail("binary glTF version " + std::to_string(u32(bytes.data() + 4)) + " is not supported (only 2)");
     }
     const std::uint64_t total = u32(bytes.data() + 8);
     if (total > bytes.size()) {
-        error = "the file is cut: its header says " + std::to_string(total) + " bytes, " +
-                std::to_string(bytes.size()) + " are there";
-        return false;
+        gltfFail("the file is cut: its header says " + std::to_string(total) + " bytes, " +
+                std::to_string(bytes.size()) + " are there");
     }
     const std::uint64_t jsonLength = u32(bytes.data() + 12);
     if (u32(bytes.data() + 16) != kJsonChunk || 20 + jsonLength > total) {
-        error = "the JSON chunk is missing or longer than the file";
-        return false;
+        gltfFail("the JSON chunk is missing or longer than the file");
     }
     json = std::string_view(reinterpret_cast<const char*>(bytes.data() + 20), static_cast<std::size_t>(jsonLength));
     bin = {};
@@ -53,13 +51,11 @@ bool GlbContainer::split(std::span<const std::uint8_t> bytes, std::string_view& 
         const std::uint64_t binLength = u32(bytes.data() + at);
         if (u32(bytes.data() + at + 4) == kBinChunk) {
             if (at + 8 + binLength > total) {
-                error = "the BIN chunk is longer than the file";
-                return false;
+                gltfFail("the BIN chunk is longer than the file");
             }
             bin = bytes.subspan(static_cast<std::size_t>(at + 8), static_cast<std::size_t>(binLength));
         }
     }
-    return true;
 }
 
 std::vector<std::uint8_t> GlbContainer::join(std::string_view json, std::span<const std::uint8_t> bin) {

@@ -6,6 +6,7 @@
 
 #include "engine/assets/gltf/ExtensionPreflight.h"
 #include "engine/assets/gltf/GlbContainer.h"
+#include "engine/assets/gltf/GltfError.h"
 #include "engine/assets/gltf/MeshoptDecoder.h"
 #include "engine/assets/gltf/ModelConverter.h"
 #include "engine/assets/gltf/TinyGltfBackend.h"
@@ -16,8 +17,6 @@ namespace engine::assets {
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void fail(std::string text) { throw ModelConverter::Error{std::move(text)}; }
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> out;
@@ -31,6 +30,7 @@ std::vector<std::string> splitLines(const std::string& text) {
     return out;
 }
 
+// Every step throws GltfError on a file it cannot use; this is the one place that catches.
 ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& options,
                      const std::optional<fs::path>& folder, const std::string& label) {
     ModelLoadResult result;
@@ -39,13 +39,12 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
         if (isBinary) {
             std::string_view json;
             std::span<const std::uint8_t> bin;
-            std::string error;
-            if (!GlbContainer::split(bytes, json, bin, error)) fail(error);
+            GlbContainer::split(bytes, json, bin);
         } else {
             std::size_t i = 0;
             if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
             while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t')) ++i;
-            if (i >= bytes.size() || bytes[i] != '{') fail("not a glTF model (wrong magic)");
+            if (i >= bytes.size() || bytes[i] != '{') gltfFail("not a glTF model (wrong magic)");
         }
         ExtensionPreflight::ReadExternal readExternal;
         if (folder) {
@@ -55,20 +54,23 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
         }
         std::vector<std::uint8_t> rewritten;
         std::size_t declaredViews = 0;
-        std::string error;
-        if (!ExtensionPreflight::run(bytes, isBinary, readExternal, rewritten, declaredViews, error)) fail(error);
+        ExtensionPreflight::run(bytes, isBinary, readExternal, rewritten, declaredViews);
         tinygltf::Model gltf;
         std::string warnings;
         const std::span<const std::uint8_t> input = rewritten.empty() ? bytes : std::span<const std::uint8_t>(rewritten);
-        const bool parsed = TinyGltfBackend::parse(gltf, input, isBinary, folder, error, warnings);
+        try {
+            TinyGltfBackend::parse(gltf, input, isBinary, folder, warnings);
+        } catch (const GltfError&) {
+            for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
+            throw;
+        }
         rewritten = {};
         for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
-        if (!parsed) fail(splitLines(error).empty() ? "the glTF data cannot be parsed" : splitLines(error).front());
-        if (!ExtensionPreflight::dracoDecoded(gltf, declaredViews, error)) fail(error);
-        if (!MeshoptDecoder::decode(gltf, error)) fail(error);
+        ExtensionPreflight::checkDracoDecoded(gltf, declaredViews);
+        MeshoptDecoder::decode(gltf);
         result.model = ModelConverter::convert(gltf, options, result.warnings);
-    } catch (const ModelConverter::Error& e) {
-        result.error = e.text;
+    } catch (const GltfError& e) {
+        result.error = e.what();
     } catch (const std::bad_alloc&) {
         result.error = "not enough memory to load the model";
     } catch (const std::exception& e) {

@@ -16,8 +16,9 @@ namespace engine::assets {
 //
 // Supported: .glb and .gltf, KHR_draco_mesh_compression, EXT_meshopt_compression and
 // KHR_meshopt_compression, KHR_mesh_quantization, sparse accessors, EXT_mesh_gpu_instancing
-// (each instance becomes a child node "<name> <i>"). Unknown optional extensions are ignored;
-// skins, animations, morph targets, cameras and lights are not loaded.
+// (each instance becomes a child node "<name> <i>"), KHR_materials_unlit. Unknown optional
+// extensions are ignored. A skinned mesh is posed once, in its rest pose; animations, morph
+// targets, cameras and lights are not loaded.
 //
 // The tree: the chosen scene's roots in order; a node that carries only a camera or a light and
 // has no mesh below it is left out (exporters put the camera before the assembly).

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/gltf/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/assets/gltf/PrimitiveData.h"
 
 namespace engine::assets {
@@ -17,7 +17,7 @@ struct MeshData {
 
     std::size_t triangleCount() const;
     std::size_t vertexCount() const;
-    // Bytes of positions, normals, uv0 and indices held by this mesh.
+    // Bytes of the vertex attributes and indices held by this mesh.
     std::size_t byteSize() const;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/assets/gltf/MeshoptDecoder.h"
 
+#include "engine/assets/gltf/GltfError.h"
+
 #include <meshoptimizer.h>
 #include <tiny_gltf.h>
 
@@ -25,7 +27,7 @@ std::string text(const tinygltf::Value& object, const char* key, const char* fal
 
 }  // namespace
 
-bool MeshoptDecoder::decode(tinygltf::Model& model, std::string& error) {
+void MeshoptDecoder::decode(tinygltf::Model& model) {
     for (std::size_t v = 0; v < model.bufferViews.size(); ++v) {
         const tinygltf::Value* ext = nullptr;
         for (const char* name : {"EXT_meshopt_compression", "KHR_meshopt_compression"}) {
@@ -42,25 +44,21 @@ bool MeshoptDecoder::decode(tinygltf::Model& model, std::string& error) {
         const std::string mode = text(*ext, "mode", "");
         const std::string filter = text(*ext, "filter", "NONE");
         if (buffer >= model.buffers.size()) {
-            error = where + "refers to a buffer that does not exist";
-            return false;
+            gltfFail(where + "refers to a buffer that does not exist");
         }
         const std::vector<unsigned char>& source = model.buffers[buffer].data;
         if (offset > source.size() || length > source.size() - offset) {
-            error = where + "reaches past the end of its buffer";
-            return false;
+            gltfFail(where + "reaches past the end of its buffer");
         }
         if (stride == 0 || stride > 256 || count > kMaxDecodedBytes / stride) {
-            error = where + "has a bad stride or count";
-            return false;
+            gltfFail(where + "has a bad stride or count");
         }
         std::vector<unsigned char> out(static_cast<std::size_t>(count * stride));
         const unsigned char* in = source.data() + offset;
         int rc = -1;
         if (mode == "ATTRIBUTES") {
             if (stride % 4 != 0) {
-                error = where + "has an attribute stride that is not a multiple of 4";
-                return false;
+                gltfFail(where + "has an attribute stride that is not a multiple of 4");
             }
             rc = meshopt_decodeVertexBuffer(out.data(), count, stride, in, length);
             if (rc == 0 && filter == "OCTAHEDRAL" && (stride == 4 || stride == 8)) {
@@ -70,28 +68,23 @@ bool MeshoptDecoder::decode(tinygltf::Model& model, std::string& error) {
             } else if (rc == 0 && filter == "EXPONENTIAL") {
                 meshopt_decodeFilterExp(out.data(), count, stride);
             } else if (rc == 0 && filter != "NONE") {
-                error = where + "uses filter " + filter + ", which this loader cannot undo";
-                return false;
+                gltfFail(where + "uses filter " + filter + ", which this loader cannot undo");
             }
         } else if (mode == "TRIANGLES" || mode == "INDICES") {
             if ((stride != 2 && stride != 4) || (mode == "TRIANGLES" && count % 3 != 0)) {
-                error = where + "has a bad index size or count";
-                return false;
+                gltfFail(where + "has a bad index size or count");
             }
             rc = mode == "TRIANGLES" ? meshopt_decodeIndexBuffer(out.data(), count, stride, in, length)
                                      : meshopt_decodeIndexSequence(out.data(), count, stride, in, length);
         } else {
-            error = where + "has an unknown mode '" + mode + "'";
-            return false;
+            gltfFail(where + "has an unknown mode '" + mode + "'");
         }
         if (rc != 0) {
-            error = where + "cannot be decoded (meshopt error " + std::to_string(rc) + ")";
-            return false;
+            gltfFail(where + "cannot be decoded (meshopt error " + std::to_string(rc) + ")");
         }
         tinygltf::BufferView& view = model.bufferViews[v];
         if (view.byteLength > out.size()) {
-            error = where + "decodes to fewer bytes than the view declares";
-            return false;
+            gltfFail(where + "decodes to fewer bytes than the view declares");
         }
         tinygltf::Buffer decoded;
         decoded.data = std::move(out);
@@ -99,7 +92,6 @@ bool MeshoptDecoder::decode(tinygltf::Model& model, std::string& error) {
         view.buffer = static_cast<int>(model.buffers.size() - 1);
         view.byteOffset = 0;
     }
-    return true;
 }
 
 }  // namespace engine::assets

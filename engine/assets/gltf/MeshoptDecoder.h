@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace tinygltf {
 class Model;
 }
@@ -10,10 +8,10 @@ namespace engine::assets {
 
 // Decodes buffer views compressed with EXT_meshopt_compression or KHR_meshopt_compression
 // (libmeshoptimizer's decoders and filters) into new buffers, and points the views at them,
-// so everything after this reads them like plain views.
+// so everything after this reads them like plain views. Bad meshopt data throws GltfError.
 class MeshoptDecoder {
 public:
-    static bool decode(tinygltf::Model& model, std::string& error);
+    static void decode(tinygltf::Model& model);
 };
 
 }  // namespace engine::assets

@@ -13,6 +13,7 @@
 #include <tiny_gltf.h>
 
 #include "engine/assets/gltf/AccessorReader.h"
+#include "engine/assets/gltf/GltfError.h"
 
 namespace engine::assets {
 
@@ -26,8 +27,19 @@ const std::set<std::string> kSupportedRequired = {
 
 constexpr const char* kInstancing = "EXT_mesh_gpu_instancing";
 constexpr const char* kLights = "KHR_lights_punctual";
+constexpr const char* kUnlit = "KHR_materials_unlit";
 
-[[noreturn]] void fail(std::string text) { throw ModelConverter::Error{std::move(text)}; }
+[[noreturn]] void fail(const std::string& text) { gltfFail(text); }
+
+// Runs a read whose failure is worth naming where it happened ("mesh 2 primitive 0: ...").
+template <typename F>
+void within(const std::string& where, F read) {
+    try {
+        read();
+    } catch (const GltfError& e) {
+        fail(where + ": " + e.what());
+    }
+}
 
 bool inRange(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
 
@@ -59,7 +71,7 @@ private:
         }
         std::string ignored;
         for (const std::string& ext : gltf_.extensionsUsed) {
-            if (!kSupportedRequired.count(ext) && ext != kLights) ignored += (ignored.empty() ? "" : ", ") + ext;
+            if (!kSupportedRequired.count(ext) && ext != kLights && ext != kUnlit) ignored += (ignored.empty() ? "" : ", ") + ext;
         }
         if (!ignored.empty()) warnings_.push_back("ignored optional extensions: " + ignored);
     }
@@ -102,8 +114,14 @@ private:
                 out.baseColorFactor = glm::vec4(static_cast<float>(pbr.baseColorFactor[0]), static_cast<float>(pbr.baseColorFactor[1]),
                                                 static_cast<float>(pbr.baseColorFactor[2]), static_cast<float>(pbr.baseColorFactor[3]));
             }
-            out.baseColorTexture = inRange(pbr.baseColorTexture.index, model_.textures.size()) ? pbr.baseColorTexture.index : -1;
+            auto texture = [this](int index) { return inRange(index, model_.textures.size()) ? index : -1; };
+            out.baseColorTexture = texture(pbr.baseColorTexture.index);
             out.baseColorTexCoord = pbr.baseColorTexture.texCoord;
+            out.metallicRoughnessTexture = texture(pbr.metallicRoughnessTexture.index);
+            out.normalTexture = texture(material.normalTexture.index);
+            out.normalScale = static_cast<float>(material.normalTexture.scale);
+            out.emissiveTexture = texture(material.emissiveTexture.index);
+            out.unlit = material.extensions.count(kUnlit) > 0;
             out.metallicFactor = static_cast<float>(pbr.metallicFactor);
             out.roughnessFactor = static_cast<float>(pbr.roughnessFactor);
             if (material.emissiveFactor.size() == 3) {
@@ -266,7 +284,7 @@ private:
                 out.worldDeterminantSign =
                     out.determinantSign * (p.parent >= 0 ? model_.nodes[static_cast<std::size_t>(p.parent)].worldDeterminantSign : 1);
                 out.name = node.name;
-                if (node.mesh >= 0) out.mesh = meshIndex(node.mesh);
+                if (node.mesh >= 0) out.mesh = skinned(node) ? poseSkinned(node, out) : meshIndex(node.mesh);
                 if (out.name.empty() && node.mesh >= 0) out.name = gltf_.meshes[static_cast<std::size_t>(node.mesh)].name;
                 if (out.name.empty()) out.name = "Node " + std::to_string(p.gltfNode);
             }
@@ -289,12 +307,11 @@ private:
         std::vector<float> t;
         std::vector<float> r;
         std::vector<float> s;
-        std::string error;
         long long count = -1;
         auto readAttribute = [&](const char* name, int components, std::vector<float>& out) {
             if (!attributes.Has(name) || !attributes.Get(name).IsInt()) return;
             const int accessor = attributes.Get(name).GetNumberAsInt();
-            if (!reader_.readFloats(accessor, components, out, error)) fail("node " + std::to_string(gltfIndex) + " instancing: " + error);
+            within("node " + std::to_string(gltfIndex) + " instancing", [&] { reader_.readFloats(accessor, components, out); });
             const long long n = static_cast<long long>(out.size()) / components;
             if (count >= 0 && n != count) fail("node " + std::to_string(gltfIndex) + " instancing: attribute counts differ");
             count = n;
@@ -357,22 +374,87 @@ private:
         return index;
     }
 
-    std::shared_ptr<const MeshData> convertMesh(int m) {
+    // A skinned mesh on a node of its own (no children, no instances) is drawn in its rest pose.
+    bool skinned(const tinygltf::Node& node) const {
+        return inRange(node.skin, gltf_.skins.size()) && node.children.empty() && !node.extensions.count(kInstancing);
+    }
+
+    // Skins: animations are not loaded, so a skinned mesh shows its rest pose, every vertex
+    // moved by its joints as the file's node tree places them. glTF ignores a skinned node's own
+    // transform; the node gets the inverse of its parent's, which puts the posed mesh where its
+    // joints stand. Returns the posed mesh (one per mesh and skin).
+    int poseSkinned(const tinygltf::Node& node, NodeData& out) {
+        const glm::mat4 parentWorld = out.parent >= 0 ? model_.worldMatrix(out.parent) : glm::mat4(1.0f);
+        out.matrix = glm::inverse(parentWorld);
+        glm::vec3 skew;
+        glm::vec4 perspective;
+        out.hasShear = !glm::decompose(out.matrix, out.scale, out.rotation, out.translation, skew, perspective);
+        out.rotation = glm::normalize(out.rotation);
+        out.determinantSign = glm::determinant(glm::mat3(out.matrix)) < 0.0f ? -1 : 1;
+        out.worldDeterminantSign = 1;  // its world placement is now none at all
+        const auto key = std::make_pair(node.mesh, node.skin);
+        if (const auto it = skinnedMeshes_.find(key); it != skinnedMeshes_.end()) return it->second;
+        const tinygltf::Skin& skin = gltf_.skins[static_cast<std::size_t>(node.skin)];
+        std::vector<float> inverseBind;
+        if (skin.inverseBindMatrices >= 0) {
+            within("skin " + std::to_string(node.skin), [&] { reader_.readFloats(skin.inverseBindMatrices, 16, inverseBind); });
+        }
+        const std::vector<glm::mat4>& world = gltfWorldMatrices();
+        std::vector<glm::mat4> joints;
+        for (std::size_t j = 0; j < skin.joints.size(); ++j) {
+            const int joint = skin.joints[j];
+            if (!inRange(joint, gltf_.nodes.size())) fail("skin " + std::to_string(node.skin) + " names a joint that does not exist");
+            glm::mat4 ibm(1.0f);
+            if (inverseBind.size() >= (j + 1) * 16) ibm = glm::make_mat4(inverseBind.data() + j * 16);
+            joints.push_back(world[static_cast<std::size_t>(joint)] * ibm);
+        }
+        model_.meshes.push_back(convertMesh(node.mesh, &joints));
+        const int index = static_cast<int>(model_.meshes.size() - 1);
+        skinnedMeshes_.emplace(key, index);
+        return index;
+    }
+
+    // Every glTF node's placement in the scene, from the file's own tree (joints need not be
+    // part of the chosen scene). Cycles were ruled out by checkTree for the scene's nodes; a
+    // node outside it stops at the node count.
+    const std::vector<glm::mat4>& gltfWorldMatrices() {
+        if (!gltfWorld_.empty()) return gltfWorld_;
+        const std::size_t n = gltf_.nodes.size();
+        std::vector<int> parent(n, -1);
+        for (std::size_t i = 0; i < n; ++i)
+            for (int c : gltf_.nodes[i].children)
+                if (inRange(c, n)) parent[static_cast<std::size_t>(c)] = static_cast<int>(i);
+        gltfWorld_.assign(n, glm::mat4(1.0f));
+        for (std::size_t i = 0; i < n; ++i) {
+            glm::mat4 m(1.0f);
+            std::size_t steps = 0;
+            for (int k = static_cast<int>(i); k >= 0 && steps <= n; k = parent[static_cast<std::size_t>(k)], ++steps) {
+                NodeData local;
+                setTransform(gltf_.nodes[static_cast<std::size_t>(k)], k, local);
+                m = local.matrix * m;
+            }
+            gltfWorld_[i] = m;
+        }
+        return gltfWorld_;
+    }
+
+    std::shared_ptr<const MeshData> convertMesh(int m, const std::vector<glm::mat4>* joints = nullptr) {
         const tinygltf::Mesh& mesh = gltf_.meshes[static_cast<std::size_t>(m)];
         auto out = std::make_shared<MeshData>();
         out->name = mesh.name;
         for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {
             const std::string where = "mesh " + std::to_string(m) + " primitive " + std::to_string(p);
             PrimitiveData prim;
-            if (convertPrimitive(mesh.primitives[p], where, prim)) {
-                out->bounds.grow(prim.bounds);
+            if (convertPrimitive(mesh.primitives[p], where, joints, prim)) {
+                out->bounds.encapsulate(prim.bounds);
                 out->primitives.push_back(std::move(prim));
             }
         }
         return out;
     }
 
-    bool convertPrimitive(const tinygltf::Primitive& primitive, const std::string& where, PrimitiveData& out) {
+    bool convertPrimitive(const tinygltf::Primitive& primitive, const std::string& where, const std::vector<glm::mat4>* joints,
+                          PrimitiveData& out) {
         const int mode = primitive.mode;
         if (mode >= TINYGLTF_MODE_POINTS && mode <= TINYGLTF_MODE_LINE_STRIP) {
             warnings_.push_back(where + ": points and lines are not drawn");
@@ -386,23 +468,44 @@ private:
             warnings_.push_back(where + " has no positions and is left out");
             return false;
         }
-        std::string error;
-        if (!reader_.readVec3(position->second, out.positions, error)) fail(where + ": " + error);
+        within(where, [&] { reader_.readVec3(position->second, out.positions); });
         const std::size_t vertexCount = out.positions.size();
         const auto normal = primitive.attributes.find("NORMAL");
         if (normal != primitive.attributes.end()) {
-            if (!reader_.readVec3(normal->second, out.normals, error)) fail(where + ": " + error);
+            within(where, [&] { reader_.readVec3(normal->second, out.normals); });
             if (out.normals.size() != vertexCount) fail(where + " has a different number of normals than positions");
         }
+        if (joints) pose(primitive, where, *joints, out);
         const auto uv = primitive.attributes.find("TEXCOORD_0");
         if (uv != primitive.attributes.end()) {
-            if (!reader_.readVec2(uv->second, out.uv0, error)) fail(where + ": " + error);
+            within(where, [&] { reader_.readVec2(uv->second, out.uv0); });
             if (out.uv0.size() != vertexCount) fail(where + " has a different number of texture coordinates than positions");
+        }
+
+        const auto color = primitive.attributes.find("COLOR_0");
+        if (color != primitive.attributes.end() && inRange(color->second, gltf_.accessors.size())) {
+            const bool rgb = gltf_.accessors[static_cast<std::size_t>(color->second)].type == TINYGLTF_TYPE_VEC3;
+            std::vector<float> values;
+            within(where, [&] { reader_.readFloats(color->second, rgb ? 3 : 4, values); });
+            const std::size_t n = rgb ? 3 : 4;
+            if (values.size() != vertexCount * n) fail(where + " has a different number of colours than positions");
+            out.colors.resize(vertexCount);
+            for (std::size_t i = 0; i < vertexCount; ++i)
+                out.colors[i] = glm::vec4(values[i * n], values[i * n + 1], values[i * n + 2], rgb ? 1.0f : values[i * n + 3]);
+        }
+        const auto tangent = primitive.attributes.find("TANGENT");
+        if (tangent != primitive.attributes.end() && !out.normals.empty()) {
+            std::vector<float> values;
+            within(where, [&] { reader_.readFloats(tangent->second, 4, values); });
+            if (values.size() != vertexCount * 4) fail(where + " has a different number of tangents than positions");
+            out.tangents.resize(vertexCount);
+            for (std::size_t i = 0; i < vertexCount; ++i)
+                out.tangents[i] = glm::vec4(values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3]);
         }
 
         std::vector<std::uint32_t> indices;
         if (primitive.indices >= 0) {
-            if (!reader_.readIndices(primitive.indices, indices, error)) fail(where + ": " + error);
+            within(where, [&] { reader_.readIndices(primitive.indices, indices); });
             for (std::uint32_t i : indices) {
                 if (i >= vertexCount) fail(where + " has an index (" + std::to_string(i) + ") past its last vertex");
             }
@@ -422,8 +525,44 @@ private:
             out.material = primitive.material;
         }
         if (out.normals.empty()) generateNormals(out);
-        for (const glm::vec3& p : out.positions) out.bounds.grow(p);
+        for (const glm::vec3& p : out.positions) out.bounds.encapsulate(p);
         return true;
+    }
+
+    // Moves positions and normals by the blend of their joints (JOINTS_0 with WEIGHTS_0).
+    void pose(const tinygltf::Primitive& primitive, const std::string& where, const std::vector<glm::mat4>& joints,
+              PrimitiveData& out) const {
+        const auto jointsAttr = primitive.attributes.find("JOINTS_0");
+        const auto weightsAttr = primitive.attributes.find("WEIGHTS_0");
+        if (jointsAttr == primitive.attributes.end() || weightsAttr == primitive.attributes.end()) return;
+        std::vector<float> jointIds;
+        std::vector<float> weights;
+        within(where, [&] {
+            reader_.readFloats(jointsAttr->second, 4, jointIds);
+            reader_.readFloats(weightsAttr->second, 4, weights);
+        });
+        if (jointIds.size() != out.positions.size() * 4 || weights.size() != jointIds.size()) {
+            warnings_.push_back(where + " has joints or weights that do not match its vertices; it is drawn unposed");
+            return;
+        }
+        for (std::size_t v = 0; v < out.positions.size(); ++v) {
+            glm::mat4 m(0.0f);
+            float total = 0.0f;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const float w = weights[v * 4 + k];
+                const auto j = static_cast<std::size_t>(jointIds[v * 4 + k]);
+                if (w <= 0.0f || j >= joints.size()) continue;
+                m += joints[j] * w;
+                total += w;
+            }
+            if (total <= 1e-6f) continue;  // no joint holds it: left where it is
+            m /= total;
+            out.positions[v] = glm::vec3(m * glm::vec4(out.positions[v], 1.0f));
+            if (v < out.normals.size()) {
+                const glm::vec3 n = glm::transpose(glm::inverse(glm::mat3(m))) * out.normals[v];
+                out.normals[v] = glm::length(n) > 1e-20f ? glm::normalize(n) : out.normals[v];
+            }
+        }
     }
 
     static std::vector<std::uint32_t> toTriangleList(int mode, std::vector<std::uint32_t> in) {
@@ -469,6 +608,7 @@ private:
         std::vector<glm::vec3> positions(triangles * 3);
         std::vector<glm::vec3> normals(triangles * 3);
         std::vector<glm::vec2> uv(prim.uv0.empty() ? 0 : triangles * 3);
+        std::vector<glm::vec4> colors(prim.colors.empty() ? 0 : triangles * 3);
         for (std::size_t t = 0; t < triangles; ++t) {
             const glm::vec3 n = safeNormalize(faceNormal(t));
             for (std::size_t k = 0; k < 3; ++k) {
@@ -476,11 +616,13 @@ private:
                 positions[t * 3 + k] = prim.positions[src];
                 normals[t * 3 + k] = n;
                 if (!uv.empty()) uv[t * 3 + k] = prim.uv0[src];
+                if (!colors.empty()) colors[t * 3 + k] = prim.colors[src];
             }
         }
         prim.positions = std::move(positions);
         prim.normals = std::move(normals);
         prim.uv0 = std::move(uv);
+        prim.colors = std::move(colors);
         std::iota(prim.indices.begin(), prim.indices.end(), 0u);
     }
 
@@ -492,6 +634,8 @@ private:
     std::vector<bool> meshBelow_;
     std::vector<bool> derived_;  // per ModelData node: its name did not come from the file
     std::map<int, int> meshMap_;
+    std::map<std::pair<int, int>, int> skinnedMeshes_;  // (glTF mesh, skin) -> posed mesh
+    std::vector<glm::mat4> gltfWorld_;
 };
 
 }  // namespace

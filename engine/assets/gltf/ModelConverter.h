@@ -14,14 +14,9 @@ namespace engine::assets {
 
 // Turns a parsed (and decompressed) tinygltf model into ModelData: picks the scene, checks the
 // node tree, leaves out camera and light nodes, names nodes, converts meshes, materials and
-// images. Anything malformed throws ModelConverter::Error, which GltfLoader turns into its
-// result's error text; nothing half-built leaves this class.
+// images. Anything malformed throws GltfError.
 class ModelConverter {
 public:
-    struct Error {
-        std::string text;
-    };
-
     static ModelData convert(const tinygltf::Model& gltf, const LoadOptions& options, std::vector<std::string>& warnings);
 };
 

@@ -23,7 +23,7 @@ Bounds ModelData::worldBounds(int node) const {
         stack.pop_back();
         const NodeData& nd = nodes[static_cast<std::size_t>(n)];
         if (nd.mesh >= 0 && meshes[static_cast<std::size_t>(nd.mesh)]) {
-            out.grow(meshes[static_cast<std::size_t>(nd.mesh)]->bounds.transformed(worldMatrix(n)));
+            out.encapsulate(meshes[static_cast<std::size_t>(nd.mesh)]->bounds.transformed(worldMatrix(n)));
         }
         stack.insert(stack.end(), nd.children.begin(), nd.children.end());
     }

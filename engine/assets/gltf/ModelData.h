@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/assets/gltf/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/assets/gltf/ImageData.h"
 #include "engine/assets/gltf/MaterialData.h"
 #include "engine/assets/gltf/MeshData.h"

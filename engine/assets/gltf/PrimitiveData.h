@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/assets/gltf/Bounds.h"
+#include "engine/core/Bounds.h"
 
 namespace engine::assets {
 
@@ -15,6 +15,8 @@ struct PrimitiveData {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;   // always as many as positions
     std::vector<glm::vec2> uv0;       // empty when the file has no TEXCOORD_0
+    std::vector<glm::vec4> colors;    // COLOR_0 as linear RGBA; empty when the file has none
+    std::vector<glm::vec4> tangents;  // TANGENT (xyz, w: bitangent sign); empty when none
     std::vector<std::uint32_t> indices;  // triangle list, every index < positions.size()
     int material = -1;                // index into ModelData::materials, -1: default material
     bool normalsGenerated = false;    // the file had no normals; the loader made them

@@ -8,6 +8,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #include "engine/assets/gltf/TinyGltfBackend.h"
 
+#include "engine/assets/gltf/GltfError.h"
+
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -124,28 +126,27 @@ void decodeViewImages(tinygltf::Model& model, std::string& warnings) {
 
 }  // namespace
 
-bool TinyGltfBackend::parse(tinygltf::Model& model, std::span<const std::uint8_t> bytes, bool isBinary,
-                            const std::optional<fs::path>& folder, std::string& error, std::string& warnings) {
-    if (bytes.size() > UINT32_MAX) {
-        error = "the file is larger than 4 GB";
-        return false;
-    }
+void TinyGltfBackend::parse(tinygltf::Model& model, std::span<const std::uint8_t> bytes, bool isBinary,
+                            const std::optional<fs::path>& folder, std::string& warnings) {
+    if (bytes.size() > UINT32_MAX) gltfFail("the file is larger than 4 GB");
     FolderPolicy policy{folder};
     tinygltf::TinyGLTF gltf;
     gltf.SetFsCallbacks({&fileExists, &expandFilePath, &readWholeFile, &writeWholeFile, &policy});
     gltf.SetImageLoader(&loadImage, nullptr);
     const std::string base = folder ? folder->string() : std::string();
     const auto size = static_cast<unsigned int>(bytes.size());
+    std::string error;
     const bool ok = isBinary
                         ? gltf.LoadBinaryFromMemory(&model, &error, &warnings, bytes.data(), size, base)
                         : gltf.LoadASCIIFromString(&model, &error, &warnings,
                                                    reinterpret_cast<const char*>(bytes.data()), size, base);
     if (!ok) {
-        if (error.empty()) error = "the glTF data cannot be parsed";
-        return false;
+        // tinygltf may give several lines; the first names the fault.
+        const std::size_t start = error.find_first_not_of('\n');
+        const std::string first = start == std::string::npos ? std::string() : error.substr(start, error.find('\n', start) - start);
+        gltfFail(first.empty() ? "the glTF data cannot be parsed" : first);
     }
     decodeViewImages(model, warnings);
-    return true;
 }
 
 bool TinyGltfBackend::readInsideFolder(const fs::path& folder, const std::string& uri, std::vector<std::uint8_t>& out) {

@@ -17,9 +17,9 @@ class TinyGltfBackend {
 public:
     // `folder` set: external files may be read, but only from inside that folder. Unset:
     // every external file is refused (a bundle from memory carries everything it needs).
-    static bool parse(tinygltf::Model& model, std::span<const std::uint8_t> bytes, bool isBinary,
-                      const std::optional<std::filesystem::path>& folder, std::string& error,
-                      std::string& warnings);
+    // Data tinygltf cannot parse throws GltfError with tinygltf's first error line.
+    static void parse(tinygltf::Model& model, std::span<const std::uint8_t> bytes, bool isBinary,
+                      const std::optional<std::filesystem::path>& folder, std::string& warnings);
 
     // Reads a file named by a relative uri inside `folder`; refuses absolute paths, "..",
     // and links that lead outside the folder.

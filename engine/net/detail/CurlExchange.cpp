@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <mutex>
 #include <string_view>
 
@@ -46,6 +47,12 @@ UrlParts parseUrl(const std::string& url) {
     }
     curl_url_cleanup(u);
     return parts;
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes >= (1ull << 20) && bytes % (1ull << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 constexpr const char* kHttpsOnly = "Refused: only https:// addresses are allowed";
@@ -130,7 +137,7 @@ void CurlExchange::configure(const HttpRequest& request, const HttpSettings& set
     if (kind_ == ExchangeKind::Download) {
         curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.downloadTimeout.count()));
         long stall = std::max(1L, static_cast<long>(settings.stallTimeout.count() / 1000));
-        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, settings.stallBytesPerSecond));
         curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, stall);
         curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(settings.maxRedirects));
@@ -142,6 +149,10 @@ void CurlExchange::configure(const HttpRequest& request, const HttpSettings& set
         curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     }
 
+    // A reply that announces more than this kind of call may hold ends before its body comes;
+    // one without a length is cut where it passes the limit (onBody).
+    maxBytes_ = kind_ == ExchangeKind::Download ? settings.maxDownloadBytes : settings.maxReplyBytes;
+    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(maxBytes_, INT64_MAX)));
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlExchange::onBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
@@ -176,6 +187,11 @@ void CurlExchange::configure(const HttpRequest& request, const HttpSettings& set
 std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* ex = static_cast<CurlExchange*>(self);
     std::size_t n = size * count;
+    const std::size_t held = ex->kind_ == ExchangeKind::Download ? ex->bytes_.size() : ex->body_.size();
+    if (n > ex->maxBytes_ || held > ex->maxBytes_ - n) {
+        ex->tooLarge_ = true;
+        return 0;  // curl ends the exchange with a write error
+    }
     if (ex->kind_ == ExchangeKind::Download) {
         ex->bytes_.insert(ex->bytes_.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
     } else {
@@ -225,7 +241,12 @@ HttpResponse CurlExchange::finish(CURLcode code) {
     }
     r.transportError = true;
     r.body.clear();
-    if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    if (code == CURLE_FILESIZE_EXCEEDED || tooLarge_) {
+        tooLarge_ = true;
+        r.errorText = "Refused: the reply is larger than the " + sizeText(maxBytes_) + " this kind of call may receive";
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
         refusedProtocol_ = true;
         r.errorText = std::string(kHttpsOnly) + " (redirected elsewhere)";
     } else {

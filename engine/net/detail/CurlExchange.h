@@ -34,6 +34,8 @@ public:
     HttpResponse finish(CURLcode code);
     // True when curl stopped on a protocol other than https (e.g. a redirect to http).
     bool refusedProtocol() const { return refusedProtocol_; }
+    // True when the reply was refused for being larger than this kind of call may receive.
+    bool tooLarge() const { return tooLarge_; }
     std::vector<std::uint8_t> takeBytes() { return std::move(bytes_); }
 
     double downloaded() const { return downloaded_; }
@@ -63,6 +65,8 @@ private:
     std::vector<std::uint8_t> bytes_;
     HttpResponse response_;
     bool refusedProtocol_ = false;
+    bool tooLarge_ = false;
+    std::uint64_t maxBytes_ = 0;
     double downloaded_ = 0.0;
     double expected_ = 0.0;
     char errorBuffer_[CURL_ERROR_SIZE] = {};

@@ -5,8 +5,6 @@
 #include <stdexcept>
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
-#include <stb_image_write.h>
 
 #include "engine/core/Log.h"
 #include "engine/input/InputInjector.h"
@@ -256,10 +254,6 @@ void SdlPlatform::pollEvents(InputState& input) {
 }
 
 void SdlPlatform::present() {
-    if (pendingShot_) {
-        screenshot(*pendingShot_);
-        pendingShot_.reset();
-    }
     SDL_GL_SwapWindow(window_);
 }
 
@@ -309,26 +303,6 @@ void SdlPlatform::openAddress(const std::string& address) {
     }
     Log::line("[Platform] Open address: " + address);
     if (SDL_OpenURL(address.c_str()) != 0) Log::line(std::string("[Platform] The address could not be opened: ") + SDL_GetError());
-}
-
-bool SdlPlatform::screenshot(const std::string& path) {
-    glm::ivec2 size = screenSize();
-    if (size.x <= 0 || size.y <= 0) return false;
-    const auto w = static_cast<std::size_t>(size.x), h = static_cast<std::size_t>(size.y);
-    std::vector<unsigned char> raw(w * h * 4), flipped(w * h * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    for (std::size_t y = 0; y < h; ++y)  // GL rows start at the bottom, PNG rows at the top
-        std::copy_n(raw.data() + (h - 1 - y) * w * 4, w * 4, flipped.data() + y * w * 4);
-    for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;  // the window is opaque
-    if (!stbi_write_png(path.c_str(), size.x, size.y, 4, flipped.data(), size.x * 4)) {
-        Log::line("[Platform] The screenshot could not be written to " + path + ".");
-        return false;
-    }
-    Log::line("[Platform] Screenshot written to " + path);
-    return true;
 }
 
 }  // namespace engine

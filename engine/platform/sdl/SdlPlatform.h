@@ -55,12 +55,6 @@ public:
     void simulateLifecycleEvent(LifecycleEvent event) override;
     void openAddress(const std::string& address) override;
 
-    // Writes the frame in the window's back buffer as a PNG (top row first). Offscreen, the last
-    // presented frame stays there; with a window, call it between drawing and present, or use
-    // requestScreenshot. False with a log line when the file cannot be written.
-    bool screenshot(const std::string& path);
-    // Writes the next presented frame (just before the swap).
-    void requestScreenshot(std::string path) { pendingShot_ = std::move(path); }
 
     bool offscreen() const { return offscreen_; }
     // Another screen size (points; pixels offscreen), given as in portrait. Offscreen, it must fit
@@ -85,7 +79,6 @@ private:
     bool gles_ = false;
     glm::ivec2 portraitPoints_{540, 960};
     std::uint64_t clockStart_ = 0;
-    std::optional<std::string> pendingShot_;
     std::unordered_map<std::int64_t, int> fingers_;
 };
 

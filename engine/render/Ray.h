@@ -10,6 +10,7 @@ namespace engine {
 struct Ray {
     glm::vec3 origin{0.0f};
     glm::vec3 direction{0.0f, 0.0f, -1.0f};
+    glm::vec3 point(float distance) const { return origin + direction * distance; }
 };
 
 // The world-space ray through a screen point, for OpenGL-style matrices (clip depth -1..1).

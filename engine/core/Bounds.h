@@ -7,7 +7,8 @@
 
 namespace engine {
 
-// An axis-aligned box; empty until a point is added.
+// An axis-aligned box; empty until a point is added. The one box type of the engine: the glTF
+// loader's model-space boxes and the renderer's world-space ones alike.
 struct Bounds {
     glm::vec3 min{std::numeric_limits<float>::max()};
     glm::vec3 max{std::numeric_limits<float>::lowest()};

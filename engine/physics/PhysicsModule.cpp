@@ -1,0 +1,111 @@
+#include "engine/physics/PhysicsModule.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/render/MeshRenderer.h"
+
+namespace engine {
+namespace {
+PhysicsModule* s_module = nullptr;
+}
+
+PhysicsModule::PhysicsModule() {
+    if (s_module != nullptr) throw std::logic_error("only one PhysicsModule may exist at a time");
+    s_module = this;
+}
+
+PhysicsModule::~PhysicsModule() {
+    // Colliders that outlive the module keep their shapes but are no longer tracked.
+    for (auto& [id, t] : colliders_)
+        if (!t.collider.expired()) {
+            t.raw->colliderId_ = -1;
+            t.raw->shape_.reset();
+            t.raw->module_ = nullptr;
+        }
+    if (s_module == this) s_module = nullptr;
+}
+
+PhysicsModule* PhysicsModule::current() { return s_module; }
+
+int PhysicsModule::add(MeshCollider& c) {
+    Mesh mesh = c.sharedMesh;
+    if (!mesh)
+        if (auto* r = c.gameObject().getComponent<MeshRenderer>()) mesh = r->mesh;
+    if (!mesh || !mesh.data()) {
+        Log::line("[MeshCollider] " + c.gameObject().name() + " has no mesh to collide with.");
+        return -1;
+    }
+    const MeshData& d = *mesh.data();
+    std::vector<MeshTriangles> parts;
+    if (d.submeshes.empty()) {
+        parts.push_back({d.positions, d.indices});
+    } else {
+        for (const auto& sm : d.submeshes)
+            parts.push_back(
+                {d.positions, std::span<const std::uint32_t>(d.indices).subspan(sm.firstIndex, sm.indexCount)});
+    }
+    c.shape_ = shapes_.getOrCreate(std::static_pointer_cast<const void>(mesh.shared()), parts);
+    if (!c.shape_) return -1;
+    const bool active = c.gameObject().activeInHierarchy();
+    int id = world_.addCollider(c.shape_, c.transform().localToWorld(), c.id(), active);
+    colliders_[id] = Tracked{c.weak_from_this(), &c, c.transform().worldVersion(), active};
+    return id;
+}
+
+void PhysicsModule::remove(MeshCollider& c) {
+    if (c.colliderId_ < 0) return;
+    world_.remove(c.colliderId_);
+    colliders_.erase(c.colliderId_);
+    c.colliderId_ = -1;
+    c.shape_.reset();
+}
+
+void PhysicsModule::sync() {
+    for (auto it = colliders_.begin(); it != colliders_.end();) {
+        Tracked& t = it->second;
+        if (t.collider.expired()) {  // destroyed without its teardown (engine gone): forget it
+            world_.remove(it->first);
+            it = colliders_.erase(it);
+            continue;
+        }
+        const bool active = t.raw->isActiveAndEnabled();
+        if (active != t.active) {
+            world_.setActive(it->first, active);
+            t.active = active;
+        }
+        if (active) {
+            std::uint64_t v = t.raw->transform().worldVersion();
+            if (v != t.version) {
+                world_.setTransform(it->first, t.raw->transform().localToWorld());
+                t.version = v;
+            }
+        }
+        ++it;
+    }
+}
+
+std::optional<PhysicsHit> PhysicsModule::raycast(const Ray& ray) {
+    sync();
+    auto hit = world_.raycast(ray.origin, ray.direction);
+    if (!hit) return std::nullopt;
+    auto it = colliders_.find(hit->colliderId);
+    if (it == colliders_.end() || it->second.collider.expired()) return std::nullopt;
+    PhysicsHit out;
+    out.collider = it->second.raw;
+    out.object = &out.collider->gameObject();
+    out.distance = hit->distance;
+    out.point = hit->point;
+    out.normal = hit->normal;
+    return out;
+}
+
+void PhysicsModule::prepare() {
+    sync();
+    world_.commit();
+}
+
+}  // namespace engine

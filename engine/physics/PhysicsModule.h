@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/core/EngineModule.h"
+#include "engine/physics/CollisionShapeCache.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+class Component;
+class MeshCollider;
+
+// Owns the physics of a run: the world of collider instances and the shape cache that lets the
+// copies of a mesh share one shape. The program creates one next to rendering, UI and network;
+// a test creates its own. One module exists at a time; Physics and MeshCollider reach it while it
+// does (colliders made without one log a line and are never hit). The colliders' placements and
+// active states are brought up to date when a ray is cast, so the module needs no frame hook.
+class PhysicsModule : public EngineModule {
+public:
+    PhysicsModule();
+    ~PhysicsModule() override;
+    PhysicsModule(const PhysicsModule&) = delete;
+    PhysicsModule& operator=(const PhysicsModule&) = delete;
+
+    // The running module, or nullptr.
+    static PhysicsModule* current();
+
+    std::optional<PhysicsHit> raycast(const Ray& ray);
+    void prepare();
+    std::size_t colliderCount() const { return colliders_.size(); }
+    const CollisionShapeCache& shapes() const { return shapes_; }
+
+private:
+    friend class MeshCollider;
+    // Registers the collider (and its shape); -1 when it has no usable mesh.
+    int add(MeshCollider& collider);
+    void remove(MeshCollider& collider);
+    void sync();
+
+    struct Tracked {
+        std::weak_ptr<Component> collider;
+        MeshCollider* raw = nullptr;
+        std::uint64_t version = ~0ull;
+        bool active = true;
+    };
+
+    PhysicsWorld world_;
+    CollisionShapeCache shapes_;
+    std::unordered_map<int, Tracked> colliders_;
+};
+
+}  // namespace engine

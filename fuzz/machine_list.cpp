@@ -1,0 +1,22 @@
+// The machine-list reply as the back end sends it (JSON), read into the collapsed list text,
+// and any text read as that collapsed form (as "machines.txt" holds it).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/backend/JSONFormatter.h"
+#include "app/machines/MachineListController.h"
+#include "app/machines/MachineListReply.h"
+#include "engine/core/Log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool quiet = (engine::Log::setEcho(false), engine::Log::setHistoryLimit(0), true);
+    (void)quiet;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (MachineListReply::isMachineList(text)) {
+        if (auto collapsed = JSONFormatter::deserializeJSON(JSONFormatter::JSON_DOCS::GetMachineInfo, text))
+            for (const auto& m : MachineListController::machinesFromText(*collapsed)) (void)m->ToString();
+    }
+    for (const auto& m : MachineListController::machinesFromText(text)) (void)m->Name();
+    return 0;
+}

@@ -1,0 +1,85 @@
+// Asking for a price through the partsview program against the reference back end: parts picked
+// on the demo machine, then the basket sent both ways, ending in the server's database and outbox.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/AppRun.h"
+#include "tests/support/ServerRecords.h"
+
+using testing_support::ServerProcess;
+using testing_support::ServerRecords;
+using testing_support::TempFolder;
+
+namespace {
+
+// Signed in, the seeded "Cratewise" opened from the machine list, two parts picked and one of
+// them added twice, then the basket scene.
+std::string basketFilledScript(const ServerProcess& server) {
+    return "type InputEmail " + server.seedEmail() + "\ntype InputPassword " + server.seedPassword() +
+           "\ntap LoginButton\nwait 0.5\nexpect-log [ScenesManager] Changing to scene: Menu\n"
+           "tap Machine\nwait 1\ntap MachinePanel\nwait 3\n"
+           "expect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+           "tap-part CW-1000 Frame\nframes 5\ntap AddToBasket\nframes 2\n"
+           "tap-part CW-2000 Conveyor\nframes 5\ntap AddToBasket\nframes 2\n"
+           "tap-part CW-1000 Frame\nframes 5\ntap AddToBasket\nframes 2\n"
+           "tap BasketButton\nwait 0.5\nexpect-log [ScenesManager] Changing to scene: basket\n";
+}
+
+class PriceRequestFlow : public ::testing::Test {
+protected:
+    PriceRequestFlow() {
+        for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
+            std::filesystem::copy_file(std::filesystem::path(PARTSVIEW_DEMO_BUNDLES) / f, server.bundles() / "demo" / f,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    ServerProcess server;
+    TempFolder folder;
+    AppRun app{server, folder.path() / "data"};
+};
+
+TEST_F(PriceRequestFlow, BasketRequestReachesTheBackEndWithBothLinesAndTheirAmounts) {
+    auto run = app.script(basketFilledScript(server) +
+                          "tap RequestButton\nwait 1\n"
+                          "expect Notification/Image/Text Your request has been sent to Varnel!\n"
+                          "wait 3.1\nexpect-log [InputHandler:Basket] Called GoPrevScene\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto stored = ServerRecords::basketRequests(server);
+    ASSERT_EQ(stored.size(), 1u);
+    auto body = nlohmann::json::parse(stored.back());
+    std::map<std::string, int> amounts;
+    for (const auto& line : body["values"]) {
+        amounts[line["text"]] = line["amount"];
+        EXPECT_EQ(line["machineName"], "Cratewise");
+        EXPECT_EQ(line["item"]["name"], line["text"]);
+    }
+    EXPECT_EQ(amounts, (std::map<std::string, int>{{"CW-1000 Frame", 2}, {"CW-2000 Conveyor", 1}}));
+}
+
+TEST_F(PriceRequestFlow, RequestFormSendsTheMailWithBothRowsThenTheBasketIsEmptyAndTheMenuFollows) {
+    // The form opens with the seeded addresses; the mail goes out; the basket scene opens empty
+    // and the menu follows 3 s later.
+    auto run = app.script(basketFilledScript(server) +
+                          "tap RequestForm\nwait 0.5\nexpect bAddress Industrieweg 12\nexpect dCity Utrecht\n"
+                          "tap SubmitButton\nwait 1\nexpect-log [EmailHandler] Sent an email!\n"
+                          "expect-log [ScenesManager] Changing to scene: basket\n"
+                          "expect NoItems/Title Your basket is empty\n"
+                          "wait 3.1\nexpect AppName PartsView\n");  // the menu's title
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto mails = ServerRecords::priceMails(server);
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string mail = testing_support::readFile(mails[0]);
+    EXPECT_NE(mail.find("<tr><td>Cratewise</td><td>CW-1000 Frame</td><td align='right'> 2</td></tr>"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("<tr><td>Cratewise</td><td>CW-2000 Conveyor</td><td align='right'> 1</td></tr>"), std::string::npos);
+    EXPECT_NE(mail.find("Industrieweg 12"), std::string::npos);
+    EXPECT_NE(mail.find("Requested by " + server.seedEmail()), std::string::npos);
+
+    // The server lists the mail.
+    auto listed = testing_support::runProcess({PARTSVIEW_SERVER_BINARY, "--outbox", "--data", server.data().string()},
+                                              std::chrono::seconds(30));
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.output.find(mails[0].filename().string()), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("1 mail in"), std::string::npos);
+}
+
+}  // namespace
