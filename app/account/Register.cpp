@@ -95,19 +95,39 @@ void Register::start() {
     if (!r1 || !r2) {
         Log::line("[Register] \"Panel1\" or \"Panel2\" (UI panels) missing; the form cannot slide between them.");
     } else {
-        engine::Canvas* canvas = r1->rootCanvas();
-        const float width = canvas ? canvas->canvasSize().x : engine::Canvas::screenSize().x;
         pos1Ori = r1->anchoredPosition;
-        pos1 = pos1Ori - glm::vec2(width, 0.0f);
-        r2->anchoredPosition = glm::vec2(pos1Ori.x + width, r2->anchoredPosition.y);
-        pos2Ori = r2->anchoredPosition;
-        pos2 = pos2Ori - glm::vec2(width, 0.0f);
+        r2->anchoredPosition = glm::vec2(pos1Ori.x + canvasWidth(), r2->anchoredPosition.y);
+        fitSlideToWidth();
     }
     showStep();
 }
 
+float Register::canvasWidth() const {
+    auto* r1 = rectOf(panel1);
+    engine::Canvas* canvas = r1 ? r1->rootCanvas() : nullptr;
+    return canvas ? canvas->canvasSize().x : engine::Canvas::screenSize().x;
+}
+
+void Register::fitSlideToWidth() {
+    auto* r1 = rectOf(panel1);
+    auto* r2 = rectOf(panel2);
+    const float width = canvasWidth();
+    if (!r1 || !r2 || width == slideWidth_) return;
+    // The page off the screen stays one canvas width away when the canvas changes (a tablet
+    // turned, a window resized), so that it never shows at the edge.
+    const bool firstPage = r2->anchoredPosition.x > pos1Ori.x;
+    slideWidth_ = width;
+    pos1 = pos1Ori - glm::vec2(width, 0.0f);
+    pos2Ori = glm::vec2(pos1Ori.x + width, r2->anchoredPosition.y);
+    pos2 = pos2Ori - glm::vec2(width, 0.0f);
+    if (registering1 || registering2) return;  // a slide under way ends at the new places
+    r1->anchoredPosition = firstPage ? pos1Ori : pos1;
+    r2->anchoredPosition = firstPage ? pos2Ori : pos2;
+}
+
 void Register::update() {
     isAVGChecked();
+    fitSlideToWidth();
     if (registering1) {
         if (slide(pos1Ori, pos1, pos2Ori, pos2)) {
             ElapsedTime = 0.0f;

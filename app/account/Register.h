@@ -65,6 +65,7 @@ public:
     glm::vec2 pos1{0.0f};
     glm::vec2 pos2Ori{0.0f};
     glm::vec2 pos2{0.0f};
+    float slideWidth_ = 0.0f;  // the canvas width the places above were made for
     bool registering1 = false;
     bool registering2 = false;
     bool isRegistered = false;
@@ -72,6 +73,9 @@ public:
 
     // The 14 values posted to the registration call, in the order the back end expects.
     Global::APIController::Values formValues() const;
+
+    float canvasWidth() const;
+    void fitSlideToWidth();
 
     bool isValidEmail();
     bool isValidName();

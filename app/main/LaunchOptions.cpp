@@ -1,5 +1,6 @@
 #include "app/main/LaunchOptions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -18,6 +19,32 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& args) {
         {"--privacy-document", [&](const std::string& v) { o.config.privacyDocumentUrl = v; }},
         {"--demo-bundles", [&](const std::string& v) { o.config.demoBundlesUrl = v; }},
         {"--ca-file", [&](const std::string& v) { o.config.caFile = v; }},
+        {"--screen", [&](const std::string& v) {
+             int w = 0, h = 0;
+             char extra = 0;
+             if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 64 || h < 64 || w > 16384 || h > 16384)
+                 o.error = "--screen takes WIDTHxHEIGHT in pixels (64 to 16384), not \"" + v + "\"";
+             else o.screenWidth = w, o.screenHeight = h;
+         }},
+        {"--density", [&](const std::string& v) {
+             char* end = nullptr;
+             double d = std::strtod(v.c_str(), &end);
+             if (!end || *end || !(d >= 50.0 && d <= 1000.0)) o.error = "--density takes the dpi (50 to 1000), not \"" + v + "\"";
+             else o.density = static_cast<float>(d);
+         }},
+        {"--insets", [&](const std::string& v) {
+             float t = 0, r = 0, b = 0, l = 0;
+             char extra = 0;
+             if (std::sscanf(v.c_str(), "%f,%f,%f,%f%c", &t, &r, &b, &l, &extra) != 4 || t < 0 || r < 0 || b < 0 || l < 0)
+                 o.error = "--insets takes TOP,RIGHT,BOTTOM,LEFT in pixels, not \"" + v + "\"";
+             else o.insets[0] = t, o.insets[1] = r, o.insets[2] = b, o.insets[3] = l;
+         }},
+        {"--keyboard-height", [&](const std::string& v) {
+             char* end = nullptr;
+             double k = std::strtod(v.c_str(), &end);
+             if (!end || *end || k < 0) o.error = "--keyboard-height takes pixels, not \"" + v + "\"";
+             else o.keyboardHeight = static_cast<float>(k);
+         }},
         {"--frames", [&](const std::string& v) {
              char* end = nullptr;
              long n = std::strtol(v.c_str(), &end, 10);
@@ -32,6 +59,7 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& args) {
         else if (a == "--headless") o.backend = Backend::Headless;
         else if (a == "--offscreen") o.backend = Backend::Offscreen;
         else if (a == "--offline") o.offline = true;
+        else if (a == "--gles") o.gles = true;
         else if (auto it = withValue.find(a); it != withValue.end()) {
             if (i + 1 >= args.size()) {
                 o.error = a + " needs a value";
@@ -65,6 +93,11 @@ Running:
                           1 an expectation failed, 2 a script error
   --data-dir DIR          the app's data folder (default: ~/.local/share/PartsView)
   --offline               behave as if the network were unreachable
+  --screen WxH            the screen in pixels (offscreen and headless; a window's size in points)
+  --density DPI           the screen's density (the UI keeps its physical size)
+  --insets T,R,B,L        safe-area margins in pixels, as in portrait (a notch, a home bar)
+  --keyboard-height PX    the on-screen keyboard a field being edited brings up (simulated)
+  --gles                  draw with OpenGL ES 3.0 instead of desktop GL 3.3
   --scene NAME            start in another scene (development)
   --assets DIR            the scene content folder (default: the source tree's assets/)
 

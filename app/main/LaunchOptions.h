@@ -17,6 +17,14 @@ struct LaunchOptions {
     std::string screenshot;
     std::string script;
     bool offline = false;
+    // A simulated device (offscreen and headless runs): screen in pixels (0: the backend's own),
+    // density in dpi (0: the backend's own), safe-area insets in pixels as in portrait.
+    int screenWidth = 0;
+    int screenHeight = 0;
+    float density = 0.0f;
+    float insets[4] = {0, 0, 0, 0};  // top, right, bottom, left
+    float keyboardHeight = 0.0f;      // the simulated on-screen keyboard's height in pixels
+    bool gles = false;                // OpenGL ES 3.0 instead of desktop GL 3.3
     AppConfig config = AppConfig::fromBuild();
 
     bool showHelp = false;

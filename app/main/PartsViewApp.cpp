@@ -7,6 +7,8 @@
 #include "BuildSettings.h"
 #include "app/core/AppConfig.h"
 #include "app/main/AppComponents.h"
+#include "app/main/LowMemoryResponder.h"
+#include "app/main/SessionKeeper.h"
 #include "app/viewer/PartLocator.h"
 #include "engine/assets/cache/BundleCache.h"
 #include "engine/automation/ScriptRunner.h"
@@ -34,6 +36,9 @@ std::filesystem::path PartsViewApp::defaultAssetsFolder() {
 PartsViewApp::PartsViewApp(LaunchOptions options) : options_(std::move(options)) {}
 
 PartsViewApp::~PartsViewApp() {
+    // Reaching here is a clean end (the user quit, or the run's frames or script ended); a
+    // system's kill of the paused app never does, and leaves the kept session for the next start.
+    if (session_) session_->quit();
     engine_.reset();  // scene teardown may still use the platform
     ui_.reset();
     net_.reset();
@@ -80,6 +85,11 @@ bool PartsViewApp::setUp(std::string& error) {
         error = "there is no scene named " + options_.firstScene;
         return false;
     }
+    session_ = std::make_unique<SessionKeeper>(platform_->dataFolder());
+    engine_->addModule(*session_);
+    session_->restore();
+    memory_ = std::make_unique<LowMemoryResponder>();
+    engine_->addModule(*memory_);
     engine_->loadScene(options_.firstScene);
     return true;
 }
@@ -91,12 +101,25 @@ bool PartsViewApp::makePlatform(std::string& error) {
     po.offline = options_.offline;
     // A person's desktop session has a key store; automated runs keep the key in a user-only file.
     po.useSystemKeyStore = options_.backend == LaunchOptions::Backend::Window;
+    po.density = options_.density;
+    po.insets = engine::ScreenInsets{options_.insets[0], options_.insets[1], options_.insets[2], options_.insets[3]};
+    po.keyboardHeight = options_.keyboardHeight;
+    const bool landscapeScreen = options_.screenWidth > options_.screenHeight;
     if (options_.backend == LaunchOptions::Backend::Headless) {
-        platform_ = std::make_unique<engine::HeadlessPlatform>(po);
+        auto headless = std::make_unique<engine::HeadlessPlatform>(po);
+        if (options_.screenWidth > 0)  // the platform keeps its portrait size and turns it
+            headless->setScreenSize(landscapeScreen ? glm::ivec2(options_.screenHeight, options_.screenWidth)
+                                                    : glm::ivec2(options_.screenWidth, options_.screenHeight));
+        platform_ = std::move(headless);
         return true;
     }
     engine::SdlPlatformOptions so;
     so.base = po;
+    so.gles = options_.gles;
+    if (options_.screenWidth > 0) {
+        so.width = landscapeScreen ? options_.screenHeight : options_.screenWidth;
+        so.height = landscapeScreen ? options_.screenWidth : options_.screenHeight;
+    }
     so.offscreen = options_.backend == LaunchOptions::Backend::Offscreen;
     try {
         platform_ = std::make_unique<engine::SdlPlatform>(so);

@@ -16,6 +16,9 @@ class UiModule;
 
 // The program: picks the backend, sets up the engine with its modules and the app's content,
 // and runs the first scene until the app quits, the frames run out or the script ends.
+class LowMemoryResponder;
+class SessionKeeper;
+
 class PartsViewApp {
 public:
     explicit PartsViewApp(LaunchOptions options);
@@ -41,4 +44,6 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::RenderModule> render_;
     std::unique_ptr<engine::UiModule> ui_;
+    std::unique_ptr<SessionKeeper> session_;
+    std::unique_ptr<LowMemoryResponder> memory_;
 };

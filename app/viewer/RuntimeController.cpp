@@ -160,6 +160,18 @@ void RuntimeController::pop() {
     Mementos.pop_back();
 }
 
+std::size_t RuntimeController::releaseOlderMementos() {
+    if (Mementos.size() <= kKeptOnLowMemory + 1) return 0;
+    const auto first = Mementos.begin() + 1, last = Mementos.end() - static_cast<std::ptrdiff_t>(kKeptOnLowMemory);
+    const auto released = static_cast<std::size_t>(last - first);
+    for (auto it = first; it != last; ++it)
+        if (GameObject* snapshot = it->machine.get()) GameObject::destroy(*snapshot);
+    Mementos.erase(first, last);
+    Log::line("[RuntimeController] Low memory: released " + std::to_string(released) + " older undo steps.");
+    SetBackAndResetVisibility();
+    return released;
+}
+
 void RuntimeController::UndoMemento() {
     if (!HasPreviousMemento()) {
         Log::line("[RuntimeController][UndoMemento] No previous memento found");

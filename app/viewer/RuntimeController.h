@@ -37,6 +37,10 @@ public:
     void UndoMemento();
     void ResetViewer();
     bool HasPreviousMemento() const { return Mementos.size() > 1; }
+    // Low memory: keeps the first snapshot (what reset returns to) and the last kKeptOnLowMemory,
+    // releasing those between; undo then steps back over fewer levels. Returns how many went.
+    std::size_t releaseOlderMementos();
+    static constexpr std::size_t kKeptOnLowMemory = 2;
     void SetBackAndResetVisibility();
 
 private:

@@ -149,6 +149,13 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.kind = K::ExpectScene;
             if (w.size() != 2) return fail("expect-scene takes NAME");
             c.name = w[1];
+        } else if (cmd == "pause" || cmd == "resume" || cmd == "low-memory" || cmd == "lose-context") {
+            c.kind = K::Lifecycle;
+            if (w.size() != 1) return fail(cmd + " takes nothing");
+            c.lifecycle = cmd == "pause"        ? LifecycleEvent::Pause
+                          : cmd == "resume"     ? LifecycleEvent::Resume
+                          : cmd == "low-memory" ? LifecycleEvent::LowMemory
+                                                : LifecycleEvent::ContextLost;
         } else if (cmd == "quit") {
             c.kind = K::Quit;
             if (w.size() != 1) return fail("quit takes nothing");

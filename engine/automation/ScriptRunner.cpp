@@ -156,6 +156,9 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
         case K::Quit:
             engine_.platform().requestQuit();
             return Outcome::Quit;
+        case K::Lifecycle:
+            engine_.platform().simulateLifecycleEvent(c.lifecycle);
+            return go(1);
     }
     return Outcome::Error;
 }

@@ -111,6 +111,10 @@ void Engine::runFrame() {
     InputState& input = Input::mutableState();  // 2
     input.beginFrame();
     platform_.pollEvents(input);
+    for (LifecycleEvent e : platform_.takeLifecycleEvents()) {
+        Log::line(std::string("[Engine] Life cycle: ") + lifecycleName(e));
+        for (auto* m : modules_) m->lifecycle(e);
+    }
     InputInjector::applyTo(input);
     Input::latchForFixedStep();
 
@@ -166,6 +170,16 @@ int Engine::run(std::optional<std::uint64_t> maxFrames) {
         ++frames;
     }
     return 0;
+}
+
+const char* lifecycleName(LifecycleEvent event) {
+    switch (event) {
+        case LifecycleEvent::Pause: return "pause";
+        case LifecycleEvent::Resume: return "resume";
+        case LifecycleEvent::LowMemory: return "low-memory";
+        case LifecycleEvent::ContextLost: return "lose-context";
+    }
+    return "?";
 }
 
 void SceneManager::loadScene(const std::string& name) { Engine::current().loadScene(name); }

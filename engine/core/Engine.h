@@ -15,6 +15,9 @@ namespace engine {
 
 class Platform;
 
+// The script and log word for a life-cycle event ("pause", "resume", "low-memory", "lose-context").
+const char* lifecycleName(LifecycleEvent event);
+
 struct EngineOptions {
     std::filesystem::path scenesFolder;  // holds <SceneName>.json
     double fixedStep = 0.02;             // seconds per fixed step

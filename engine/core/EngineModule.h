@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Platform.h"
+
 namespace engine {
 
 // A subsystem that takes part in the frame (network, rendering, UI, physics). Hooks run at the
@@ -9,6 +11,7 @@ class EngineModule {
 public:
     virtual ~EngineModule() = default;
     virtual void sceneLoaded() {}    // step 1, after the new scene's creation hooks (UI layout)
+    virtual void lifecycle(LifecycleEvent) {}  // step 2, for each of the platform's life-cycle events
     virtual void beforeUpdates() {}  // step 5, before the per-frame updates (UI input, network polls)
     virtual void draw() {}           // step 7, only on a platform that renders
     virtual void endFrame() {}       // step 9, after the destroy queue is flushed

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -16,6 +17,22 @@ enum class Orientation { Portrait, Landscape };
 // The device family the app runs as: what decides, for example, which bundle to download and
 // whether there is a mouse wheel.
 enum class PlatformFamily { Desktop, Android, IPhone };
+
+// The parts of the screen that system bars, a notch or a home bar cover, in pixels of the
+// current orientation.
+struct ScreenInsets {
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    float left = 0.0f;
+};
+
+// What the system tells the app about its life on a phone: it goes to the background (and may be
+// killed there without a word), comes back, runs short of memory, or loses its GL context.
+enum class LifecycleEvent { Pause, Resume, LowMemory, ContextLost };
+
+// The kind of on-screen keyboard a text field asks for.
+enum class KeyboardType { Text, Email, Phone, Number, Decimal, Password };
 
 struct DeviceFacts {
     std::string operatingSystem;  // name and version, as the system reports them
@@ -42,12 +59,26 @@ public:
 
     // The window or screen size in pixels.
     virtual glm::ivec2 screenSize() const = 0;
-    // Pixel density relative to a 160 dpi screen; 1 on desktop.
+    // Pixels per density-independent point (the screen's dpi / 160).
     virtual float dpiScale() const { return 1.0f; }
+    // The safe area's margins in pixels (notch, status bar, home bar); none on a desktop.
+    virtual ScreenInsets safeAreaInsets() const { return {}; }
     virtual Orientation orientation() const = 0;
     virtual void setOrientation(Orientation orientation) = 0;
     // Asks the system's on-screen keyboard to show (touch devices) or hide.
     virtual void setTextInputActive(bool active) = 0;
+    // Where the field being edited is (pixels, origin bottom left), so that the system keeps it
+    // clear of its keyboard and places composition windows beside it; and which keyboard it wants.
+    virtual void setTextInputArea(glm::vec2 /*min*/, glm::vec2 /*max*/, KeyboardType /*type*/) {}
+    // The height in pixels the on-screen keyboard covers at the bottom of the screen (0: none).
+    virtual float keyboardHeight() const { return 0.0f; }
+
+    // Life-cycle events that arrived since the last call, oldest first; the engine hands them to
+    // its modules and components every frame.
+    virtual std::vector<LifecycleEvent> takeLifecycleEvents() { return {}; }
+    // Simulates an event of the system (scripts and tests); a backend may act on it too (the SDL
+    // backend makes a new GL context on ContextLost).
+    virtual void simulateLifecycleEvent(LifecycleEvent event) = 0;
 
     // Opens an address in the system browser, dialer or viewer; never through a shell.
     virtual void openAddress(const std::string& address) = 0;

@@ -7,7 +7,7 @@ namespace {
 
 // One queued action; a plain record rather than a variant keeps GCC 12's flow analysis quiet.
 struct Action {
-    enum class Kind { Move, Button, Touch, Scroll, Back, Text, Key } kind = Kind::Move;
+    enum class Kind { Move, Button, Touch, Scroll, Back, Text, Compose, Key } kind = Kind::Move;
     glm::vec2 p{0.0f};
     int number = 0;  // button or finger
     bool pressed = false;
@@ -50,6 +50,11 @@ void InputInjector::scroll(float amount) {
 void InputInjector::back() { queue().push_back(make(K::Back)); }
 void InputInjector::text(const std::string& s) {
     Action a = make(K::Text);
+    a.text = s;
+    queue().push_back(a);
+}
+void InputInjector::compose(const std::string& s) {
+    Action a = make(K::Compose);
     a.text = s;
     queue().push_back(a);
 }
@@ -136,7 +141,15 @@ void InputInjector::applyTo(InputState& s) {
             case K::Back:
                 s.backDown = true;
                 break;
-            case K::Text: s.text += a.text; break;
+            case K::Text:
+                s.text += a.text;
+                s.composition.clear();  // typed text ends a composition, as an input method does
+                s.compositionChanged = true;
+                break;
+            case K::Compose:
+                s.composition = a.text;
+                s.compositionChanged = true;
+                break;
             case K::Key:
                 s.keys.push_back(a.key);
                 s.events.push_back(GuiEvent::make(GuiEventType::KeyDown, s.pointer));

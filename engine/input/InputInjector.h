@@ -22,6 +22,8 @@ public:
     static void scroll(float amount);
     static void back();
     static void text(const std::string& utf8);
+    // The input method's text being composed (shown in the field, not yet typed); "" ends it.
+    static void compose(const std::string& utf8);
     static void key(Key key);
 
     // Frame loop: applies and clears the queue.

@@ -50,6 +50,10 @@ struct InputState {
     bool backDown = false;     // the back key (Escape on desktop) went down this frame
     bool backHeld = false;
     std::string text;          // text typed this frame (UTF-8)
+    // The input method's text being composed (not yet typed; kept until it changes) and whether
+    // it changed this frame.
+    std::string composition;
+    bool compositionChanged = false;
     std::vector<Key> keys;     // editing keys pressed this frame
     std::vector<GuiEvent> events;  // this frame's pointer, wheel and key events, in order
 
@@ -59,6 +63,7 @@ struct InputState {
         scroll = 0.0f;
         backDown = false;
         text.clear();
+        compositionChanged = false;
         keys.clear();
         events.clear();
         // Ended touches leave; the rest are stationary until the backend moves them.

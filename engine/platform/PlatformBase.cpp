@@ -41,6 +41,23 @@ std::string osReleaseName() {
 
 }  // namespace
 
+float PlatformBase::dpiScale() const { return options_.density > 0.0f ? options_.density / 160.0f : defaultDpiScale(); }
+
+ScreenInsets PlatformBase::safeAreaInsets() const {
+    const ScreenInsets& p = options_.insets;
+    if (orientation() == Orientation::Portrait) return p;
+    // Turned a quarter to the left: the top edge goes to the left, the right edge to the top.
+    return ScreenInsets{p.right, p.bottom, p.left, p.top};
+}
+
+std::vector<LifecycleEvent> PlatformBase::takeLifecycleEvents() {
+    std::vector<LifecycleEvent> out;
+    out.swap(lifecycle_);
+    return out;
+}
+
+void PlatformBase::simulateLifecycleEvent(LifecycleEvent event) { queueLifecycleEvent(event); }
+
 std::filesystem::path PlatformBase::defaultDataFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "PartsView";
     std::string home;

@@ -43,10 +43,29 @@ bool RenderModule::setUp() {
     return true;
 }
 
+void RenderModule::lifecycle(LifecycleEvent event) {
+    if (event == LifecycleEvent::LowMemory) {
+        if (gl_) gl_->collectGarbage();
+        return;
+    }
+    if (event != LifecycleEvent::ContextLost) return;
+    // Every program, buffer, texture and frame buffer went with the old context. The GPU copies
+    // are made again from the meshes and pictures the scene still holds, on the next draw. The
+    // old names mean nothing in the new context, so deleting them frees nothing and hurts nothing.
+    target_.reset();
+    gl_.reset();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    tried_ = false;
+    ready_ = false;
+    drewThisFrame_ = false;
+    ++contextsMade_;
+}
+
 void RenderModule::draw() {
     drewThisFrame_ = false;
     if (!platform_.renders()) return;
-    if (!tried_) setUp();
+    if (!tried_ && setUp() && contextsMade_ > 0) Log::line("[Render] Every GPU resource was made again for the new context.");
     if (!ready_) return;
     glm::ivec2 size = platform_.screenSize();
     if (!target_->ensure(size, options_.msaaSamples)) return;

@@ -36,6 +36,8 @@ public:
     // The module of the running program (the last one made), or nullptr.
     static RenderModule* current();
 
+    // A lost context: everything on the GPU is made again; low memory: unused GPU copies go.
+    void lifecycle(LifecycleEvent event) override;
     void draw() override;
     void endFrame() override;
 
@@ -67,6 +69,7 @@ private:
     bool drewThisFrame_ = false;
     bool reportedError_ = false;
     std::uint64_t frames_ = 0;
+    int contextsMade_ = 0;  // contexts after the first
 };
 
 }  // namespace engine

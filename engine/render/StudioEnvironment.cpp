@@ -91,10 +91,25 @@ bool StudioEnvironment::upload() {
                 const auto basis = shBasis(d);
                 for (std::size_t k = 0; k < 9; ++k) sh[k] += l * (basis[k] * w);
             }
-        glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGB16F, kSize, kSize, 0, GL_RGB, GL_FLOAT,
-                     texels.data());
+        // The mip levels are averaged here: OpenGL ES cannot generate them for a half-float
+        // format it cannot render to, and a 2x2 box is what the desktop driver would make.
+        const auto target = static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
+        std::vector<float> level = texels;
+        for (int size = kSize, lod = 0; size >= 1; size /= 2, ++lod) {
+            glTexImage2D(target, lod, GL_RGB16F, size, size, 0, GL_RGB, GL_FLOAT, level.data());
+            if (size == 1) break;
+            const int half = size / 2;
+            std::vector<float> next(static_cast<std::size_t>(half * half * 3));
+            for (int y = 0; y < half; ++y)
+                for (int x = 0; x < half; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        auto at = [&](int xx, int yy) { return level[static_cast<std::size_t>((yy * size + xx) * 3 + c)]; };
+                        next[static_cast<std::size_t>((y * half + x) * 3 + c)] =
+                            0.25f * (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1));
+                    }
+            level = std::move(next);
+        }
     }
-    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})

@@ -23,12 +23,27 @@ glm::vec2 Canvas::effectiveReference() const {
 
 float Canvas::scaleFactor() const {
     glm::vec2 s = screenSize();
+    float density = Engine::exists() ? Engine::current().platform().dpiScale() * kPointsPerUnit : 1.0f;
+    if (!(density > 0.0f)) density = 1.0f;
+    // The room the scenes are made for: the reference's width and most of its height, shrunk
+    // into when a small screen at its density would not hold it.
     glm::vec2 ref = effectiveReference();
-    float logW = std::log2(s.x / ref.x), logH = std::log2(s.y / ref.y);
-    return std::exp2(logW + (logH - logW) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
+    glm::vec2 minimum(ref.x, ref.y * kMinimumHeightShare);
+    float fit = std::min(s.x / minimum.x, s.y / minimum.y);
+    return std::min(density, fit);
 }
 
 glm::vec2 Canvas::canvasSize() const { return screenSize() / scaleFactor(); }
+
+UiRect Canvas::safeRect() const {
+    glm::vec2 size = canvasSize();
+    if (!Engine::exists()) return UiRect{glm::vec2(0.0f), size};
+    ScreenInsets in = Engine::current().platform().safeAreaInsets();
+    float s = scaleFactor();
+    UiRect r{glm::vec2(in.left, in.bottom) / s, size - glm::vec2(in.right, in.top) / s};
+    r.max = glm::max(r.max, r.min);
+    return r;
+}
 
 bool Canvas::displayOff(const GameObject& o) {
     const Canvas* c = o.getComponent<Canvas>();

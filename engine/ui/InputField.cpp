@@ -33,6 +33,7 @@ bool InputField::parseContentType(const std::string& name, ContentType& out) {
     else if (name == "Email" || name == "EmailAddress") out = ContentType::Email;
     else if (name == "Integer" || name == "IntegerNumber") out = ContentType::Integer;
     else if (name == "Decimal" || name == "DecimalNumber") out = ContentType::Decimal;
+    else if (name == "Phone" || name == "TelephoneNumber") out = ContentType::Phone;
     else return false;
     return true;
 }
@@ -66,9 +67,27 @@ std::string InputField::shownText() const {
     return std::string(countChars(text_), '*');
 }
 
+KeyboardType InputField::keyboardType() const {
+    switch (contentType_) {
+        case ContentType::Email: return KeyboardType::Email;
+        case ContentType::Integer: return KeyboardType::Number;
+        case ContentType::Decimal: return KeyboardType::Decimal;
+        case ContentType::Phone: return KeyboardType::Phone;
+        case ContentType::Password: return KeyboardType::Password;
+        case ContentType::Standard: break;
+    }
+    return KeyboardType::Text;
+}
+
 void InputField::forceLabelUpdate() {
-    if (Text* label = textLabel()) label->text = shownText();
-    if (Text* ph = placeholderLabel()) ph->setEnabled(text_.empty());
+    if (Text* label = textLabel()) {
+        std::string shown = shownText();
+        // A password's composition is never shown; the characters appear masked once typed.
+        if (!composition_.empty() && contentType_ != ContentType::Password)
+            shown.insert(std::min(caret_, shown.size()), composition_);
+        label->text = shown;
+    }
+    if (Text* ph = placeholderLabel()) ph->setEnabled(text_.empty() && composition_.empty());
 }
 
 void InputField::activateInputField() {
@@ -82,6 +101,8 @@ void InputField::activateInputField() {
 void InputField::deactivateInputField() {
     if (!focused_) return;
     focused_ = false;
+    composition_.clear();
+    forceLabelUpdate();
     setKeyboard(false);
     onEndEdit.invoke(text_);
 }
@@ -91,6 +112,7 @@ bool InputField::accepts(char32_t c) const {
     switch (contentType_) {
         case ContentType::Integer: return (c >= '0' && c <= '9') || c == '-';
         case ContentType::Decimal: return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ',';
+        case ContentType::Phone: return (c >= '0' && c <= '9') || c == '+' || c == ' ' || c == '-' || c == '(' || c == ')';
         default: return true;
     }
 }
@@ -141,8 +163,10 @@ void InputField::selectedInput(const InputState& input) {
             case Key::Tab: break;  // moves the selection (UI module)
         }
     }
+    bool composed = input.compositionChanged && input.composition != composition_;
+    if (composed) composition_ = input.composition;
+    if (text_ != before || composed) forceLabelUpdate();
     if (text_ != before) {
-        forceLabelUpdate();
         onValueChanged.invoke(text_);
     }
     if (end) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Platform.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine {
@@ -19,7 +20,7 @@ class Text;
 // then fires onSubmit, so a form can send on Enter without sending whenever the focus moves.
 class InputField : public Selectable {
 public:
-    enum class ContentType { Standard, Password, Email, Integer, Decimal };
+    enum class ContentType { Standard, Password, Email, Integer, Decimal, Phone };
 
     Event onValueChanged;  // the new text, once per frame that changed it
     Event onEndEdit;       // the text, when editing ends
@@ -38,6 +39,10 @@ public:
     // What the label shows: the text, or one '*' per character for passwords.
     std::string shownText() const;
     bool isFocused() const { return focused_; }
+    // The input method's text being composed at the caret (shown in the label, not yet typed).
+    const std::string& composition() const { return composition_; }
+    // The on-screen keyboard this field asks for.
+    KeyboardType keyboardType() const;
     std::size_t caretPosition() const { return caret_; }  // a byte offset into text()
     void activateInputField();
     void deactivateInputField();
@@ -58,6 +63,7 @@ public:
 private:
     bool accepts(char32_t c) const;
     std::string text_;
+    std::string composition_;
     ContentType contentType_ = ContentType::Standard;
     bool focused_ = false;
     std::size_t caret_ = 0;

@@ -26,15 +26,31 @@ float RectTransform::scaleFactor() const {
     return c ? c->scaleFactor() : 1.0f;
 }
 
+bool RectTransform::isScreenBackdrop() const {
+    if (anchorMin != glm::vec2(0.0f) || anchorMax != glm::vec2(1.0f) || sizeDelta != glm::vec2(0.0f) ||
+        anchoredPosition != glm::vec2(0.0f))
+        return false;
+    const RectTransform* parentRect = above(gameObject());
+    if (!parentRect) return false;
+    auto* canvas = parentRect->gameObject().getComponent<Canvas>();
+    return canvas && canvas->isRootCanvas();
+}
+
+UiRect RectTransform::layoutRect() const {
+    if (auto* canvas = gameObject().getComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->safeRect();
+    if (isScreenBackdrop()) return rootCanvas()->safeRect();
+    return canvasRect();
+}
+
 UiRect RectTransform::canvasRect() const {
     const GameObject& self = gameObject();
     if (auto* canvas = self.getComponent<Canvas>(); canvas && canvas->isRootCanvas())
         return UiRect{glm::vec2(0.0f), canvas->canvasSize()};
+    if (isScreenBackdrop()) return UiRect{glm::vec2(0.0f), rootCanvas()->canvasSize()};
     UiRect parent;
-    const RectTransform* parentRect = nullptr;
-    for (const GameObject* o = self.parent(); o && !parentRect; o = o->parent()) parentRect = o->getComponent<RectTransform>();
+    const RectTransform* parentRect = above(self);
     if (parentRect) {
-        parent = parentRect->canvasRect();
+        parent = parentRect->layoutRect();
     } else {
         Canvas* c = rootCanvas();
         parent = UiRect{glm::vec2(0.0f), c ? c->canvasSize() : Canvas::screenSize()};
@@ -50,7 +66,14 @@ UiRect RectTransform::canvasRect() const {
     return r;
 }
 
-UiRect RectTransform::screenRect() const { return canvasRect().scaled(scaleFactor()); }
+UiRect RectTransform::screenRect() const {
+    UiRect r = canvasRect().scaled(scaleFactor());
+    if (Canvas* c = rootCanvas()) {
+        r.min += c->screenOffset;
+        r.max += c->screenOffset;
+    }
+    return r;
+}
 
 glm::mat4 RectTransform::contentToScreen() const {
     float s = scaleFactor();

@@ -27,6 +27,11 @@ public:
 
     // The element's rectangle in canvas units of its root canvas (origin bottom left).
     UiRect canvasRect() const;
+    // The rectangle its children are placed in: its own, or the safe area for a root canvas and
+    // for a backdrop stretched over one.
+    UiRect layoutRect() const;
+    // A plain backdrop over the whole screen: a root canvas's child, stretched with no offsets.
+    bool isScreenBackdrop() const;
     // The same in screen pixels (origin bottom left).
     UiRect screenRect() const;
     // The pivot point in screen pixels.

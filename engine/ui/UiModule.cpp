@@ -15,6 +15,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/UiComponents.h"
 #include "engine/ui/UiPainter.h"
 #include "engine/ui/UiRaycaster.h"
@@ -115,6 +116,38 @@ void UiModule::pointerUp(glm::vec2 p) {
     if (UiRaycaster::selectableAt(p) == target && target->isInteractable()) target->click();
 }
 
+void UiModule::lifecycle(LifecycleEvent event) {
+    if (event != LifecycleEvent::ContextLost) return;
+    // The old names are gone with their context; deleting them in the new one frees nothing.
+    painter_.reset();
+    painterFailed_ = false;
+}
+
+void UiModule::followEditedField() {
+    GameObject* selected = EventSystem::selectedObject();
+    auto* field = selected ? selected->getComponent<InputField>() : nullptr;
+    auto* rect = selected ? selected->getComponent<RectTransform>() : nullptr;
+    Canvas* canvas = rect ? rect->rootCanvas() : nullptr;
+    auto previous = std::static_pointer_cast<Canvas>(lifted_.lock());
+    if (previous && previous.get() != canvas) previous->screenOffset = glm::vec2(0.0f);
+    if (!field || !field->isFocused() || !canvas) {
+        if (canvas) canvas->screenOffset = glm::vec2(0.0f);
+        lifted_.reset();
+        return;
+    }
+    lifted_ = canvas->weak_from_this();
+    // Where the field would be unlifted, and how far up it must go to clear the keyboard.
+    UiRect r = rect->screenRect();
+    r.min -= canvas->screenOffset;
+    r.max -= canvas->screenOffset;
+    const float margin = Theme::controlSpacing * canvas->scaleFactor();
+    const float keyboard = platform_.keyboardHeight();
+    float lift = keyboard > 0.0f ? std::max(0.0f, keyboard + margin - r.min.y) : 0.0f;
+    lift = std::min(lift, std::max(0.0f, Canvas::screenSize().y - margin - r.max.y + lift));  // never past the top
+    canvas->screenOffset = glm::vec2(0.0f, lift);
+    platform_.setTextInputArea(r.min + canvas->screenOffset, r.max + canvas->screenOffset, field->keyboardType());
+}
+
 void UiModule::beforeUpdates() {
     const InputState& input = Input::state();
     for (const GuiEvent& e : input.events) {
@@ -137,13 +170,15 @@ void UiModule::beforeUpdates() {
     }
     GameObject* selected = EventSystem::selectedObject();
     Selectable* s = selected ? selected->getComponent<Selectable>() : nullptr;
-    if (!s) return;
-    s->selectedInput(input);
-    for (Key k : input.keys)
-        if (k == Key::Tab) {
-            if (Selectable* next = s->findSelectableOnDown()) next->select();
-            break;
-        }
+    if (s) {
+        s->selectedInput(input);
+        for (Key k : input.keys)
+            if (k == Key::Tab) {
+                if (Selectable* next = s->findSelectableOnDown()) next->select();
+                break;
+            }
+    }
+    followEditedField();
 }
 
 void UiModule::paint(glm::ivec2 size) {

@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/EngineModule.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Handle.h"
 
 namespace engine {
@@ -35,6 +36,8 @@ public:
 
     void sceneLoaded() override;
     void beforeUpdates() override;
+    // A lost GL context takes the UI's GPU objects with it: they are made again on the next paint.
+    void lifecycle(LifecycleEvent event) override;
 
     // Automation. The centre in screen pixels (bottom-left origin) of an active object: a UI
     // element's rectangle, or else the box around the active renderers of its subtree: as drawn
@@ -52,6 +55,8 @@ private:
     void pointerDrag(glm::vec2 p);
     void pointerUp(glm::vec2 p);
     void paint(glm::ivec2 size);
+    // Tells the platform where the edited field is and lifts its canvas above the keyboard.
+    void followEditedField();
 
     Platform& platform_;
     RenderModule* render_;
@@ -62,6 +67,7 @@ private:
     glm::vec2 pressAt_{0.0f};
     glm::vec2 lastAt_{0.0f};
     bool scrolling_ = false;
+    std::weak_ptr<Component> lifted_;  // the canvas lifted above the keyboard
 };
 
 }  // namespace engine

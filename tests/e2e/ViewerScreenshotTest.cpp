@@ -60,29 +60,34 @@ void serveDemoBundles(const ServerProcess& server) {
 TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) {
     ServerProcess server;
     serveDemoBundles(server);
-    TempFolder folder;
-    AppRun app(server, folder.path() / "data");
-    const auto shot = folder.path() / "viewer.png";
-    auto run = app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
-                          "tap DemoClose\nwait 0.2\nscreenshot " +
-                              shot.string() + "\n",
-                          {"--offscreen"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    // PV_RENDER_SHOTS=folder keeps the picture for a person to look at.
-    if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
-        std::filesystem::copy_file(shot, std::filesystem::path(dir) / "Viewer.png", std::filesystem::copy_options::overwrite_existing);
+    // On desktop GL 3.3 and on OpenGL ES 3, the phones' API.
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--offscreen"}, {"--offscreen", "--gles"}}) {
+        SCOPED_TRACE(extra.back());
+        TempFolder folder;
+        AppRun app(server, folder.path() / "data");
+        const auto shot = folder.path() / "viewer.png";
+        auto run = app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+                              "tap DemoClose\nwait 0.2\nscreenshot " +
+                                  shot.string() + "\n",
+                              extra);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // PV_RENDER_SHOTS=folder keeps the picture for a person to look at.
+        if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
+            std::filesystem::copy_file(shot, std::filesystem::path(dir) / (extra.size() > 1 ? "Viewer-gles.png" : "Viewer.png"),
+                                       std::filesystem::copy_options::overwrite_existing);
 
-    const Picture p = Picture::load(shot);
-    ASSERT_GT(p.w, 0) << "no screenshot";
-    ASSERT_GT(p.w, p.h) << "the viewer is landscape";
+        const Picture p = Picture::load(shot);
+        ASSERT_GT(p.w, 0) << "no screenshot";
+        ASSERT_GT(p.w, p.h) << "the viewer is landscape";
 
-    // The middle third holds the machine; the outer edges show the background only.
-    EXPECT_GT(p.modelShare(p.w / 3, p.h / 3, 2 * p.w / 3, 2 * p.h / 3), 0.10);
-    EXPECT_LT(p.modelShare(p.w - p.w / 10, p.h / 4, p.w, 3 * p.h / 4), 0.02);
-    EXPECT_LT(p.modelShare(0, p.h - p.h / 10, p.w / 4, p.h), 0.02);
-    // No loading overlay: it would darken the top right corner, which is plain background.
-    glm::vec3 corner = p.at(p.w - 20, 20);
-    EXPECT_GT(corner.r, 200);
+        // The middle third holds the machine; the outer edges show the background only.
+        EXPECT_GT(p.modelShare(p.w / 3, p.h / 3, 2 * p.w / 3, 2 * p.h / 3), 0.10);
+        EXPECT_LT(p.modelShare(p.w - p.w / 10, p.h / 4, p.w, 3 * p.h / 4), 0.02);
+        EXPECT_LT(p.modelShare(0, p.h - p.h / 10, p.w / 4, p.h), 0.02);
+        // No loading overlay: it would darken the top right corner, which is plain background.
+        glm::vec3 corner = p.at(p.w - 20, 20);
+        EXPECT_GT(corner.r, 200);
+    }
 }
 
 TEST(BasketScreenshot, APartAddedTwiceOnTheDemoMachineShowsAsOneRowOfTwoWithItsPicture) {

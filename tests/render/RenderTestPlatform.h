@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ inline engine::SdlPlatform& platform() {
     static engine::SdlPlatform* p = [] {
         engine::SdlPlatformOptions o;
         o.offscreen = true;
+        // PV_GLES=1: the same tests on OpenGL ES 3 (CTest runs the suite on both APIs).
+        const char* gles = std::getenv("PV_GLES");
+        o.gles = gles && *gles && *gles != '0';
         o.width = 540;  // half the reference canvas: quick on a software rasteriser
         o.height = 960;
         o.base.dataFolder = tempDir() / "data";

@@ -276,3 +276,29 @@ TEST_F(Viewer, TheOrbitSpeedSetInTheSettingsChangesHowFarTheSameDragTurnsTheMach
     EXPECT_NEAR(slow, 100.0f * 0.02f * 5.0f * 0.1f, 0.05f);
     EXPECT_NEAR(fast, 100.0f * 0.02f * 5.0f * 2.0f, 0.5f);
 }
+
+TEST_F(Viewer, LowMemoryReleasesTheOlderUndoStepsButKeepsResetAndTheLastFew) {
+    open(std::make_shared<Machine>(0, "cratewise.glb", "Cratewise", 2));
+    ASSERT_NE(RuntimeController::RC, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        GameObject* model = displayed();
+        ASSERT_NE(model, nullptr);
+        ASSERT_GT(model->childCount(), 0u) << "level " << i;
+        rc().SaveMemento(model->child(0).transform(), true);
+        t.frames(1);
+    }
+    ASSERT_EQ(rc().Mementos.size(), 4u);
+    std::vector<GameObject*> before;
+    for (const auto& m : rc().Mementos) before.push_back(m.machine.get());
+
+    EXPECT_EQ(rc().releaseOlderMementos(), 1u);
+    t.frames(1);
+    ASSERT_EQ(rc().Mementos.size(), 3u);
+    EXPECT_EQ(rc().Mementos[0].machine.get(), before[0]);  // reset still returns to the whole machine
+    for (std::size_t i = 1; i < 3; ++i) EXPECT_EQ(rc().Mementos[i].machine.get(), before[i + 1]);
+    EXPECT_EQ(rc().releaseOlderMementos(), 0u) << "nothing more to let go";
+
+    GameObject::find("Overlay")->getComponent<InputController>()->resetMachine();
+    t.frames(1);
+    EXPECT_EQ(displayed()->name(), "Cratewise");
+}

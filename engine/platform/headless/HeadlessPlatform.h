@@ -29,6 +29,9 @@ public:
     // Logged as "[Platform] Open address: " followed by the address.
     void openAddress(const std::string& address) override;
 
+protected:
+    bool keyboardShown() const override { return textInputActive_; }
+
 private:
     glm::ivec2 portraitSize_{1080, 1920};
     double clock_ = 0.0;

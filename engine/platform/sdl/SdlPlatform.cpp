@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 
 #include <algorithm>
+#include <string>
 #include <stdexcept>
 
 #include <SDL2/SDL.h>
@@ -9,8 +10,19 @@
 #include "engine/input/InputInjector.h"
 #include "engine/input/InputState.h"
 
+#if defined(__APPLE__)
+#include <TargetConditionals.h>
+#endif
+
 namespace engine {
 namespace {
+
+// Phones and tablets have OpenGL ES only: their builds always ask for it.
+#if defined(__ANDROID__) || (defined(__APPLE__) && TARGET_OS_IPHONE)
+constexpr bool kDeviceHasGlesOnly = true;
+#else
+constexpr bool kDeviceHasGlesOnly = false;
+#endif
 
 std::optional<Key> editingKey(SDL_Keycode k) {
     switch (k) {
@@ -38,9 +50,10 @@ SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : PlatformBase(optio
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("SDL could not start its video: ") + SDL_GetError());
 
+    gles_ = options.gles || kDeviceHasGlesOnly;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles_ ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -64,20 +77,43 @@ SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : PlatformBase(optio
         SDL_Quit();
         throw std::runtime_error("SDL could not open a window: " + why);
     }
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-        std::string why = SDL_GetError();
+    if (std::string why; !makeContext(why)) {
         SDL_DestroyWindow(window_);
         SDL_Quit();
-        throw std::runtime_error("SDL could not make a GL 3.3 core context: " + why);
+        throw std::runtime_error(std::string("SDL could not make a ") + (gles_ ? "GL ES 3.0" : "GL 3.3 core") + " context: " + why);
     }
-    SDL_GL_MakeCurrent(window_, context_);
     if (offscreen_) SDL_SetWindowSize(window_, size.x, size.y);
     SDL_GL_SetSwapInterval(offscreen_ ? 0 : 1);
     SDL_StopTextInput();  // on only while a text field is being edited
     clockStart_ = SDL_GetPerformanceCounter();
     Log::line(std::string("[Platform] SDL ") + SDL_GetCurrentVideoDriver() + ", window " + std::to_string(size.x) + "x" +
               std::to_string(size.y));
+}
+
+bool SdlPlatform::makeContext(std::string& why) {
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        why = SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    return true;
+}
+
+void SdlPlatform::simulateLifecycleEvent(LifecycleEvent event) {
+    if (event == LifecycleEvent::ContextLost) {
+        // Everything the old context held is gone at once, as when a phone takes it away.
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        if (std::string why; !makeContext(why)) {
+            Log::line("[Platform] No new GL context could be made: " + why);
+            requestQuit();
+            return;
+        }
+        SDL_GL_SetSwapInterval(offscreen_ ? 0 : 1);
+        Log::line("[Platform] The GL context was lost and made again.");
+    }
+    queueLifecycleEvent(event);
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -97,10 +133,19 @@ glm::ivec2 SdlPlatform::screenSize() const {
     return {w, h};
 }
 
-float SdlPlatform::dpiScale() const {
-    if (family() == PlatformFamily::Desktop) return 1.0f;
+float SdlPlatform::defaultDpiScale() const {
+    // Offscreen: the reference screen's density, so screenshots keep their look.
+    if (offscreen_) return kReferencePixelsPerPoint;
+    if (family() == PlatformFamily::Desktop) {
+        // A desktop window of 540 x 960 points shows the reference canvas at half size (as it
+        // always has); a bigger window shows more room, a high-dpi one more pixels per point.
+        int ww = 1, wh = 1, pw = 1, ph = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GL_GetDrawableSize(window_, &pw, &ph);
+        return kReferencePixelsPerPoint * 0.5f * static_cast<float>(pw) / static_cast<float>(std::max(ww, 1));
+    }
     float ddpi = 0;
-    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) return 1.0f;
+    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) return kReferencePixelsPerPoint;
     return ddpi / 160.0f;
 }
 
@@ -175,7 +220,20 @@ void SdlPlatform::pollEvents(InputState& input) {
                 if (phase == TouchPhase::Ended) fingers_.erase(e.tfinger.fingerId);
                 break;
             }
-            case SDL_TEXTINPUT: input.text += e.text.text; break;
+            case SDL_TEXTINPUT:
+                input.text += e.text.text;
+                input.composition.clear();
+                input.compositionChanged = true;
+                break;
+            case SDL_TEXTEDITING:
+                input.composition = e.edit.text;
+                input.compositionChanged = true;
+                break;
+            case SDL_APP_WILLENTERBACKGROUND: queueLifecycleEvent(LifecycleEvent::Pause); break;
+            case SDL_APP_DIDENTERFOREGROUND: queueLifecycleEvent(LifecycleEvent::Resume); break;
+            case SDL_APP_LOWMEMORY: queueLifecycleEvent(LifecycleEvent::LowMemory); break;
+            // SDL's word for "the GPU's objects are gone" (a phone's context loss).
+            case SDL_RENDER_DEVICE_RESET: queueLifecycleEvent(LifecycleEvent::ContextLost); break;
             case SDL_KEYDOWN: {
                 SDL_Keycode k = e.key.keysym.sym;
                 if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
@@ -204,6 +262,11 @@ void SdlPlatform::applySize() {
     SDL_SetWindowSize(window_, s.x, s.y);
 }
 
+void SdlPlatform::setPortraitSize(glm::ivec2 portrait) {
+    portraitPoints_ = portrait;
+    applySize();
+}
+
 void SdlPlatform::setOrientation(Orientation orientation) {
     if (orientation == orientation_) return;
     orientation_ = orientation;
@@ -214,6 +277,23 @@ void SdlPlatform::setTextInputActive(bool active) {
     textInput_ = active;
     if (active) SDL_StartTextInput();
     else SDL_StopTextInput();
+}
+
+void SdlPlatform::setTextInputArea(glm::vec2 min, glm::vec2 max, KeyboardType type) {
+    PlatformBase::setTextInputArea(min, max, type);
+    // SDL wants window points with the origin at the top left. SDL 2 has no keyboard-type hint of
+    // its own; the Android and iOS builds pass the type on in their activity glue.
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    glm::ivec2 px = screenSize();
+    float sx = static_cast<float>(ww) / static_cast<float>(std::max(px.x, 1));
+    float sy = static_cast<float>(wh) / static_cast<float>(std::max(px.y, 1));
+    SDL_Rect r;
+    r.x = static_cast<int>(min.x * sx);
+    r.y = static_cast<int>((static_cast<float>(px.y) - max.y) * sy);
+    r.w = static_cast<int>((max.x - min.x) * sx);
+    r.h = static_cast<int>((max.y - min.y) * sy);
+    SDL_SetTextInputRect(&r);
 }
 
 void SdlPlatform::openAddress(const std::string& address) {

@@ -23,9 +23,12 @@ struct SdlPlatformOptions {
     Orientation orientation = Orientation::Portrait;
     std::string title = "PartsView";
     bool highDpi = true;
+    // An OpenGL ES 3.0 context instead of desktop GL 3.3 core (the phones' API; always on the
+    // Android and iOS builds).
+    bool gles = false;
 };
 
-// A real window with a GL 3.3 core context (SDL2): mouse, touch, wheel, text input, back key,
+// A real window with a GL 3.3 core or OpenGL ES 3.0 context (SDL2): mouse, touch, wheel, text input, back key,
 // orientation, the system's address opener and quit. Multisampling and sRGB output are done by
 // the render module in its own frame buffers, so they behave the same offscreen.
 // Screen coordinates follow the input snapshot: pixels of the drawable, origin bottom left.
@@ -44,25 +47,36 @@ public:
     double clockSeconds() const override;
 
     glm::ivec2 screenSize() const override;
-    float dpiScale() const override;
     void setOrientation(Orientation orientation) override;
     void setTextInputActive(bool active) override;
     bool textInputActive() const { return textInput_; }
+    void setTextInputArea(glm::vec2 min, glm::vec2 max, KeyboardType type) override;
+    // A lost context is made again here (a new, empty one), as the system does on a phone.
+    void simulateLifecycleEvent(LifecycleEvent event) override;
     void openAddress(const std::string& address) override;
 
 
     bool offscreen() const { return offscreen_; }
+    // Another screen size (points; pixels offscreen), given as in portrait. Offscreen, it must fit
+    // in the surface made at the start (the larger side of the first size, square).
+    void setPortraitSize(glm::ivec2 portrait);
     SDL_Window* window() const { return window_; }
+
+protected:
+    bool keyboardShown() const override { return textInput_; }
 
 private:
     glm::vec2 toPixels(float x, float y) const;  // window points, top-left origin -> pixels, bottom-left
     int fingerIndex(std::int64_t sdlFinger);
     void applySize();
+    bool makeContext(std::string& why);
+    float defaultDpiScale() const override;
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool offscreen_ = false;
     bool textInput_ = false;
+    bool gles_ = false;
     glm::ivec2 portraitPoints_{540, 960};
     std::uint64_t clockStart_ = 0;
     std::unordered_map<std::int64_t, int> fingers_;
