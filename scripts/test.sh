@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 bash scripts/install-deps.sh
-cmake --preset "$preset" >/dev/null
+# Under CI (CI set, as .ci/run does) a warning in our code fails the build.
+werror=OFF
+if [ -n "${CI:-}" ]; then werror=ON; fi
+cmake --preset "$preset" -DPV_WERROR="$werror" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)" --timeout 600
