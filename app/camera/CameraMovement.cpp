@@ -74,7 +74,7 @@ void CameraMovement::findTarget() {
         }
     if (!found) return;
     cameraTarget = found->handle();
-    if (GameObject* pivot = cameraPoint.get()) pivot->transform().setPosition(CalculateCenterPoint(*found));
+    if (GameObject* pivot = cameraPoint.get()) pivot->transform().setPosition(ViewCentre(*found));
     PlaceShadow();
 }
 
@@ -174,6 +174,22 @@ glm::vec3 CameraMovement::CalculateCenterPoint(const GameObject& target) {
     return sum / static_cast<float>(target.childCount());
 }
 
+namespace {
+
+engine::Bounds shownBounds(const GameObject& target) {
+    engine::Bounds box;
+    for (const auto* r : target.getComponentsInChildren<engine::MeshRenderer>())
+        if (r->enabled() && r->mesh) box.encapsulate(r->bounds());
+    return box;
+}
+
+}  // namespace
+
+glm::vec3 CameraMovement::ViewCentre(const GameObject& target) {
+    const engine::Bounds box = shownBounds(target);
+    return box.empty() ? CalculateCenterPoint(target) : box.center();
+}
+
 float CameraMovement::CalculateLowestPoint(const GameObject& target) {
     float lowest = 0.0f;
     for (const auto& child : target.children()) lowest = std::min(lowest, child->transform().position().y);
@@ -185,16 +201,18 @@ void CameraMovement::PlaceShadow() {
     shadowObject.reset();
     GameObject* target = cameraTarget.get();
     if (!target) return;
-    const glm::vec3 c = CalculateCenterPoint(*target);
-    const float low = CalculateLowestPoint(*target);
+    // Under the model as the pivot sees it, and never up inside it: parts' origins may lie
+    // above their meshes.
+    const engine::Bounds box = shownBounds(*target);
+    const glm::vec3 c = ViewCentre(*target);
+    float y = CalculateLowestPoint(*target) - ShadowOffset;
+    if (!box.empty()) y = std::min(y, box.min.y - kShadowGap);
     auto tmpl = engine::Resources::loadTemplate("prefabs/ShadowSpot");
     if (!tmpl) return;  // reported by Resources
     GameObject& shadow = GameObject::instantiate(*tmpl);
-    shadow.transform().setPosition(glm::vec3(c.x, low - ShadowOffset, c.z));
+    shadow.transform().setPosition(glm::vec3(c.x, y, c.z));
     shadow.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     // The template is drawn for a footprint of one unit; stretch it to the model's.
-    engine::Bounds box;
-    for (const auto* r : target->getComponentsInChildren<engine::MeshRenderer>()) box.encapsulate(r->bounds());
     const float footprint = std::max(box.size().x, box.size().z);
     if (footprint > 0.0f) {
         const glm::vec3 s = shadow.transform().localScale();
