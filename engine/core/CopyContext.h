@@ -12,6 +12,11 @@ class Component;
 // What a copy made of what, so that references inside a copied subtree can follow the copy.
 class CopyContext {
 public:
+    // Room for a subtree of this size, so filling the maps never rehashes.
+    void reserve(std::size_t objects, std::size_t components) {
+        objects_.reserve(objects);
+        components_.reserve(components);
+    }
     void add(const GameObject* original, GameObject* copy) { objects_[original] = copy; }
     void add(const Component* original, Component* copy) { components_[original] = copy; }
 
