@@ -35,6 +35,17 @@ bool goingAway(const GameObject& o) {
     return false;
 }
 
+engine::Bounds shownBounds(const GameObject& target) {
+    engine::Bounds box;
+    for (const auto* r : target.getComponentsInChildren<engine::MeshRenderer>())
+        if (r->enabled() && r->mesh) box.encapsulate(r->bounds());
+    return box;
+}
+
+glm::vec3 centreOf(const GameObject& target, const engine::Bounds& shown) {
+    return shown.empty() ? CameraMovement::CalculateCenterPoint(target) : shown.center();
+}
+
 }  // namespace
 
 void CameraMovement::start() {
@@ -74,8 +85,10 @@ void CameraMovement::findTarget() {
         }
     if (!found) return;
     cameraTarget = found->handle();
-    if (GameObject* pivot = cameraPoint.get()) pivot->transform().setPosition(ViewCentre(*found));
-    PlaceShadow();
+    // One walk over the meshes (a model may hold 20,000 parts) for the pivot and the shadow.
+    const engine::Bounds box = shownBounds(*found);
+    if (GameObject* pivot = cameraPoint.get()) pivot->transform().setPosition(centreOf(*found, box));
+    placeShadow(box);
 }
 
 void CameraMovement::fixedUpdate() {
@@ -174,21 +187,7 @@ glm::vec3 CameraMovement::CalculateCenterPoint(const GameObject& target) {
     return sum / static_cast<float>(target.childCount());
 }
 
-namespace {
-
-engine::Bounds shownBounds(const GameObject& target) {
-    engine::Bounds box;
-    for (const auto* r : target.getComponentsInChildren<engine::MeshRenderer>())
-        if (r->enabled() && r->mesh) box.encapsulate(r->bounds());
-    return box;
-}
-
-}  // namespace
-
-glm::vec3 CameraMovement::ViewCentre(const GameObject& target) {
-    const engine::Bounds box = shownBounds(target);
-    return box.empty() ? CalculateCenterPoint(target) : box.center();
-}
+glm::vec3 CameraMovement::ViewCentre(const GameObject& target) { return centreOf(target, shownBounds(target)); }
 
 float CameraMovement::CalculateLowestPoint(const GameObject& target) {
     float lowest = 0.0f;
@@ -197,14 +196,18 @@ float CameraMovement::CalculateLowestPoint(const GameObject& target) {
 }
 
 void CameraMovement::PlaceShadow() {
+    GameObject* target = cameraTarget.get();
+    placeShadow(target ? shownBounds(*target) : engine::Bounds());
+}
+
+void CameraMovement::placeShadow(const engine::Bounds& box) {
     if (GameObject* old = shadowObject.get()) GameObject::destroy(*old);
     shadowObject.reset();
     GameObject* target = cameraTarget.get();
     if (!target) return;
     // Under the model as the pivot sees it, and never up inside it: parts' origins may lie
     // above their meshes.
-    const engine::Bounds box = shownBounds(*target);
-    const glm::vec3 c = ViewCentre(*target);
+    const glm::vec3 c = centreOf(*target, box);
     float y = CalculateLowestPoint(*target) - ShadowOffset;
     if (!box.empty()) y = std::min(y, box.min.y - kShadowGap);
     auto tmpl = engine::Resources::loadTemplate("prefabs/ShadowSpot");

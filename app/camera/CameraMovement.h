@@ -8,6 +8,7 @@
 
 namespace engine {
 class GameObject;
+struct Bounds;
 }
 
 // The viewer's orbit camera. Hangs this object (the camera) on a pivot at the centre of the model
@@ -54,6 +55,7 @@ public:
 
 private:
     void findTarget();
+    void placeShadow(const engine::Bounds& shownBounds);
     void setCameraZ(float z);
     float limitZoom(float z) const;
 
