@@ -35,6 +35,17 @@ bool goingAway(const GameObject& o) {
     return false;
 }
 
+engine::Bounds shownBounds(const GameObject& target) {
+    engine::Bounds box;
+    for (const auto* r : target.getComponentsInChildren<engine::MeshRenderer>())
+        if (r->enabled() && r->mesh) box.encapsulate(r->bounds());
+    return box;
+}
+
+glm::vec3 centreOf(const GameObject& target, const engine::Bounds& shown) {
+    return shown.empty() ? CameraMovement::CalculateCenterPoint(target) : shown.center();
+}
+
 }  // namespace
 
 void CameraMovement::start() {
@@ -74,8 +85,10 @@ void CameraMovement::findTarget() {
         }
     if (!found) return;
     cameraTarget = found->handle();
-    if (GameObject* pivot = cameraPoint.get()) pivot->transform().setPosition(CalculateCenterPoint(*found));
-    PlaceShadow();
+    // One walk over the meshes (a model may hold 20,000 parts) for the pivot and the shadow.
+    const engine::Bounds box = shownBounds(*found);
+    if (GameObject* pivot = cameraPoint.get()) pivot->transform().setPosition(centreOf(*found, box));
+    placeShadow(box);
 }
 
 void CameraMovement::fixedUpdate() {
@@ -174,6 +187,8 @@ glm::vec3 CameraMovement::CalculateCenterPoint(const GameObject& target) {
     return sum / static_cast<float>(target.childCount());
 }
 
+glm::vec3 CameraMovement::ViewCentre(const GameObject& target) { return centreOf(target, shownBounds(target)); }
+
 float CameraMovement::CalculateLowestPoint(const GameObject& target) {
     float lowest = 0.0f;
     for (const auto& child : target.children()) lowest = std::min(lowest, child->transform().position().y);
@@ -181,20 +196,26 @@ float CameraMovement::CalculateLowestPoint(const GameObject& target) {
 }
 
 void CameraMovement::PlaceShadow() {
+    GameObject* target = cameraTarget.get();
+    placeShadow(target ? shownBounds(*target) : engine::Bounds());
+}
+
+void CameraMovement::placeShadow(const engine::Bounds& box) {
     if (GameObject* old = shadowObject.get()) GameObject::destroy(*old);
     shadowObject.reset();
     GameObject* target = cameraTarget.get();
     if (!target) return;
-    const glm::vec3 c = CalculateCenterPoint(*target);
-    const float low = CalculateLowestPoint(*target);
+    // Under the model as the pivot sees it, and never up inside it: parts' origins may lie
+    // above their meshes.
+    const glm::vec3 c = centreOf(*target, box);
+    float y = CalculateLowestPoint(*target) - ShadowOffset;
+    if (!box.empty()) y = std::min(y, box.min.y - kShadowGap);
     auto tmpl = engine::Resources::loadTemplate("prefabs/ShadowSpot");
     if (!tmpl) return;  // reported by Resources
     GameObject& shadow = GameObject::instantiate(*tmpl);
-    shadow.transform().setPosition(glm::vec3(c.x, low - ShadowOffset, c.z));
+    shadow.transform().setPosition(glm::vec3(c.x, y, c.z));
     shadow.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     // The template is drawn for a footprint of one unit; stretch it to the model's.
-    engine::Bounds box;
-    for (const auto* r : target->getComponentsInChildren<engine::MeshRenderer>()) box.encapsulate(r->bounds());
     const float footprint = std::max(box.size().x, box.size().z);
     if (footprint > 0.0f) {
         const glm::vec3 s = shadow.transform().localScale();

@@ -8,10 +8,11 @@
 
 namespace engine {
 class GameObject;
+struct Bounds;
 }
 
 // The viewer's orbit camera. Hangs this object (the camera) on a pivot at the centre of the model
-// (the active object tagged "machine") and turns pointer input into orbiting (primary button or
+// (the active object tagged "machine": the centre of what it shows, see ViewCentre) and turns pointer input into orbiting (primary button or
 // one finger), panning (secondary button, or two fingers that keep their distance) and zooming
 // (pinch on touch devices, the wheel elsewhere). Lays a soft shadow under each new model.
 // Runs in every physics step; added to "Main Camera" by the viewer controller. The three user
@@ -33,6 +34,11 @@ public:
     // The mean of the world positions of the target's direct children (their origins). A target
     // without children gives its own position.
     static glm::vec3 CalculateCenterPoint(const engine::GameObject& target);
+    // Where the pivot goes for a new target: the centre of the world bounds of its shown meshes,
+    // so the model stands in the middle of the screen even where its parts' origins lie far from
+    // their meshes (an isolated group often has every part's origin at the group's). Without a
+    // shown mesh, CalculateCenterPoint.
+    static glm::vec3 ViewCentre(const engine::GameObject& target);
     // The smallest world height among the target's direct children, never above 0.
     static float CalculateLowestPoint(const engine::GameObject& target);
     // Replaces the shadow under the current target.
@@ -44,9 +50,12 @@ public:
 
     // Finger distance change, in pixels, beyond which two fingers pinch rather than pan.
     static constexpr float kPinchThreshold = 30.0f;
+    // The least room between the model's lowest point and its shadow, in world units.
+    static constexpr float kShadowGap = 0.5f;
 
 private:
     void findTarget();
+    void placeShadow(const engine::Bounds& shownBounds);
     void setCameraZ(float z);
     float limitZoom(float z) const;
 

@@ -21,6 +21,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/Camera.h"
 #include "tools/modelgen/ModelGenerator.h"
@@ -35,6 +36,7 @@ constexpr long long kTriangles = 2000000;
 
 struct Viewer {
     std::unique_ptr<engine::HeadlessPlatform> platform;
+    std::unique_ptr<engine::PhysicsModule> physics;  // the ray casts' world; outlives the engine
     std::unique_ptr<engine::Engine> engine;
     engine::Camera* camera = nullptr;
     ClickEvent* click = nullptr;
@@ -53,7 +55,9 @@ Viewer& viewer() {
     v->platform = std::make_unique<engine::HeadlessPlatform>(po);
     engine::EngineOptions eo;
     eo.fixedClock = true;
+    v->physics = std::make_unique<engine::PhysicsModule>();
     v->engine = std::make_unique<engine::Engine>(*v->platform, eo);
+    v->engine->addModule(*v->physics);
     engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
     registerAppComponents();
 

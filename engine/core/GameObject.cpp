@@ -134,12 +134,26 @@ GameObject::~GameObject() {
 }
 
 std::shared_ptr<GameObject> GameObject::copyTree(const GameObject& original, CopyContext& ctx) {
+    // Sized up front: the maps of originals to copies then fill without rehashing.
+    std::size_t objects = 0, components = 0;
+    {
+        std::vector<const GameObject*> walk{&original};
+        while (!walk.empty()) {
+            const GameObject* o = walk.back();
+            walk.pop_back();
+            ++objects;
+            components += o->components_.size();
+            for (const auto& child : o->children_) walk.push_back(child.get());
+        }
+    }
+    ctx.reserve(objects, components);
     auto copyOne = [&ctx](const GameObject& from) {
         auto copy = std::make_shared<GameObject>(from.name());
         copy->setTag(from.tag());
         copy->setActive(from.activeSelf());
         copy->transform().copyLocalFrom(from.transform());
         ctx.add(&from, copy.get());
+        copy->components_.reserve(from.components_.size());
         for (const auto& c : from.components()) {
             std::shared_ptr<Component> cc = ComponentRegistry::copy(*c);
             if (!cc) {
@@ -164,7 +178,7 @@ std::shared_ptr<GameObject> GameObject::copyTree(const GameObject& original, Cop
         for (const auto& child : from->children_) {
             auto childCopy = copyOne(*child);
             childCopy->parent_ = to;
-            to->children_.push_back(childCopy);
+            to->children_.push_back(std::move(childCopy));
         }
         for (std::size_t i = from->children_.size(); i-- > 0;) stack.emplace_back(from->children_[i].get(), to->children_[i].get());
     }
@@ -355,32 +369,41 @@ void GameObject::destroy(GameObject& object) {
 void GameObject::destroyNow() {
     // Children first, in order, so that a component's teardown still finds its parent: a
     // post-order walk with a stack of its own. Each object leaves its parent's list when all its
-    // children are done (one clear, not one search a child).
+    // children are done (one clear, not one search a child). The children of each object are
+    // taken as they are when the walk reaches it; those lists live one after another in a single
+    // buffer that grows and shrinks with the stack, so a large subtree costs no allocation per object.
     struct Step {
         std::shared_ptr<GameObject> object;
-        std::vector<std::shared_ptr<GameObject>> kids;  // as they were when the walk reached it
-        std::size_t next = 0;
+        std::size_t begin;  // its first child in `kids`
+        std::size_t next;   // the next of its children to walk
+        std::size_t end;    // one past its last child
     };
+    std::vector<std::shared_ptr<GameObject>> kids;
     std::vector<Step> stack;
-    stack.push_back(Step{shared_from_this(), children_, 0});
+    std::vector<std::shared_ptr<Component>> scratch;
+    auto reach = [&](std::shared_ptr<GameObject> object) {
+        const std::size_t begin = kids.size();
+        kids.insert(kids.end(), object->children_.begin(), object->children_.end());
+        stack.push_back(Step{std::move(object), begin, begin, kids.size()});
+    };
+    reach(shared_from_this());
     while (!stack.empty()) {
         Step& top = stack.back();
-        if (top.next < top.kids.size()) {
-            auto child = top.kids[top.next++];
-            auto grandchildren = child->children_;
-            stack.push_back(Step{std::move(child), std::move(grandchildren), 0});
+        if (top.next < top.end) {
+            reach(std::move(kids[top.next++]));
             continue;
         }
         std::shared_ptr<GameObject> done = std::move(top.object);
+        kids.resize(top.begin);  // its children's entries, all moved out by now
         stack.pop_back();
-        done->tearDown(stack.empty());
+        done->tearDown(stack.empty(), scratch);
     }
 }
 
-void GameObject::tearDown(bool leaveParent) {
+void GameObject::tearDown(bool leaveParent, std::vector<std::shared_ptr<Component>>& scratch) {
     children_.clear();  // all torn down already; released here, one level at a time
-    auto comps = components_;
-    for (auto& c : comps) {
+    scratch.assign(components_.begin(), components_.end());
+    for (auto& c : scratch) {
         if (c->destroyed_) continue;
         c->destroyed_ = true;
         if (scene_) scene_->stopRoutines(*c);
@@ -392,6 +415,7 @@ void GameObject::tearDown(bool leaveParent) {
             }
         }
     }
+    scratch.clear();
     // Release: from the parent's list, or from the scene's roots. Below the top of the walk the
     // parent clears its whole list once its children are done.
     std::shared_ptr<GameObject> keepAlive;
@@ -426,14 +450,16 @@ void GameObject::awakeIfReady() {
     // Depth-first in tree order; only active children carry on (their ancestors are active).
     Scene* scene = scene_;
     std::vector<std::shared_ptr<GameObject>> stack{shared_from_this()};
+    std::vector<std::shared_ptr<Component>> comps;  // one buffer for every object's snapshot
     while (!stack.empty()) {
         std::shared_ptr<GameObject> o = std::move(stack.back());
         stack.pop_back();
         if (o->scene_ != scene) continue;  // moved away by an awake hook meanwhile
-        auto comps = o->components_;
+        comps.assign(o->components_.begin(), o->components_.end());
         for (auto& c : comps)
             if (!c->awoken_ && !c->destroyed_) scene->awaken(*c);
-        auto kids = o->children_;
+        comps.clear();
+        const auto& kids = o->children_;
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
             if ((*it)->active_) stack.push_back(*it);
     }

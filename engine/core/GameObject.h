@@ -119,7 +119,8 @@ private:
     void destroyNow();
     // This object alone, its children done: its components' teardown, then out of its parent's
     // list (leaveParent) or just cut from it.
-    void tearDown(bool leaveParent);
+    // `scratch` is a buffer lent by the caller for the snapshot of the components (no allocation per object).
+    void tearDown(bool leaveParent, std::vector<std::shared_ptr<Component>>& scratch);
     static std::shared_ptr<GameObject> copyTree(const GameObject& original, CopyContext& ctx);
 
     std::string name_;

@@ -25,6 +25,7 @@ layout(location = 4) in vec4 aTangent;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+uniform vec2 uScreenShift;  // clip-space shift of the whole mesh (the outline's offset copies)
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -38,6 +39,7 @@ void main() {
     vColor = aColor;
     vTangent = vec4(mat3(uModel) * aTangent.xyz, aTangent.w);
     gl_Position = uViewProj * world;
+    gl_Position.xy += uScreenShift * gl_Position.w;
 }
 )";
 
@@ -198,6 +200,16 @@ void main() { fragColor = mix(uBottom, uTop, clamp(vT, 0.0, 1.0)); }
 constexpr float kFullAmbient = 0.155f;
 // The key light's share beside the studio's own light (its soft boxes light the model too).
 constexpr float kKeyLight = 0.75f;
+
+// The ring drawn around every mesh with an "Unlit/Color" material (the viewer's selection): the
+// flat colour alone can look much like its lit neighbours, so the renderer outlines the whole
+// silhouette, over everything, in two bands that read on any machine colour and on the light
+// background: a white inner band and the theme's primary blue outside it. Widths as shares of
+// the view's height (10 and 4 pixels on a 1080-pixel screen), at least 3 and 1 pixels.
+constexpr float kOutlineOuter = 0.009f;
+constexpr float kOutlineInner = 0.004f;
+const Color kOutlineOuterColor = Color::hex(0x1F5FAF);
+const Color kOutlineInnerColor = Color::hex(0xFFFFFF);
 
 void deleteGpuMesh(unsigned vao, unsigned vbo, unsigned ibo) {
     glDeleteVertexArrays(1, &vao);
@@ -443,9 +455,69 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    drawOutlines(items);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glBindVertexArray(0);
+}
+
+void GlRenderer::drawOutlines(const std::vector<Item>& items) {
+    std::vector<std::size_t> outlined;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::size_t submeshes = items[i].renderer->mesh.data()->submeshes.size();
+        for (std::size_t s = 0; s < submeshes; ++s)
+            if (items[i].renderer->materialForSubmesh(s).kind() == Material::Kind::UnlitColor) {
+                outlined.push_back(i);
+                break;
+            }
+    }
+    if (outlined.empty()) return;
+    GLint viewport[4] = {0, 0, 1, 1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float height = static_cast<float>(std::max(viewport[3], 1));
+    const glm::vec2 pixel(2.0f / static_cast<float>(std::max(viewport[2], 1)), 2.0f / height);
+    // Each mesh drawn with its faces and material settings aside: only its silhouette counts.
+    const auto drawAll = [&](const Color& color) {
+        meshProgram_.set("uShading", 0);
+        meshProgram_.set("uColor", color.vec());
+        for (std::size_t i : outlined) {
+            bindItem(items[i]);
+            const MeshData& data = *items[i].renderer->mesh.data();
+            for (const SubMesh& sm : data.submeshes)
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
+        }
+    };
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    // The silhouette into the stencil: whole, even where other parts stand in front of it.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    drawAll(kOutlineOuterColor);
+    // Copies shifted around the silhouette fill a band outside it: the wide one first, the
+    // narrow one over its inner half.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    constexpr int kDirections = 12;
+    const std::pair<float, Color> bands[] = {{std::max(3.0f, kOutlineOuter * height), kOutlineOuterColor},
+                                             {std::max(1.0f, kOutlineInner * height), kOutlineInnerColor}};
+    for (const auto& [width, color] : bands) {
+        for (int d = 0; d < kDirections; ++d) {
+            const float angle = 6.2831853f * static_cast<float>(d) / kDirections;
+            meshProgram_.set("uScreenShift", glm::vec2(std::cos(angle), std::sin(angle)) * pixel * width);
+            drawAll(color);
+        }
+    }
+    meshProgram_.set("uScreenShift", glm::vec2(0.0f));
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void GlRenderer::bindItem(const Item& item) {

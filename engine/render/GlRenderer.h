@@ -86,6 +86,8 @@ private:
     const GpuMesh* gpuMesh(const std::shared_ptr<const MeshData>& data);
     void collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const;
     void drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting);
+    // The selection ring around every item drawn with an "Unlit/Color" material.
+    void drawOutlines(const std::vector<Item>& items);
     void bindItem(const Item& item);
     void drawSubmesh(const MeshData& data, std::size_t submesh, const Material& m);
 

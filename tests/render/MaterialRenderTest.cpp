@@ -204,3 +204,38 @@ TEST(MaterialRender, VertexColoursEmissionAndUnlitShowTheirOwnColours) {
         EXPECT_LE(maxDiff(p, c.expect), c.tolerance) << c.what << ": " << p.r << "," << p.g << "," << p.b;
     }
 }
+
+// The viewer's selection switches a part to "Unlit/Color": its flat colour alone can look much
+// like the lit one, so the renderer rings the part's silhouette with a white band and a band of
+// the theme's blue. What a person sees, left of a yellow part: the black background before, then
+// white at the part's edge and blue a little further out; the part itself stays yellow and its
+// lit neighbour on the right looks the same as before.
+TEST(MaterialRender, APartDrawnUnlitIsRingedInWhiteAndBlueAndItsNeighboursAreNot) {
+    RenderWorld w(kStage, engine::Orientation::Landscape);  // wide enough for both parts
+    const Color yellow{0.95f, 0.8f, 0.15f, 1};
+    GameObject& part = place("Part", quad(1.0f), lit(yellow), glm::vec3(-1.1f, 0, 0));
+    place("Neighbour", quad(1.0f), lit(yellow), glm::vec3(1.1f, 0, 0));
+    w.redraw(2);
+    // The view is 4 units high: a unit is a quarter of the screen's height.
+    const float unit = static_cast<float>(w.size.y) * 0.25f;
+    const glm::vec2 centre = glm::vec2(w.size) * 0.5f;
+    const glm::vec2 partEdge = centre + glm::vec2(-2.1f * unit, 0.0f);  // the part's left edge
+    const float h = static_cast<float>(w.size.y);
+    const glm::vec2 nearEdge = partEdge - glm::vec2(0.002f * h, 0.0f);
+    const glm::vec2 furtherOut = partEdge - glm::vec2(0.0065f * h, 0.0f);
+    const glm::vec2 partInside = centre + glm::vec2(-1.1f * unit, 0.0f);
+    const glm::vec2 neighbourInside = centre + glm::vec2(1.1f * unit, 0.0f);
+    const glm::vec2 neighbourOutside = centre + glm::vec2(2.1f * unit + 0.004f * h, 0.0f);
+    const Rgb neighbourBefore = w.at(neighbourInside);
+    EXPECT_LE(maxDiff(w.at(nearEdge), Rgb{0, 0, 0}), 2) << "unselected: no ring";
+    EXPECT_LE(maxDiff(w.at(furtherOut), Rgb{0, 0, 0}), 2) << "unselected: no ring";
+
+    part.getComponent<engine::MeshRenderer>()->material().setShader("Unlit/Color");
+    w.redraw(2);
+    w.keep("selected");
+    EXPECT_LE(maxDiff(w.at(nearEdge), Rgb{255, 255, 255}), 3) << "the white band at the edge";
+    EXPECT_LE(maxDiff(w.at(furtherOut), Rgb{0x1F, 0x5F, 0xAF}), 3) << "the blue band outside it";
+    EXPECT_LE(maxDiff(w.at(partInside), Rgb{242, 204, 38}), 3) << "the part: its own colour, flat";
+    EXPECT_LE(maxDiff(w.at(neighbourInside), neighbourBefore), 2) << "the neighbour is unchanged";
+    EXPECT_LE(maxDiff(w.at(neighbourOutside), Rgb{0, 0, 0}), 2) << "no ring around the neighbour";
+}

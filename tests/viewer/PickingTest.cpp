@@ -2,7 +2,10 @@
 // viewer: selection, highlight, the info card, isolate, hide, undo and reset.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/viewer/Search.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/InputField.h"
 #include "tests/viewer/PickingSupport.h"
 
@@ -219,4 +222,49 @@ TEST_F(DemoPicking, IsolatingAGroupWithOneChildStillLetsATapReachItsParts) {
     ASSERT_TRUE(tapInside("CW-4111 Gripper Body"));
     EXPECT_EQ(cardName(), "CW-4111 Gripper Body");
     EXPECT_TRUE(shown("InfoCanvas/HideBtn"));
+}
+
+// Every newly shown model stands in the middle of the screen, whatever its parts' origins: the
+// demo's isolated conveyor has its meshes far from its origin and sat in a corner before. The
+// centre of its on-screen bounds lies within a tenth of the screen of the screen's centre.
+TEST_F(DemoPicking, EveryNewlyShownModelStandsInTheMiddleOfTheScreen) {
+    auto expectCentred = [&](const char* what) {
+        t.frames(3);  // the orbit camera turns to a new model in its next physics steps
+        GameObject* model = displayed();
+        ASSERT_NE(model, nullptr) << what;
+        engine::Camera* camera = engine::Camera::main();
+        ASSERT_NE(camera, nullptr);
+        const glm::vec2 screen = engine::Camera::screenSize();
+        glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        for (auto* r : model->getComponentsInChildren<engine::MeshRenderer>()) {
+            const engine::Bounds b = r->bounds();
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec3 c((corner & 1) ? b.max.x : b.min.x, (corner & 2) ? b.max.y : b.min.y, (corner & 4) ? b.max.z : b.min.z);
+                const glm::vec3 s = camera->worldToScreenPoint(c, screen);
+                lo = glm::min(lo, glm::vec2(s));
+                hi = glm::max(hi, glm::vec2(s));
+            }
+        }
+        const glm::vec2 off = (lo + hi) * 0.5f - screen * 0.5f;
+        EXPECT_LT(std::abs(off.x), screen.x * 0.1f) << what << ": " << off.x << " px to the side";
+        EXPECT_LT(std::abs(off.y), screen.y * 0.1f) << what << ": " << off.y << " px up or down";
+        // The shadow lies below the model, never up inside it.
+        engine::Bounds all;
+        for (auto* r : model->getComponentsInChildren<engine::MeshRenderer>()) all.encapsulate(r->bounds());
+        GameObject* shadow = GameObject::find("ShadowSpot");
+        ASSERT_NE(shadow, nullptr) << what;
+        EXPECT_LT(shadow->transform().position().y, all.min.y) << what;
+    };
+    expectCentred("the whole machine");
+    ASSERT_TRUE(tapInside("CW-2310 Drive Motor"));
+    ASSERT_TRUE(tapControl("SelectBtn"));
+    ASSERT_EQ(displayed()->name(), "CW-2000 Conveyor");
+    expectCentred("the isolated conveyor");
+    ASSERT_TRUE(tapControl("stepBackBtn"));
+    expectCentred("after undo");
+    searchFor("CW-2201 Side Rail Left");
+    ASSERT_EQ(displayed()->name(), "machine Copy");
+    expectCentred("a search result");
+    ASSERT_TRUE(tapControl("Reset"));
+    expectCentred("after reset");
 }
