@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -53,13 +54,20 @@ int main(int argc, char** argv) {
         std::cout << "partsview-server listening on https://127.0.0.1:" << port << std::endl;
 
         std::atomic<bool> stopping{false};
+        std::atomic<bool> ended{false};
         std::thread waiter([&] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
             stopping = true;
-            server.stop();
+            // A stop that comes right after the start can reach the listener before it runs, when
+            // stopping it does nothing: ask again until serving has ended.
+            while (!ended) {
+                server.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         });
         bool served = server.run();
+        ended = true;
         if (!stopping) ::kill(::getpid(), SIGTERM);  // wakes the waiter
         waiter.join();
         if (!served && !stopping) {
