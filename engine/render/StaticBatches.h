@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Bounds.h"
+#include "engine/render/GpuGeometry.h"
+
+namespace engine {
+
+class Frustum;
+class Material;
+class MeshRenderer;
+struct MeshData;
+
+// Opaque submeshes that stay where they are, baked into world space in one buffer per material,
+// so a model of thousands of parts costs a few draw calls a frame. Each part keeps its own index
+// range: only the ranges of parts drawn this frame are drawn (neighbours merged into one range,
+// the ranges of a batch in one multi-draw call), so hiding, isolating and culling stay exact
+// without touching the buffers.
+//
+// A part is drawn from its batch only while it is exactly as baked: the same mesh, world matrix
+// and material (the material's settings are read live). Anything else (a part moved, a material
+// swapped for a highlight, a part shown that was hidden at baking) is drawn by the caller one
+// object at a time. When many such parts have stood still for a frame, the batches are baked
+// again from what is drawn now; parts that keep moving are never baked.
+class StaticBatches {
+public:
+    StaticBatches() = default;
+    ~StaticBatches();
+    StaticBatches(const StaticBatches&) = delete;
+    StaticBatches& operator=(const StaticBatches&) = delete;
+
+    // A material and placement a batch can hold: lit opaque or cut-out "Standard", not mirrored.
+    static bool accepts(const Material& m, const glm::mat4& model);
+
+    void beginFrame();
+    // True when this part is drawn by a batch this frame (queued when it is in view). Otherwise
+    // the caller draws it, and it counts towards the next baking.
+    bool claim(const MeshRenderer& renderer, std::size_t submesh, const glm::mat4& model, const Material& material,
+               const Frustum& frustum);
+    // Draws the queued ranges; `apply` sets a batch's material. Returns the draw calls made.
+    std::size_t draw(const std::function<void(const Material&)>& apply);
+    // Bakes again when the parts drawn one by one have stood still; drops batches nothing uses.
+    void endFrame();
+
+    std::size_t batchCount() const { return batches_.size(); }
+
+private:
+    struct Key {
+        const MeshRenderer* renderer;
+        std::size_t submesh;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.renderer) ^ (k.submesh * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    struct Entry {
+        const MeshData* mesh;
+        std::weak_ptr<const MeshData> meshAlive;  // the address alone could be reused by new data
+        const Material* material;
+        glm::mat4 model;
+        Bounds world;
+        std::size_t batch;
+        std::uint32_t firstIndex;
+        std::uint32_t indexCount;
+    };
+    struct Batch {
+        GpuGeometry geometry;
+        const Material* material = nullptr;  // checked live through a claimed part each frame
+        std::vector<std::size_t> queued;     // entries in view this frame
+    };
+    struct Part {  // a part as drawn this frame, for the next baking
+        Key key;
+        const MeshData* mesh;
+        const Material* material;
+        glm::mat4 model;
+    };
+    void bake();
+    void release();
+
+    std::vector<Batch> batches_;
+    std::vector<Entry> entries_;
+    std::unordered_map<Key, std::size_t, KeyHash> index_;
+    std::vector<Part> parts_;      // every part offered this frame
+    std::size_t missed_ = 0;       // of those, the ones no batch held
+    std::uint64_t missSignature_ = 0, lastMissSignature_ = 1;
+    std::size_t idleFrames_ = 0;
+    bool multiDraw_ = false;
+    bool checkedMultiDraw_ = false;
+    std::vector<int> counts_;
+    std::vector<const void*> offsets_;
+};
+
+}  // namespace engine
