@@ -32,7 +32,10 @@ bool StaticBatches::accepts(const Material& m, const glm::mat4& model) {
 }
 
 void StaticBatches::beginFrame() {
-    for (Batch& b : batches_) b.queued.clear();
+    for (Batch& b : batches_) {
+        b.queued.clear();
+        b.matched = nullptr;
+    }
     parts_.clear();
     missed_ = 0;
     missSignature_ = 0;
@@ -45,8 +48,11 @@ bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, con
     parts_.push_back({key, mesh, &material, model});
     if (auto it = index_.find(key); it != index_.end()) {
         const Entry& e = entries_[it->second];
-        if (e.mesh == mesh && !e.meshAlive.expired() && e.material == &material && e.model == model) {
-            if (frustum.mayContain(e.world)) batches_[e.batch].queued.push_back(it->second);
+        Batch& b = batches_[e.batch];
+        if (e.mesh == mesh && !e.meshAlive.expired() && e.material == &material && e.model == model &&
+            (b.matched == &material || material.drawsLike(*b.look))) {
+            b.matched = &material;  // parts sharing it need no second look this frame
+            if (frustum.mayContain(e.world)) b.queued.push_back(it->second);
             return true;
         }
     }
@@ -90,7 +96,7 @@ std::size_t StaticBatches::draw(const std::function<void(const Material&)>& appl
             runEnd = entry.firstIndex + entry.indexCount;
         }
         flush();
-        apply(*b.material);
+        apply(*b.look);
         glBindVertexArray(b.geometry.vao);
         if (counts_.size() == 1) {
             glDrawElements(GL_TRIANGLES, counts_[0], GL_UNSIGNED_INT, offsets_[0]);
@@ -123,13 +129,23 @@ void StaticBatches::endFrame() {
 
 void StaticBatches::bake() {
     release();
-    // One batch per material, parts in the order they were drawn (a model's neighbours stay
+    // One batch per look, parts in the order they were drawn (a model's neighbours stay
     // neighbours, so a fully shown model is one range per batch).
     std::unordered_map<const Material*, std::size_t> batchOf;
+    std::vector<const Material*> looks;
     std::vector<std::vector<std::size_t>> members;
     for (std::size_t p = 0; p < parts_.size(); ++p) {
-        auto [it, added] = batchOf.emplace(parts_[p].material, members.size());
-        if (added) members.emplace_back();
+        const Material* m = parts_[p].material;
+        auto it = batchOf.find(m);
+        if (it == batchOf.end()) {
+            std::size_t k = 0;
+            while (k < looks.size() && !m->drawsLike(*looks[k])) ++k;
+            if (k == looks.size()) {
+                looks.push_back(m);
+                members.emplace_back();
+            }
+            it = batchOf.emplace(m, k).first;
+        }
         members[it->second].push_back(p);
     }
     std::vector<float> vertices;
@@ -138,7 +154,7 @@ void StaticBatches::bake() {
         vertices.clear();
         indices.clear();
         Batch batch;
-        batch.material = parts_[list.front()].material;
+        batch.look = std::make_unique<Material>(*parts_[list.front()].material);
         for (std::size_t p : list) {
             const Part& part = parts_[p];
             const MeshData& data = *part.mesh;

@@ -10,11 +10,11 @@
 
 #include "engine/core/Bounds.h"
 #include "engine/render/GpuGeometry.h"
+#include "engine/render/Material.h"
 
 namespace engine {
 
 class Frustum;
-class Material;
 class MeshRenderer;
 struct MeshData;
 
@@ -25,7 +25,8 @@ struct MeshData;
 // without touching the buffers.
 //
 // A part is drawn from its batch only while it is exactly as baked: the same mesh, world matrix
-// and material (the material's settings are read live). Anything else (a part moved, a material
+// and material, and its material (read live) still draws like the batch's. Parts whose own
+// copies of a material draw alike share a batch. Anything else (a part moved, a material
 // swapped for a highlight, a part shown that was hidden at baking) is drawn by the caller one
 // object at a time. When many such parts have stood still for a frame, the batches are baked
 // again from what is drawn now; parts that keep moving are never baked.
@@ -74,8 +75,9 @@ private:
     };
     struct Batch {
         GpuGeometry geometry;
-        const Material* material = nullptr;  // checked live through a claimed part each frame
-        std::vector<std::size_t> queued;     // entries in view this frame
+        std::unique_ptr<Material> look;     // the parts' material as baked; each part's is compared live
+        const Material* matched = nullptr;  // a part's material found to draw like it this frame
+        std::vector<std::size_t> queued;    // entries in view this frame
     };
     struct Part {  // a part as drawn this frame, for the next baking
         Key key;
