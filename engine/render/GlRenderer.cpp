@@ -376,31 +376,36 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
 
     // Each submesh in view goes to a batch, to the opaque list or to the blended list.
     const Frustum frustum(viewProj);
-    if (batches) batches->beginFrame();
     std::vector<Draw> opaque;
     std::vector<Draw> blended;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
-        const MeshData* data = item.renderer->mesh.data();
-        Bounds box;
-        bool boxed = false, inView = false;
-        for (std::size_t s = 0; s < data->submeshes.size(); ++s) {
-            const Material& m = item.renderer->materialForSubmesh(s);
-            if (batches && StaticBatches::accepts(m, item.model) && batches->claim(*item.renderer, s, item.model, m, frustum))
-                continue;
-            if (!boxed) {
-                box = item.renderer->mesh.bounds().transformed(item.model);
-                inView = frustum.mayContain(box);
-                boxed = true;
-            }
-            if (!inView) continue;
-            if (m.blended()) {
-                const glm::vec3 centre = box.center();
-                blended.push_back({i, s, &m, glm::dot(centre - eye, centre - eye)});
-            } else {
-                opaque.push_back({i, s, &m, 0.0f});
+    for (int attempt = 0; attempt < 2; ++attempt) {  // again after baking new parts
+        if (batches) batches->beginFrame();
+        opaque.clear();
+        blended.clear();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            const MeshData* data = item.renderer->mesh.data();
+            Bounds box;
+            bool boxed = false, inView = false;
+            for (std::size_t s = 0; s < data->submeshes.size(); ++s) {
+                const Material& m = item.renderer->materialForSubmesh(s);
+                if (batches && StaticBatches::accepts(m, item.model) && batches->claim(*item.renderer, s, item.model, m, frustum))
+                    continue;
+                if (!boxed) {
+                    box = item.renderer->mesh.bounds().transformed(item.model);
+                    inView = frustum.mayContain(box);
+                    boxed = true;
+                }
+                if (!inView) continue;
+                if (m.blended()) {
+                    const glm::vec3 centre = box.center();
+                    blended.push_back({i, s, &m, glm::dot(centre - eye, centre - eye)});
+                } else {
+                    opaque.push_back({i, s, &m, 0.0f});
+                }
             }
         }
+        if (!batches || attempt > 0 || !batches->bakeNewParts()) break;
     }
 
     if (batches) {  // baked in world space, none mirrored

@@ -38,6 +38,7 @@ void StaticBatches::beginFrame() {
     }
     parts_.clear();
     missed_ = 0;
+    unknown_ = 0;
     missSignature_ = 0;
 }
 
@@ -56,6 +57,8 @@ bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, con
             return true;
         }
     }
+    else
+        ++unknown_;
     ++missed_;
     std::uint64_t h = mix(reinterpret_cast<std::uintptr_t>(&renderer), submesh);
     h = mix(h, reinterpret_cast<std::uintptr_t>(&material));
@@ -110,6 +113,12 @@ std::size_t StaticBatches::draw(const std::function<void(const Material&)>& appl
         }
     }
     return calls;
+}
+
+bool StaticBatches::bakeNewParts() {
+    if (unknown_ < kMinPartsToBake) return false;
+    bake();
+    return true;
 }
 
 void StaticBatches::endFrame() {

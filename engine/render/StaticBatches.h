@@ -28,8 +28,9 @@ struct MeshData;
 // and material, and its material (read live) still draws like the batch's. Parts whose own
 // copies of a material draw alike share a batch. Anything else (a part moved, a material
 // swapped for a highlight, a part shown that was hidden at baking) is drawn by the caller one
-// object at a time. When many such parts have stood still for a frame, the batches are baked
-// again from what is drawn now; parts that keep moving are never baked.
+// object at a time. Many new parts are baked at once; when many changed parts have stood still
+// for a frame, the batches are baked again from what is drawn now; parts that keep moving are
+// never baked.
 class StaticBatches {
 public:
     StaticBatches() = default;
@@ -45,6 +46,9 @@ public:
     // the caller draws it, and it counts towards the next baking.
     bool claim(const MeshRenderer& renderer, std::size_t submesh, const glm::mat4& model, const Material& material,
                const Frustum& frustum);
+    // Bakes at once when many parts no batch has seen are offered (a model just opened, a view
+    // brought back), so they are never drawn one by one; true when it did: offer them again.
+    bool bakeNewParts();
     // Draws the queued ranges; `apply` sets a batch's material. Returns the draw calls made.
     std::size_t draw(const std::function<void(const Material&)>& apply);
     // Bakes again when the parts drawn one by one have stood still; drops batches nothing uses.
@@ -93,6 +97,7 @@ private:
     std::unordered_map<Key, std::size_t, KeyHash> index_;
     std::vector<Part> parts_;      // every part offered this frame
     std::size_t missed_ = 0;       // of those, the ones no batch held
+    std::size_t unknown_ = 0;      // of those, the ones no batch has seen
     std::uint64_t missSignature_ = 0, lastMissSignature_ = 1;
     std::size_t idleFrames_ = 0;
     bool multiDraw_ = false;
