@@ -108,6 +108,8 @@ void BM_FrameOneDrawCallBound(benchmark::State& state) { frameOfGeneratedModel(s
 }  // namespace
 
 // The model and its bound side by side, for each size.
+BENCHMARK(BM_FrameOfGeneratedModel)->Args({2000, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameOneDrawCallBound)->Args({2000, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameOneDrawCallBound)->Args({20000, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 2000000})->Unit(benchmark::kMillisecond)->UseRealTime();
