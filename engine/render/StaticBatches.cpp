@@ -44,25 +44,22 @@ void StaticBatches::beginFrame() {
 
 bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, const glm::mat4& model, const Material& material,
                           const Frustum& frustum) {
-    const Key key{&renderer, submesh};
-    const MeshData* mesh = renderer.mesh.data();
-    parts_.push_back({key, mesh, &material, model});
-    if (auto it = index_.find(key); it != index_.end()) {
+    const Key key{renderer.mesh.data(), submesh};
+    parts_.push_back({key, &renderer, &material, model});
+    for (auto [it, end] = index_.equal_range(key); it != end; ++it) {
         const Entry& e = entries_[it->second];
+        if (e.model != model || e.meshAlive.expired()) continue;
         Batch& b = batches_[e.batch];
-        if (e.mesh == mesh && !e.meshAlive.expired() && e.material == &material && e.model == model &&
-            (b.matched == &material || material.drawsLike(*b.look))) {
-            b.matched = &material;  // parts sharing it need no second look this frame
-            if (frustum.mayContain(e.world)) b.queued.push_back(it->second);
-            return true;
-        }
+        if (b.matched != &material && !material.drawsLike(*b.look)) continue;
+        b.matched = &material;  // parts sharing it need no second look this frame
+        if (frustum.mayContain(e.world)) b.queued.push_back(it->second);
+        return true;
     }
-    else
-        ++unknown_;
+    if (!bakedRenderers_.contains(&renderer)) ++unknown_;
     ++missed_;
     std::uint64_t h = mix(reinterpret_cast<std::uintptr_t>(&renderer), submesh);
     h = mix(h, reinterpret_cast<std::uintptr_t>(&material));
-    h = mix(h, reinterpret_cast<std::uintptr_t>(mesh));
+    h = mix(h, reinterpret_cast<std::uintptr_t>(key.mesh));
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             std::uint32_t bits;
@@ -82,6 +79,7 @@ std::size_t StaticBatches::draw(const std::function<void(const Material&)>& appl
     for (Batch& b : batches_) {
         if (b.queued.empty()) continue;
         std::sort(b.queued.begin(), b.queued.end());
+        b.queued.erase(std::unique(b.queued.begin(), b.queued.end()), b.queued.end());  // copies in one place
         counts_.clear();
         offsets_.clear();
         std::uint32_t runStart = 0, runEnd = 0;
@@ -166,12 +164,13 @@ void StaticBatches::bake() {
         batch.look = std::make_unique<Material>(*parts_[list.front()].material);
         for (std::size_t p : list) {
             const Part& part = parts_[p];
-            const MeshData& data = *part.mesh;
+            const MeshData& data = *part.key.mesh;
             const auto first = static_cast<std::uint32_t>(indices.size());
             GpuGeometry::appendPlaced(data, data.submeshes[part.key.submesh], part.model, GpuGeometry::normalMatrix(glm::mat3(part.model)),
                                       vertices, indices);
-            index_[part.key] = entries_.size();
-            entries_.push_back({part.mesh, part.key.renderer->mesh.shared(), part.material, part.model, data.bounds.transformed(part.model), batches_.size(), first,
+            index_.emplace(part.key, entries_.size());
+            bakedRenderers_.insert(part.renderer);
+            entries_.push_back({part.renderer->mesh.shared(), part.model, data.bounds.transformed(part.model), batches_.size(), first,
                                 static_cast<std::uint32_t>(indices.size()) - first});
         }
         batch.geometry = GpuGeometry::upload(vertices, indices);
@@ -184,6 +183,7 @@ void StaticBatches::release() {
     batches_.clear();
     entries_.clear();
     index_.clear();
+    bakedRenderers_.clear();
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -24,9 +25,10 @@ struct MeshData;
 // the ranges of a batch in one multi-draw call), so hiding, isolating and culling stay exact
 // without touching the buffers.
 //
-// A part is drawn from its batch only while it is exactly as baked: the same mesh, world matrix
-// and material, and its material (read live) still draws like the batch's. Parts whose own
-// copies of a material draw alike share a batch. Anything else (a part moved, a material
+// A part is drawn from a batch while the batch holds its mesh at its world matrix and its
+// material (read live) draws like the batch's: a copy of the model in the same place (a view
+// brought back by undo) is drawn from the same batches. Parts whose own copies of a material
+// draw alike share a batch. Anything else (a part moved, a material
 // swapped for a highlight, a part shown that was hidden at baking) is drawn by the caller one
 // object at a time. Many new parts are baked at once; when many changed parts have stood still
 // for a frame, the batches are baked again from what is drawn now; parts that keep moving are
@@ -57,20 +59,18 @@ public:
     std::size_t batchCount() const { return batches_.size(); }
 
 private:
-    struct Key {
-        const MeshRenderer* renderer;
+    struct Key {  // a submesh of a mesh; copies of an object share it
+        const MeshData* mesh;
         std::size_t submesh;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return std::hash<const void*>()(k.renderer) ^ (k.submesh * 0x9E3779B97F4A7C15ull);
+            return std::hash<const void*>()(k.mesh) ^ (k.submesh * 0x9E3779B97F4A7C15ull);
         }
     };
     struct Entry {
-        const MeshData* mesh;
         std::weak_ptr<const MeshData> meshAlive;  // the address alone could be reused by new data
-        const Material* material;
         glm::mat4 model;
         Bounds world;
         std::size_t batch;
@@ -85,7 +85,7 @@ private:
     };
     struct Part {  // a part as drawn this frame, for the next baking
         Key key;
-        const MeshData* mesh;
+        const MeshRenderer* renderer;
         const Material* material;
         glm::mat4 model;
     };
@@ -94,7 +94,8 @@ private:
 
     std::vector<Batch> batches_;
     std::vector<Entry> entries_;
-    std::unordered_map<Key, std::size_t, KeyHash> index_;
+    std::unordered_multimap<Key, std::size_t, KeyHash> index_;
+    std::unordered_set<const MeshRenderer*> bakedRenderers_;  // to tell new parts from changed ones
     std::vector<Part> parts_;      // every part offered this frame
     std::size_t missed_ = 0;       // of those, the ones no batch held
     std::size_t unknown_ = 0;      // of those, the ones no batch has seen

@@ -425,10 +425,10 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
     EXPECT_LE(w.render->gl()->drawCalls(), 8u);
 
     // A copy of the whole board in place of the original (as undo brings back a view) is
-    // drawn in a few calls again once it stands still, the original's changes with it.
+    // drawn in a few calls from its first frame, the original's changes with it.
     engine::GameObject& copy = engine::GameObject::instantiate(board);
     board.setActive(false);
-    w.redraw(3);
+    w.redraw(1);
     cells.clear();
     for (auto* r : copy.getComponentsInChildren<engine::MeshRenderer>(true)) cells.push_back(&r->gameObject());
     ASSERT_EQ(cells.size(), 64u);
