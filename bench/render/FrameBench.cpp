@@ -4,6 +4,7 @@
 // Mesa's software rasteriser, so the figure is the shading's cost on the CPU, a worst case.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -107,12 +108,20 @@ void BM_FrameOneDrawCallBound(benchmark::State& state) { frameOfGeneratedModel(s
 
 }  // namespace
 
+// The fastest of the repetitions beside the median: on a shared machine the least disturbed run
+// is the fairest ratio.
+void sideBySide(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
+}
+
 // The model and its bound side by side, for each size.
-BENCHMARK(BM_FrameOfGeneratedModel)->Args({2000, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameOneDrawCallBound)->Args({2000, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameOneDrawCallBound)->Args({20000, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 2000000})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameOneDrawCallBound)->Args({20000, 2000000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameOfGeneratedModel)->Args({2000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOneDrawCallBound)->Args({2000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOneDrawCallBound)->Args({20000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 2000000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOneDrawCallBound)->Args({20000, 2000000})->Apply(sideBySide);
 
 BENCHMARK_MAIN();
