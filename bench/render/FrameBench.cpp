@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,7 +43,8 @@ engine::SdlPlatform& platform() {
 // The generated model's parts, or all its triangles merged in world space into one mesh drawn
 // by a single renderer with the first part's material: the one-draw-call bound of the same
 // picture, through the same shaders, target and multisampling.
-void frameOfGeneratedModel(benchmark::State& state, bool oneDrawCall) {
+void frameOf(benchmark::State& state, const std::function<std::unique_ptr<engine::ModelBundle>(engine::ModelBundle::LoadError&)>& load,
+             bool oneDrawCall) {
     engine::Log::setEcho(false);
     engine::Log::setHistoryLimit(0);
     engine::EngineOptions eo;
@@ -51,8 +54,7 @@ void frameOfGeneratedModel(benchmark::State& state, bool oneDrawCall) {
     eng.addModule(render);
 
     engine::ModelBundle::LoadError error;
-    auto bundle = engine::ModelBundle::loadFromMemory(
-        tools::ModelGenerator::generate({.parts = static_cast<int>(state.range(0)), .triangles = state.range(1)}), error);
+    auto bundle = load(error);
     if (!bundle) {
         state.SkipWithError(error.text.c_str());
         return;
@@ -103,8 +105,23 @@ void frameOfGeneratedModel(benchmark::State& state, bool oneDrawCall) {
     state.counters["drawCalls"] = static_cast<double>(render.gl() ? render.gl()->drawCalls() : 0);
 }
 
-void BM_FrameOfGeneratedModel(benchmark::State& state) { frameOfGeneratedModel(state, false); }
-void BM_FrameOneDrawCallBound(benchmark::State& state) { frameOfGeneratedModel(state, true); }
+std::unique_ptr<engine::ModelBundle> generated(const benchmark::State& state, engine::ModelBundle::LoadError& error) {
+    return engine::ModelBundle::loadFromMemory(
+        tools::ModelGenerator::generate({.parts = static_cast<int>(state.range(0)), .triangles = state.range(1)}), error);
+}
+
+std::unique_ptr<engine::ModelBundle> demoMachine(engine::ModelBundle::LoadError& error) {
+    return engine::ModelBundle::loadFromFile(std::filesystem::path(PV_DEMO_BUNDLE_DIR) / "General_cratewise.glb", error);
+}
+
+void BM_FrameOfGeneratedModel(benchmark::State& state) {
+    frameOf(state, [&](auto& error) { return generated(state, error); }, false);
+}
+void BM_FrameOneDrawCallBound(benchmark::State& state) {
+    frameOf(state, [&](auto& error) { return generated(state, error); }, true);
+}
+void BM_FrameOfDemoMachine(benchmark::State& state) { frameOf(state, demoMachine, false); }
+void BM_FrameOfDemoMachineBound(benchmark::State& state) { frameOf(state, demoMachine, true); }
 
 }  // namespace
 
@@ -117,6 +134,8 @@ void sideBySide(benchmark::internal::Benchmark* b) {
 }
 
 // The model and its bound side by side, for each size.
+BENCHMARK(BM_FrameOfDemoMachine)->Apply(sideBySide);
+BENCHMARK(BM_FrameOfDemoMachineBound)->Apply(sideBySide);
 BENCHMARK(BM_FrameOfGeneratedModel)->Args({2000, 200000})->Apply(sideBySide);
 BENCHMARK(BM_FrameOneDrawCallBound)->Args({2000, 200000})->Apply(sideBySide);
 BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 200000})->Apply(sideBySide);
