@@ -73,7 +73,8 @@ bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, con
 std::size_t StaticBatches::draw(const std::function<void(const Material&)>& apply) {
     if (!checkedMultiDraw_) {
         checkedMultiDraw_ = true;
-        multiDraw_ = epoxy_is_desktop_gl() || epoxy_has_gl_extension("GL_EXT_multi_draw_arrays");
+        desktopMultiDraw_ = epoxy_is_desktop_gl();
+        multiDraw_ = desktopMultiDraw_ || epoxy_has_gl_extension("GL_EXT_multi_draw_arrays");  // GLES: the extension's entry
     }
     std::size_t calls = 0;
     for (Batch& b : batches_) {
@@ -103,7 +104,9 @@ std::size_t StaticBatches::draw(const std::function<void(const Material&)>& appl
             glDrawElements(GL_TRIANGLES, counts_[0], GL_UNSIGNED_INT, offsets_[0]);
             ++calls;
         } else if (multiDraw_) {
-            glMultiDrawElements(GL_TRIANGLES, counts_.data(), GL_UNSIGNED_INT, offsets_.data(), static_cast<GLsizei>(counts_.size()));
+            const auto n = static_cast<GLsizei>(counts_.size());
+            if (desktopMultiDraw_) glMultiDrawElements(GL_TRIANGLES, counts_.data(), GL_UNSIGNED_INT, offsets_.data(), n);
+            else glMultiDrawElementsEXT(GL_TRIANGLES, counts_.data(), GL_UNSIGNED_INT, offsets_.data(), n);
             ++calls;
         } else {
             for (std::size_t k = 0; k < counts_.size(); ++k) glDrawElements(GL_TRIANGLES, counts_[k], GL_UNSIGNED_INT, offsets_[k]);

@@ -102,6 +102,7 @@ private:
     std::uint64_t missSignature_ = 0, lastMissSignature_ = 1;
     std::size_t idleFrames_ = 0;
     bool multiDraw_ = false;
+    bool desktopMultiDraw_ = false;
     bool checkedMultiDraw_ = false;
     std::vector<int> counts_;
     std::vector<const void*> offsets_;
