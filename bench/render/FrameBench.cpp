@@ -1,9 +1,12 @@
 // One frame of the 20,000-part generated model (tools/modelgen) drawn by the engine's renderer
 // through SDL's offscreen driver, from the viewer's usual distance: every part in view, the
-// whole frame finished (read back) before the clock stops. On a machine without a GPU this is
+// whole frame finished (read back) before the clock stops, the camera turning about the model. On a machine without a GPU this is
 // Mesa's software rasteriser, so the figure is the shading's cost on the CPU, a worst case.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "engine/core/Bounds.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/MeshData.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
 #include "tools/modelgen/ModelGenerator.h"
@@ -36,7 +40,11 @@ engine::SdlPlatform& platform() {
     return *p;
 }
 
-void BM_FrameOfGeneratedModel(benchmark::State& state) {
+// The generated model's parts, or all its triangles merged in world space into one mesh drawn
+// by a single renderer with the first part's material: the one-draw-call bound of the same
+// picture, through the same shaders, target and multisampling.
+void frameOf(benchmark::State& state, const std::function<std::unique_ptr<engine::ModelBundle>(engine::ModelBundle::LoadError&)>& load,
+             bool oneDrawCall) {
     engine::Log::setEcho(false);
     engine::Log::setHistoryLimit(0);
     engine::EngineOptions eo;
@@ -46,16 +54,36 @@ void BM_FrameOfGeneratedModel(benchmark::State& state) {
     eng.addModule(render);
 
     engine::ModelBundle::LoadError error;
-    auto bundle = engine::ModelBundle::loadFromMemory(
-        tools::ModelGenerator::generate({.parts = static_cast<int>(state.range(0)), .triangles = state.range(1)}), error);
+    auto bundle = load(error);
     if (!bundle) {
         state.SkipWithError(error.text.c_str());
         return;
     }
     GameObject& model = GameObject::instantiate(bundle->mainObject());
     bundle->unload();
+    const auto parts = model.getComponentsInChildren<engine::MeshRenderer>();
     engine::Bounds box;
-    for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) box.encapsulate(r->bounds());
+    for (auto* r : parts) box.encapsulate(r->bounds());
+    if (oneDrawCall) {
+        engine::MeshData merged;
+        for (auto* r : parts) {
+            const engine::MeshData& d = *r->mesh.data();
+            const glm::mat4& world = r->gameObject().transform().localToWorld();
+            const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(world)));
+            const auto base = static_cast<std::uint32_t>(merged.positions.size());
+            for (std::size_t i = 0; i < d.positions.size(); ++i) {
+                merged.positions.push_back(glm::vec3(world * glm::vec4(d.positions[i], 1.0f)));
+                merged.normals.push_back(normals * d.normals[i]);
+                merged.uvs.push_back(d.uvs[i]);
+            }
+            for (std::uint32_t i : d.indices) merged.indices.push_back(base + i);
+        }
+        GameObject& single = GameObject::create("All parts");
+        auto& renderer = single.addComponent<engine::MeshRenderer>();
+        renderer.mesh = engine::Mesh::create(std::move(merged));
+        renderer.setSharedMaterial(parts.front()->sharedMaterial());
+        model.setActive(false);
+    }
     GameObject& camera = GameObject::create("Main Camera");
     auto& cam = camera.addComponent<engine::Camera>();
     cam.fieldOfView = 45.0f;
@@ -66,16 +94,53 @@ void BM_FrameOfGeneratedModel(benchmark::State& state) {
 
     std::vector<std::uint8_t> pixels;
     glm::ivec2 size;
-    eng.runFrame();  // uploads the meshes once
+    for (int warmUp = 0; warmUp < 3; ++warmUp) eng.runFrame();  // uploads the meshes, lets still parts be batched
     for (auto _ : state) {
+        // Orbiting: the camera turns a little about the model each frame.
+        camera.transform().rotateAround(box.center(), glm::vec3(0, 1, 0), 2.0f);
         eng.runFrame();
         render.readPixels(pixels, size);  // waits for the frame to finish
     }
-    state.counters["parts"] = static_cast<double>(model.getComponentsInChildren<engine::MeshRenderer>().size());
+    state.counters["parts"] = static_cast<double>(parts.size());
+    state.counters["drawCalls"] = static_cast<double>(render.gl() ? render.gl()->drawCalls() : 0);
 }
+
+std::unique_ptr<engine::ModelBundle> generated(const benchmark::State& state, engine::ModelBundle::LoadError& error) {
+    return engine::ModelBundle::loadFromMemory(
+        tools::ModelGenerator::generate({.parts = static_cast<int>(state.range(0)), .triangles = state.range(1)}), error);
+}
+
+std::unique_ptr<engine::ModelBundle> demoMachine(engine::ModelBundle::LoadError& error) {
+    return engine::ModelBundle::loadFromFile(std::filesystem::path(PV_DEMO_BUNDLE_DIR) / "General_cratewise.glb", error);
+}
+
+void BM_FrameOfGeneratedModel(benchmark::State& state) {
+    frameOf(state, [&](auto& error) { return generated(state, error); }, false);
+}
+void BM_FrameOneDrawCallBound(benchmark::State& state) {
+    frameOf(state, [&](auto& error) { return generated(state, error); }, true);
+}
+void BM_FrameOfDemoMachine(benchmark::State& state) { frameOf(state, demoMachine, false); }
+void BM_FrameOfDemoMachineBound(benchmark::State& state) { frameOf(state, demoMachine, true); }
 
 }  // namespace
 
-BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 200000})->Args({20000, 2000000})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The fastest of the repetitions beside the median: on a shared machine the least disturbed run
+// is the fairest ratio.
+void sideBySide(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
+}
+
+// The model and its bound side by side, for each size.
+BENCHMARK(BM_FrameOfDemoMachine)->Apply(sideBySide);
+BENCHMARK(BM_FrameOfDemoMachineBound)->Apply(sideBySide);
+BENCHMARK(BM_FrameOfGeneratedModel)->Args({2000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOneDrawCallBound)->Args({2000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOneDrawCallBound)->Args({20000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 2000000})->Apply(sideBySide);
+BENCHMARK(BM_FrameOneDrawCallBound)->Args({20000, 2000000})->Apply(sideBySide);
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Frustum.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
@@ -211,12 +212,6 @@ constexpr float kOutlineInner = 0.004f;
 const Color kOutlineOuterColor = Color::hex(0x1F5FAF);
 const Color kOutlineInnerColor = Color::hex(0xFFFFFF);
 
-void deleteGpuMesh(unsigned vao, unsigned vbo, unsigned ibo) {
-    glDeleteVertexArrays(1, &vao);
-    glDeleteBuffers(1, &vbo);
-    glDeleteBuffers(1, &ibo);
-}
-
 }  // namespace
 
 GlRenderer::Lighting GlRenderer::Lighting::fromScene(const glm::quat& cameraRotation) {
@@ -236,7 +231,7 @@ GlRenderer::Lighting GlRenderer::Lighting::fromScene(const glm::quat& cameraRota
 }
 
 GlRenderer::~GlRenderer() {
-    for (auto& [k, m] : meshes_) deleteGpuMesh(m.vao, m.vbo, m.ibo);
+    for (auto& [k, m] : meshes_) m.geometry.release();
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
 }
@@ -263,45 +258,14 @@ const GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<const MeshD
     if (it != meshes_.end()) {
         if (!it->second.data.expired()) return &it->second;
         // The address was reused by new data: the old buffers are stale.
-        deleteGpuMesh(it->second.vao, it->second.vbo, it->second.ibo);
+        it->second.geometry.release();
         meshes_.erase(it);
     }
     GpuMesh m;
     m.data = data;
-    // Position, normal, uv, colour (white without one), tangent (w 0: none).
-    constexpr std::size_t kFloats = 16;
-    std::vector<float> interleaved;
-    interleaved.reserve(data->positions.size() * kFloats);
-    const bool colors = data->colors.size() == data->positions.size();
-    const bool tangents = data->tangents.size() == data->positions.size();
-    for (std::size_t i = 0; i < data->positions.size(); ++i) {
-        const auto& p = data->positions[i];
-        const auto& n = data->normals[i];
-        const auto& uv = data->uvs[i];
-        const glm::vec4 c = colors ? data->colors[i] : glm::vec4(1.0f);
-        const glm::vec4 t = tangents ? data->tangents[i] : glm::vec4(0.0f);
-        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.r, c.g, c.b, c.a, t.x, t.y, t.z, t.w});
-    }
-    glGenVertexArrays(1, &m.vao);
-    glBindVertexArray(m.vao);
-    glGenBuffers(1, &m.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
-    glGenBuffers(1, &m.ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)),
-                 data->indices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = kFloats * sizeof(float);
-    const struct {
-        GLuint location;
-        GLint size;
-        std::size_t offset;
-    } attributes[] = {{0, 3, 0}, {1, 3, 3}, {2, 2, 6}, {3, 4, 8}, {4, 4, 12}};
-    for (const auto& a : attributes) {
-        glEnableVertexAttribArray(a.location);
-        glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(a.offset * sizeof(float)));
-    }
-    glBindVertexArray(0);
+    std::vector<float> vertices;
+    GpuGeometry::appendVertices(*data, vertices);
+    m.geometry = GpuGeometry::upload(vertices, data->indices);
     return &meshes_.emplace(data.get(), m).first->second;
 }
 
@@ -334,7 +298,7 @@ unsigned GlRenderer::textureId(const std::shared_ptr<const Texture>& texture) {
 void GlRenderer::collectGarbage() {
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (it->second.data.expired()) {
-            deleteGpuMesh(it->second.vao, it->second.vbo, it->second.ibo);
+            it->second.geometry.release();
             it = meshes_.erase(it);
         } else {
             ++it;
@@ -383,7 +347,7 @@ void GlRenderer::drawCamera(const Camera& camera, glm::ivec2 size, const SkipFn&
     std::vector<Item> items;
     if (Scene* scene = camera.gameObject().scene())
         for (const auto& root : scene->roots()) collect(*root, glm::mat4(1.0f), &skip, items);
-    drawItems(items, camera.viewMatrix(), proj, lighting);
+    drawItems(items, camera.viewMatrix(), proj, lighting, &sceneBatches_);
 }
 
 void GlRenderer::collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const {
@@ -399,16 +363,18 @@ void GlRenderer::drawSubtree(const GameObject& root, const glm::mat4& adjust, co
     if (!root.activeInHierarchy()) return;
     std::vector<Item> items;
     collect(root, adjust, skip, items);
-    drawItems(items, view, proj, lighting);
+    drawItems(items, view, proj, lighting, nullptr);
 }
 
-void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting) {
+void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting,
+                           StaticBatches* batches) {
     if (items.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glCullFace(GL_BACK);
     meshProgram_.use();
-    meshProgram_.set("uViewProj", proj * view);
+    const glm::mat4 viewProj = proj * view;
+    meshProgram_.set("uViewProj", viewProj);
     const glm::vec3 eye = glm::vec3(glm::inverse(view)[3]);
     meshProgram_.set("uCameraPos", eye);
     meshProgram_.set("uLightDir", lighting.direction);
@@ -419,42 +385,76 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
     glBindTexture(GL_TEXTURE_CUBE_MAP, studio_.cubeMap());
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+
+    // Each submesh in view goes to a batch, to the opaque list or to the blended list.
+    const Frustum frustum(viewProj);
+    std::vector<Draw> opaque;
     std::vector<Draw> blended;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const MeshData* data = items[i].renderer->mesh.data();
-        bool bound = false;
-        for (std::size_t s = 0; s < data->submeshes.size(); ++s) {
-            const Material& m = items[i].renderer->materialForSubmesh(s);
-            if (m.blended()) {
-                blended.push_back({i, s, 0.0f});
-                continue;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // again after baking new parts
+        if (batches) batches->beginFrame();
+        opaque.clear();
+        blended.clear();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            const MeshData* data = item.renderer->mesh.data();
+            Bounds box;
+            bool boxed = false, inView = false;
+            for (std::size_t s = 0; s < data->submeshes.size(); ++s) {
+                const Material& m = item.renderer->materialForSubmesh(s);
+                if (batches && StaticBatches::accepts(m, item.model) && batches->claim(*item.renderer, s, item.model, m, frustum))
+                    continue;
+                if (!boxed) {
+                    box = item.renderer->mesh.bounds().transformed(item.model);
+                    inView = frustum.mayContain(box);
+                    boxed = true;
+                }
+                if (!inView) continue;
+                if (m.blended()) {
+                    const glm::vec3 centre = box.center();
+                    blended.push_back({i, s, &m, glm::dot(centre - eye, centre - eye)});
+                } else {
+                    opaque.push_back({i, s, &m, 0.0f});
+                }
             }
-            if (!bound) bindItem(items[i]);
-            bound = true;
-            drawSubmesh(*data, s, m);
         }
+        if (!batches || attempt > 0 || !batches->bakeNewParts()) break;
+    }
+
+    if (batches) {  // baked in world space, none mirrored
+        meshProgram_.set("uModel", glm::mat4(1.0f));
+        meshProgram_.set("uNormalMat", glm::mat3(1.0f));
+        meshProgram_.set("uMirror", 1.0f);
+        glFrontFace(GL_CW);
+        drawCalls_ += batches->draw([this](const Material& m) { applyMaterial(m); });
+    }
+    // The rest one object at a time, grouped by material and mesh so state changes least.
+    std::sort(opaque.begin(), opaque.end(), [&](const Draw& a, const Draw& b) {
+        if (a.material != b.material) return a.material < b.material;
+        return items[a.item].renderer->mesh.data() < items[b.item].renderer->mesh.data();
+    });
+    std::size_t boundItem = items.size();
+    for (const Draw& d : opaque) {
+        if (d.item != boundItem) bindItem(items[d.item]);
+        boundItem = d.item;
+        drawSubmesh(*items[d.item].renderer->mesh.data(), d.submesh, *d.material);
     }
     // See-through surfaces after the opaque ones, the farthest first, blended over what lies
     // behind them, without writing depth.
     if (!blended.empty()) {
-        for (Draw& d : blended) {
-            const Item& item = items[d.item];
-            const glm::vec3 centre = item.renderer->mesh.bounds().transformed(item.model).center();
-            d.distance = glm::dot(centre - eye, centre - eye);
-        }
         std::stable_sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        std::size_t boundItem = items.size();
+        boundItem = items.size();
         for (const Draw& d : blended) {
             if (d.item != boundItem) bindItem(items[d.item]);
             boundItem = d.item;
-            drawSubmesh(*items[d.item].renderer->mesh.data(), d.submesh, items[d.item].renderer->materialForSubmesh(d.submesh));
+            drawSubmesh(*items[d.item].renderer->mesh.data(), d.submesh, *d.material);
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    if (batches) batches->endFrame();
     drawOutlines(items);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
@@ -529,11 +529,11 @@ void GlRenderer::bindItem(const Item& item) {
     glFrontFace(mirrored ? GL_CCW : GL_CW);
     meshProgram_.set("uMirror", mirrored ? -1.0f : 1.0f);
     meshProgram_.set("uModel", item.model);
-    meshProgram_.set("uNormalMat", glm::transpose(glm::inverse(linear)));
-    glBindVertexArray(gpu->vao);
+    meshProgram_.set("uNormalMat", GpuGeometry::normalMatrix(linear));
+    glBindVertexArray(gpu->geometry.vao);
 }
 
-void GlRenderer::drawSubmesh(const MeshData& data, std::size_t submesh, const Material& m) {
+void GlRenderer::applyMaterial(const Material& m) {
     // Colour and surface; the textures only where the shading reads them.
     const bool standard = m.kind() == Material::Kind::Standard;
     meshProgram_.set("uShading", standard ? (m.unlit ? 3 : 1) : (m.kind() == Material::Kind::SoftSpot ? 2 : 0));
@@ -559,9 +559,14 @@ void GlRenderer::drawSubmesh(const MeshData& data, std::size_t submesh, const Ma
     }
     if (m.doubleSided) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
+}
+
+void GlRenderer::drawSubmesh(const MeshData& data, std::size_t submesh, const Material& m) {
+    applyMaterial(m);
     const SubMesh& sm = data.submeshes[submesh];
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
+    ++drawCalls_;
 }
 
 }  // namespace engine

@@ -8,7 +8,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/Color.h"
+#include "engine/render/GpuGeometry.h"
 #include "engine/render/ShaderProgram.h"
+#include "engine/render/StaticBatches.h"
 #include "engine/render/StudioEnvironment.h"
 
 namespace engine {
@@ -28,9 +30,10 @@ struct MeshData;
 // light plus image-based light from the StudioEnvironment), tone mapped and encoded back to
 // sRGB in the shader, so the output is right on any framebuffer.
 //
-// Order: every opaque and cut-out submesh first, then the blended ones sorted back to front by
-// the distance of their object's box, without writing depth. Double-sided materials are not
-// culled; mirrored objects swap the front face.
+// Order: every opaque and cut-out submesh first (the scene's still parts from StaticBatches, the
+// rest one object at a time, grouped by material), then the blended ones sorted back to front by
+// the distance of their object's box, without writing depth. Objects whose box is out of view
+// are left out. Double-sided materials are not culled; mirrored objects swap the front face.
 class GlRenderer {
 public:
     struct Lighting {
@@ -60,6 +63,11 @@ public:
     void drawSubtree(const GameObject& root, const glm::mat4& adjust, const glm::mat4& view, const glm::mat4& proj,
                      const Lighting& lighting, const SkipFn* skip = nullptr);
 
+    // Starts counting the draw calls of a frame.
+    void beginFrame() { drawCalls_ = 0; }
+    // The draw calls made since beginFrame().
+    std::size_t drawCalls() const { return drawCalls_; }
+
     // The GL name of a picture's texture (uploaded on first use).
     unsigned textureId(const std::shared_ptr<const Texture>& texture);
     // Frees GPU copies whose mesh or picture no longer exists.
@@ -68,7 +76,7 @@ public:
 private:
     struct GpuMesh {
         std::weak_ptr<const MeshData> data;
-        unsigned vao = 0, vbo = 0, ibo = 0;
+        GpuGeometry geometry;
     };
     struct GpuTexture {
         std::weak_ptr<const Texture> data;
@@ -78,17 +86,21 @@ private:
         const MeshRenderer* renderer;
         glm::mat4 model;
     };
-    struct Draw {  // one blended submesh of an item
+    struct Draw {  // one submesh of an item drawn on its own
         std::size_t item;
         std::size_t submesh;
-        float distance;  // squared, from the eye to the item's box centre
+        const Material* material;
+        float distance;  // blended ones: squared, from the eye to the item's box centre
     };
     const GpuMesh* gpuMesh(const std::shared_ptr<const MeshData>& data);
     void collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const;
-    void drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting);
+    // `batches`: where the still parts of these items are kept (the scene's), or nullptr.
+    void drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting,
+                   StaticBatches* batches);
     // The selection ring around every item drawn with an "Unlit/Color" material.
     void drawOutlines(const std::vector<Item>& items);
     void bindItem(const Item& item);
+    void applyMaterial(const Material& m);
     void drawSubmesh(const MeshData& data, std::size_t submesh, const Material& m);
 
     StudioEnvironment studio_;
@@ -97,6 +109,8 @@ private:
     unsigned emptyVao_ = 0;
     std::unordered_map<const MeshData*, GpuMesh> meshes_;
     std::unordered_map<const Texture*, GpuTexture> textures_;
+    StaticBatches sceneBatches_;
+    std::size_t drawCalls_ = 0;
 };
 
 }  // namespace engine

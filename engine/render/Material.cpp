@@ -85,4 +85,12 @@ bool FieldCodec<std::shared_ptr<Material>>::read(const DataValue& v, SceneLoadCo
     return true;
 }
 
+bool Material::drawsLike(const Material& o) const {
+    return kind_ == o.kind_ && shaderName_ == o.shaderName_ && color.vec() == o.color.vec() && mainTexture == o.mainTexture &&
+           metallic == o.metallic && roughness == o.roughness && metallicRoughnessTexture == o.metallicRoughnessTexture &&
+           normalTexture == o.normalTexture && normalScale == o.normalScale && emissive == o.emissive &&
+           emissiveTexture == o.emissiveTexture && alphaMode == o.alphaMode && alphaCutoff == o.alphaCutoff &&
+           doubleSided == o.doubleSided && unlit == o.unlit;
+}
+
 }  // namespace engine

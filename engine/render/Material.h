@@ -48,6 +48,9 @@ public:
     // Drawn in the blended pass, after everything opaque.
     bool blended() const { return alphaMode == AlphaMode::Blend || (alphaMode == AlphaMode::FromColor && color.a < 0.999f); }
 
+    // True when the two draw the same (every setting above and the shader; the name aside).
+    bool drawsLike(const Material& o) const;
+
     const std::string& shaderName() const { return shaderName_; }
     void setShader(std::string shaderName);
     Kind kind() const { return kind_; }

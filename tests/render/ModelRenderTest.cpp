@@ -341,3 +341,97 @@ TEST(ModelRender, TheShadowLiesOnTheFloorFacingUpAndSoft) {
         }
     }
 }
+
+namespace {
+
+// Where a world point lands on screen through the main camera (bottom-left origin).
+glm::vec2 onScreen(const RenderWorld& w, const glm::vec3& p) {
+    const engine::Camera& cam = *engine::Camera::main();
+    const glm::vec4 clip = cam.projectionMatrix(static_cast<float>(w.size.x) / static_cast<float>(w.size.y)) * cam.viewMatrix() *
+                           glm::vec4(p, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return (ndc * 0.5f + 0.5f) * glm::vec2(w.size);
+}
+
+// A board of 8 x 8 square parts facing the camera, red and blue in turn, each its own node
+// sharing two meshes and two materials: enough parts to be drawn in batches.
+std::vector<std::uint8_t> checkerBoard() {
+    tools::GlbBuilder b;
+    const int root = b.addNode("Board", -1);
+    tools::MeshGeometry square;
+    for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+        square.positions.push_back(glm::vec3(c * 0.1f, 0.0f));
+        square.normals.push_back(glm::vec3(0, 0, 1));
+    }
+    square.indices = {0, 1, 2, 0, 2, 3};
+    const int meshes[2] = {b.addMesh("Red", square, b.addMaterial("red", {1, 0, 0, 1}, 0.0f, 1.0f)),
+                           b.addMesh("Blue", square, b.addMaterial("blue", {0, 0, 1, 1}, 0.0f, 1.0f))};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            b.addNode("Cell " + std::to_string(y * 8 + x), root, glm::vec3((static_cast<float>(x) - 3.5f) * 0.25f, (static_cast<float>(y) - 3.5f) * 0.25f, 0.0f),
+                      meshes[(x + y) % 2]);
+    return b.build();
+}
+
+// What a cell of the board shows: 'r', 'b', 'g' (the highlight) or '.' for the background.
+char shownAt(const RenderWorld& w, const engine::GameObject& cell) {
+    const Rgb p = w.at(onScreen(w, cell.transform().position()));
+    if (p.r + p.g + p.b < 40) return '.';
+    if (p.r > 2 * p.g && p.r > 2 * p.b) return 'r';
+    if (p.b > 2 * p.r && p.b > 2 * p.g) return 'b';
+    if (p.g > 2 * p.r && p.g > 2 * p.b) return 'g';
+    return '?';
+}
+
+}  // namespace
+
+TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayExact) {
+    RenderWorld w(kStage);
+    engine::GameObject& board = place(checkerBoard());
+    w.redraw(3);
+    std::vector<engine::GameObject*> cells;
+    for (auto* r : board.getComponentsInChildren<engine::MeshRenderer>()) cells.push_back(&r->gameObject());
+    ASSERT_EQ(cells.size(), 64u);
+    auto expectBoard = [&](const std::string& when, std::function<char(std::size_t)> expected) {
+        w.keep(when);
+        std::string shown, wanted;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            shown += shownAt(w, *cells[i]);
+            wanted += expected(i);
+        }
+        EXPECT_EQ(shown, wanted) << when;
+    };
+    auto checker = [&](std::size_t i) { return (i % 8 + i / 8) % 2 ? 'b' : 'r'; };
+    expectBoard("still", checker);
+    // Two materials: one call each (the UI adds none here).
+    EXPECT_LE(w.render->gl()->drawCalls(), 4u);
+
+    // A highlighted part switches to the flat colour at once; a hidden one is gone; a moved
+    // one shows where it went and leaves its place empty. The red corner cell (63) takes the
+    // place of the hidden blue one (20), so red shows there.
+    engine::MeshRenderer& highlighted = *cells[9]->getComponent<engine::MeshRenderer>();
+    highlighted.material().setShader("Unlit/Color");
+    highlighted.material().color = engine::Color::hex(0x00FF00);
+    cells[20]->setActive(false);
+    const glm::vec3 from = cells[63]->transform().position();
+    cells[63]->transform().setPosition(cells[20]->transform().position());
+    for (int frames : {1, 3}) {  // at once, and after the still parts settle
+        w.redraw(frames);
+        std::string label = "changed after " + std::to_string(frames);
+        expectBoard(label, [&](std::size_t i) { return i == 9 ? 'g' : i == 20 || i == 63 ? 'r' : checker(i); });
+        const Rgb vacated = w.at(onScreen(w, from));
+        EXPECT_LT(vacated.r + vacated.g + vacated.b, 40) << label << ": the moved part still shows where it was";
+    }
+    EXPECT_LE(w.render->gl()->drawCalls(), 8u);
+
+    // A copy of the whole board in place of the original (as undo brings back a view) is
+    // drawn in a few calls from its first frame, the original's changes with it.
+    engine::GameObject& copy = engine::GameObject::instantiate(board);
+    board.setActive(false);
+    w.redraw(1);
+    cells.clear();
+    for (auto* r : copy.getComponentsInChildren<engine::MeshRenderer>(true)) cells.push_back(&r->gameObject());
+    ASSERT_EQ(cells.size(), 64u);
+    expectBoard("copy", [&](std::size_t i) { return i == 9 ? 'g' : i == 20 || i == 63 ? 'r' : checker(i); });
+    EXPECT_LE(w.render->gl()->drawCalls(), 8u);
+}
