@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "engine/core/HtmlEscape.h"
+
 namespace Global::Tools {
 namespace {
 
@@ -38,20 +40,6 @@ std::vector<std::string> StringHelper::Split(const std::string& text, char separ
     return pieces;
 }
 
-std::string StringHelper::EscapeHTML(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string StringHelper::EscapeHTML(const std::string& text) { return engine::escapeHtml(text); }
 
 }  // namespace Global::Tools

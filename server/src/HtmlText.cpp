@@ -2,23 +2,11 @@
 
 #include <utility>
 
+#include "engine/core/HtmlEscape.h"
+
 namespace server {
 
-std::string HtmlText::escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string HtmlText::escape(std::string_view text) { return engine::escapeHtml(text); }
 
 std::string HtmlText::unescape(std::string_view text) {
     static constexpr std::pair<std::string_view, char> kReferences[] = {
