@@ -6,6 +6,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "server/src/Clock.h"
+
 namespace server {
 namespace {
 
@@ -56,14 +58,7 @@ bool BundleValidators::unchangedFor(const std::optional<std::string>& ifNoneMatc
     return false;
 }
 
-std::string BundleValidators::httpDate(std::int64_t seconds) {
-    auto t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[40];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    return text;
-}
+std::string BundleValidators::httpDate(std::int64_t seconds) { return utcText(seconds, "%a, %d %b %Y %H:%M:%S GMT"); }
 
 std::optional<std::int64_t> BundleValidators::parseHttpDate(std::string_view text) {
     std::string copy(trimmed(text));

@@ -1,6 +1,7 @@
 #include "server/src/CatalogueRoutes.h"
 
 #include "server/src/BundleValidators.h"
+#include "server/src/Clock.h"
 #include "server/src/RequestCredentials.h"
 
 #include <nlohmann/json.hpp>
@@ -14,14 +15,7 @@ namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
 
-std::string isoTime(std::int64_t seconds) {
-    auto t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
-}
+std::string isoTime(std::int64_t seconds) { return utcText(seconds, "%Y-%m-%dT%H:%M:%SZ"); }
 
 std::string contentTypeOf(const std::filesystem::path& file) {
     auto ext = file.extension().string();
