@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/backend/JSONFormatter.h"
+#include "app/backend/JSONReadError.h"
 #include "app/machines/MachineListController.h"
 #include "app/machines/MachineListReply.h"
 #include "engine/core/Log.h"
@@ -14,8 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (MachineListReply::isMachineList(text)) {
-        if (auto collapsed = JSONFormatter::deserializeJSON(JSONFormatter::JSON_DOCS::GetMachineInfo, text))
-            for (const auto& m : MachineListController::machinesFromText(*collapsed)) (void)m->ToString();
+        try {
+            if (auto collapsed = JSONFormatter::deserializeJSON(JSONFormatter::JSON_DOCS::GetMachineInfo, text))
+                for (const auto& m : MachineListController::machinesFromText(*collapsed)) (void)m->ToString();
+        } catch (const JSONReadError&) {
+            // A reply that cannot be read is refused with this error, which the list catches.
+        }
     }
     for (const auto& m : MachineListController::machinesFromText(text)) (void)m->Name();
     return 0;
