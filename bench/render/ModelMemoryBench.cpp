@@ -1,0 +1,164 @@
+// What a large machine costs in memory: the 20,000-part generated model (tools/modelgen) opened
+// as the viewer opens one, through the real bundle loader, placed in the scene, drawn (meshes
+// uploaded, still parts batched) and made pickable (a collider per part, every hierarchy built
+// by a first ray cast). Reported beside the bytes of the model's own vertex and index data:
+//   emptyMiB    resident size of the empty viewer (engine, offscreen GL, physics, one frame)
+//   loadPeak    the loader's peak (VmHWM while the bundle is read and placed) above the empty viewer
+//   steady      resident size with the model open, after it was drawn and picked, above the empty viewer
+// On Mesa's llvmpipe the GPU's buffers live in this process, so they count as resident here.
+// The model is made and measured in a child process first, so none of that shows in the figures.
+// One iteration: the figures belong to the process, a second run would start from a warm heap.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/assets/bundle/ModelBundle.h"
+#include "engine/assets/gltf/GltfLoader.h"
+#include "engine/core/Bounds.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Ray.h"
+#include "engine/render/RenderModule.h"
+#include "tools/modelgen/ModelGenerator.h"
+
+using engine::GameObject;
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) * 1024.0;
+    return 0.0;
+}
+
+// Lets VmHWM start again from the resident size now (Linux 4.0 and later).
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Writes the model to `file` and returns the bytes of its vertex attributes and indices as the
+// loader holds them (32-bit floats and indices), all in a child process.
+double makeModel(const std::filesystem::path& file, int parts, long long triangles) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0.0;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const auto bytes = tools::ModelGenerator::generate({.parts = parts, .triangles = triangles});
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        double total = 0.0;
+        const auto loaded = engine::assets::GltfLoader::loadFromMemory(bytes);
+        if (loaded.ok())
+            for (const auto& mesh : loaded.model->meshes)
+                if (mesh) total += static_cast<double>(mesh->byteSize());
+        const ssize_t written = write(fds[1], &total, sizeof total);
+        _exit(written == sizeof total ? 0 : 1);
+    }
+    close(fds[1]);
+    double total = 0.0;
+    if (read(fds[0], &total, sizeof total) != sizeof total) total = 0.0;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return total;
+}
+
+void BM_MemoryOfOpenModel(benchmark::State& state) {
+    engine::Log::setEcho(false);
+    engine::Log::setHistoryLimit(0);
+    const auto file = std::filesystem::temp_directory_path() / "pv-memory-bench.glb";
+    const double modelBytes = makeModel(file, static_cast<int>(state.range(0)), state.range(1));
+    if (modelBytes <= 0.0) {
+        state.SkipWithError("the generated model could not be made or read");
+        return;
+    }
+    engine::SdlPlatformOptions o;
+    o.offscreen = true;
+    o.width = 960;
+    o.height = 540;
+    o.base.dataFolder = std::filesystem::temp_directory_path() / "pv-memory-bench";
+    o.base.useSystemKeyStore = false;
+    engine::SdlPlatform platform(o);
+    engine::EngineOptions eo;
+    eo.fixedClock = true;
+    engine::Engine eng(platform, eo);
+    engine::RenderModule render(platform);
+    engine::PhysicsModule physics;
+    eng.addModule(render);
+    eng.addModule(physics);
+    GameObject& camera = GameObject::create("Main Camera");
+    auto& cam = camera.addComponent<engine::Camera>();
+    cam.fieldOfView = 45.0f;
+    GameObject::create("Light").addComponent<engine::Light>();
+    for (int i = 0; i < 3; ++i) eng.runFrame();
+
+    for (auto _ : state) {
+        const double empty = statusBytes("VmRSS");
+        resetPeak();
+        engine::ModelBundle::LoadError error;
+        auto bundle = engine::ModelBundle::loadFromFile(file, error);
+        if (!bundle) {
+            state.SkipWithError(error.text.c_str());
+            return;
+        }
+        GameObject& model = GameObject::instantiate(bundle->mainObject());
+        bundle.reset();
+        const double loadPeak = statusBytes("VmHWM");
+
+        engine::Bounds box, firstPart;
+        std::size_t parts = 0;
+        for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) {
+            if (parts == 0) firstPart = r->bounds();
+            box.encapsulate(r->bounds());
+            r->gameObject().addComponent<engine::MeshCollider>();
+            ++parts;
+        }
+        cam.farClipPlane = glm::length(box.size()) * 4.0f;
+        camera.transform().setPosition(box.center() + glm::vec3(0.0f, 0.0f, -1.3f * glm::length(box.size())));
+        camera.transform().lookAt(box.center(), glm::vec3(0, 1, 0));
+        for (int i = 0; i < 3; ++i) eng.runFrame();
+        // A tap on the first part: every hierarchy is built before the first ray is cast.
+        const glm::vec3 eye = camera.transform().position(), target = firstPart.center();
+        const bool hit = physics.raycast(engine::Ray{eye, glm::normalize(target - eye)}).has_value();
+        for (int i = 0; i < 3; ++i) eng.runFrame();
+        const double steady = statusBytes("VmRSS");
+        const double peak = statusBytes("VmHWM");
+
+        state.counters["parts"] = static_cast<double>(parts);
+        state.counters["hit"] = hit ? 1.0 : 0.0;
+        state.counters["modelMiB"] = modelBytes / kMiB;
+        state.counters["emptyMiB"] = empty / kMiB;
+        state.counters["loadPeakMiB"] = (loadPeak - empty) / kMiB;
+        state.counters["loadPeakX"] = (loadPeak - empty) / modelBytes;
+        state.counters["steadyMiB"] = (steady - empty) / kMiB;
+        state.counters["steadyX"] = (steady - empty) / modelBytes;
+        state.counters["peakMiB"] = (peak - empty) / kMiB;
+        state.counters["peakX"] = (peak - empty) / modelBytes;
+        GameObject::destroy(model);
+    }
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MemoryOfOpenModel)->Args({20000, 2000000})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
