@@ -17,6 +17,7 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/core/Bounds.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GpuGeometry.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshData.h"
 #include "engine/render/MeshRenderer.h"
@@ -73,8 +74,7 @@ void frameOf(benchmark::State& state, const std::function<std::unique_ptr<engine
             const auto base = static_cast<std::uint32_t>(merged.positions.size());
             for (std::size_t i = 0; i < d.positions.size(); ++i) {
                 merged.positions.push_back(glm::vec3(world * glm::vec4(d.positions[i], 1.0f)));
-                merged.normals.push_back(normals * d.normals[i]);
-                merged.uvs.push_back(d.uvs[i]);
+                merged.normals.push_back(normals * engine::GpuGeometry::unpackNormal(d.packed.normals[i]));
             }
             for (std::uint32_t i : d.indices) merged.indices.push_back(base + i);
         }

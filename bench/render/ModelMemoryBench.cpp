@@ -4,12 +4,14 @@
 // by a first ray cast). Reported beside the bytes of the model's own vertex and index data:
 //   emptyMiB    resident size of the empty viewer (engine, offscreen GL, physics, one frame)
 //   loadPeak    the loader's peak (VmHWM while the bundle is read and placed) above the empty viewer
+//   placed, drawn  resident size once the model is placed with its colliders, and once drawn
 //   steady      resident size with the model open, after it was drawn and picked, above the empty viewer
 // On Mesa's llvmpipe the GPU's buffers live in this process, so they count as resident here.
 // The model is made and measured in a child process first, so none of that shows in the figures.
 // One iteration: the figures belong to the process, a second run would start from a warm heap.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +51,12 @@ double statusBytes(const char* field) {
     while (std::getline(in, line))
         if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) * 1024.0;
     return 0.0;
+}
+
+// Bytes in use through malloc (the rest of a heap's resident pages are freed blocks it keeps).
+double heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 // Lets VmHWM start again from the resident size now (Linux 4.0 and later).
@@ -111,7 +119,7 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) eng.runFrame();
 
     for (auto _ : state) {
-        const double empty = statusBytes("VmRSS");
+        const double empty = statusBytes("VmRSS"), emptyHeap = heapBytes();
         resetPeak();
         engine::ModelBundle::LoadError error;
         auto bundle = engine::ModelBundle::loadFromFile(file, error);
@@ -134,12 +142,15 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
         cam.farClipPlane = glm::length(box.size()) * 4.0f;
         camera.transform().setPosition(box.center() + glm::vec3(0.0f, 0.0f, -1.3f * glm::length(box.size())));
         camera.transform().lookAt(box.center(), glm::vec3(0, 1, 0));
+        if (state.range(2) == 0) camera.transform().rotateAround(camera.transform().position(), glm::vec3(0, 1, 0), 180.0f);
+        const double placed = statusBytes("VmRSS"), placedHeap = heapBytes();
         for (int i = 0; i < 3; ++i) eng.runFrame();
+        const double drawn = statusBytes("VmRSS"), drawnHeap = heapBytes();
         // A tap on the first part: every hierarchy is built before the first ray is cast.
         const glm::vec3 eye = camera.transform().position(), target = firstPart.center();
         const bool hit = physics.raycast(engine::Ray{eye, glm::normalize(target - eye)}).has_value();
         for (int i = 0; i < 3; ++i) eng.runFrame();
-        const double steady = statusBytes("VmRSS");
+        const double steady = statusBytes("VmRSS"), steadyHeap = heapBytes();
         const double peak = statusBytes("VmHWM");
 
         state.counters["parts"] = static_cast<double>(parts);
@@ -148,6 +159,11 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
         state.counters["emptyMiB"] = empty / kMiB;
         state.counters["loadPeakMiB"] = (loadPeak - empty) / kMiB;
         state.counters["loadPeakX"] = (loadPeak - empty) / modelBytes;
+        state.counters["placedHeapMiB"] = (placedHeap - emptyHeap) / kMiB;
+        state.counters["drawnHeapMiB"] = (drawnHeap - emptyHeap) / kMiB;
+        state.counters["steadyHeapMiB"] = (steadyHeap - emptyHeap) / kMiB;
+        state.counters["placedMiB"] = (placed - empty) / kMiB;
+        state.counters["drawnMiB"] = (drawn - empty) / kMiB;
         state.counters["steadyMiB"] = (steady - empty) / kMiB;
         state.counters["steadyX"] = (steady - empty) / modelBytes;
         state.counters["peakMiB"] = (peak - empty) / kMiB;
@@ -159,6 +175,11 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MemoryOfOpenModel)->Args({20000, 2000000})->Iterations(1)->Unit(benchmark::kMillisecond);
+// The third argument: 1 the model in view, 0 the camera turned away from it. Mesa's software
+// rasteriser keeps working memory for the triangles it drew (its binned scene, about 100 bytes a
+// triangle in view), which a GPU holds outside the process; the difference of the two runs is that
+// share. Run each on its own (--benchmark_filter), so that neither starts from the other's heap.
+BENCHMARK(BM_MemoryOfOpenModel)->Args({20000, 2000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryOfOpenModel)->Args({20000, 2000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -72,8 +72,7 @@ Viewer& viewerFor(int parts, long long triangles) {
         ++v.parts;
         const engine::MeshData* d = r->mesh.data();
         if (!d || !seen.insert(d).second) continue;
-        v.meshBytes += d->positions.size() * sizeof(glm::vec3) + d->normals.size() * sizeof(glm::vec3) +
-                       d->uvs.size() * sizeof(glm::vec2) + d->indices.size() * sizeof(std::uint32_t);
+        v.meshBytes += d->byteSize();
     }
     bundle->unload();
     camera.addComponent<RotateAxis>();

@@ -29,7 +29,8 @@ std::shared_ptr<const CollisionShape> CollisionShape::create(std::span<const glm
     return create(std::span<const MeshTriangles>(&primitive, 1));
 }
 
-std::shared_ptr<const CollisionShape> CollisionShape::create(std::span<const MeshTriangles> primitives) {
+std::shared_ptr<const CollisionShape> CollisionShape::create(std::span<const MeshTriangles> primitives,
+                                                             std::shared_ptr<const void> owner) {
     // Check everything before Embree sees it: it reads indices unchecked.
     std::size_t vertexTotal = 0;
     std::size_t indexTotal = 0;
@@ -69,7 +70,28 @@ std::shared_ptr<const CollisionShape> CollisionShape::create(std::span<const Mes
     rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_MEDIUM);
 
     const std::size_t triangleTotal = indexTotal / 3;
-    if (triangleTotal > 0) {
+    const bool shared = owner && std::all_of(primitives.begin(), primitives.end(), [](const MeshTriangles& p) { return p.padded; });
+    std::vector<std::uint32_t> firstTriangle;
+    if (shared) {
+        // One geometry per primitive over the owner's arrays; with COMPACT the hierarchy refers
+        // to their vertices instead of holding copies.
+        std::uint32_t first = 0;
+        for (const MeshTriangles& prim : primitives) {
+            const std::size_t triangles = prim.indices.size() / 3;
+            if (triangles == 0) continue;
+            RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+            rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, prim.positions.data(), 0,
+                                       sizeof(glm::vec3), prim.positions.size());
+            rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, prim.indices.data(), 0,
+                                       3 * sizeof(std::uint32_t), triangles);
+            rtcCommitGeometry(geometry);
+            const unsigned id = rtcAttachGeometry(scene, geometry);
+            rtcReleaseGeometry(geometry);  // the scene holds it
+            if (firstTriangle.size() <= id) firstTriangle.resize(id + 1, 0);
+            firstTriangle[id] = first;
+            first += static_cast<std::uint32_t>(triangles);
+        }
+    } else if (triangleTotal > 0) {
         RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
         // Embree allocates these with the padding its vector loads need past the last vertex.
         auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
@@ -99,7 +121,11 @@ std::shared_ptr<const CollisionShape> CollisionShape::create(std::span<const Mes
         rtcAttachGeometryByID(scene, geometry, 0);
         rtcReleaseGeometry(geometry);  // the scene holds it
     }
-    return std::shared_ptr<const CollisionShape>(new CollisionShape(scene, triangleTotal, vertexTotal));
+    if (!shared) owner.reset();
+    auto shape = std::shared_ptr<CollisionShape>(new CollisionShape(scene, triangleTotal, vertexTotal));
+    shape->owner_ = std::move(owner);
+    shape->firstTriangle_ = std::move(firstTriangle);
+    return shape;
 }
 
 }  // namespace engine

@@ -25,7 +25,7 @@ std::shared_ptr<const CollisionShape> CollisionShapeCache::getOrCreate(const std
             return shape;
         }
     }
-    auto shape = CollisionShape::create(primitives);
+    auto shape = CollisionShape::create(primitives, meshData);
     if (!shape) {
         return nullptr;
     }

@@ -17,7 +17,8 @@ namespace engine {
 // never reused, even if new mesh data lands at the same address. Main thread only.
 class CollisionShapeCache {
 public:
-    // The shape for this mesh data, built from primitives only when no live shape exists.
+    // The shape for this mesh data, built from primitives only when no live shape exists; padded
+    // primitives must lie in the mesh data, which the shape then reads in place (and keeps alive).
     // Null (logged by CollisionShape::create) when the triangles are invalid; nothing is cached then.
     std::shared_ptr<const CollisionShape> getOrCreate(const std::shared_ptr<const void>& meshData,
                                                       std::span<const MeshTriangles> primitives);

@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsModule.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -40,13 +41,26 @@ int PhysicsModule::add(MeshCollider& c) {
         return -1;
     }
     const MeshData& d = *mesh.data();
+    const bool padded = d.positionsPadded();
+    // Submeshes that follow each other over the whole index list are one primitive: the same
+    // triangles in the same order, in one Embree geometry.
+    bool contiguous = true;
+    std::size_t next = 0;
+    for (const auto& sm : d.submeshes) {
+        contiguous = contiguous && sm.firstIndex == next;
+        next = std::size_t{sm.firstIndex} + sm.indexCount;
+    }
+    contiguous = contiguous && next == d.indices.size();
     std::vector<MeshTriangles> parts;
-    if (d.submeshes.empty()) {
-        parts.push_back({d.positions, d.indices});
+    if (d.submeshes.empty() || contiguous) {
+        parts.push_back({d.positions, d.indices, padded});
     } else {
-        for (const auto& sm : d.submeshes)
-            parts.push_back(
-                {d.positions, std::span<const std::uint32_t>(d.indices).subspan(sm.firstIndex, sm.indexCount)});
+        for (const auto& sm : d.submeshes) {
+            // A range past the end is cut at the end; the shape's checks see what is left.
+            const std::size_t first = std::min<std::size_t>(sm.firstIndex, d.indices.size());
+            const std::size_t count = std::min<std::size_t>(sm.indexCount, d.indices.size() - first);
+            parts.push_back({d.positions, std::span<const std::uint32_t>(d.indices).subspan(first, count), padded});
+        }
     }
     c.shape_ = shapes_.getOrCreate(std::static_pointer_cast<const void>(mesh.shared()), parts);
     if (!c.shape_) return -1;

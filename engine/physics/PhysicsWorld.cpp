@@ -226,7 +226,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dire
     hit.colliderId = found->first;
     hit.distance = query.ray.tfar;
     hit.point = origin + dir * query.ray.tfar;
-    hit.triangleIndex = query.hit.primID;
+    hit.triangleIndex = collider.shape->triangleIndex(query.hit.geomID, query.hit.primID);
     // Embree's Ng is cross(v1 - v0, v2 - v0) in the shape's space: the counter-clockwise front
     // face. The inverse transpose carries it to world space and keeps it outward under mirroring
     // and non-uniform scale (the world winding flips with a mirror, the outside does not).

@@ -141,7 +141,7 @@ void main() {
     roughness = clamp(roughness, 0.04, 1.0);
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;  // the back of a double-sided surface is lit as its own front
-    if (uHasNormal == 1 && vTangent.w != 0.0) {
+    if (uHasNormal == 1 && abs(vTangent.w) > 0.5) {  // w is +-1 where the mesh has tangents, 0 where not
         vec3 t = normalize(vTangent.xyz - n * dot(n, vTangent.xyz));
         vec3 b = cross(n, t) * vTangent.w * uMirror;
         vec3 m = texture(uNormalTex, vUv).xyz * 2.0 - 1.0;
@@ -263,9 +263,7 @@ const GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<const MeshD
     }
     GpuMesh m;
     m.data = data;
-    std::vector<float> vertices;
-    GpuGeometry::appendVertices(*data, vertices);
-    m.geometry = GpuGeometry::upload(vertices, data->indices);
+    m.geometry = GpuGeometry::upload(*data);
     return &meshes_.emplace(data.get(), m).first->second;
 }
 
@@ -385,6 +383,7 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
     glBindTexture(GL_TEXTURE_CUBE_MAP, studio_.cubeMap());
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    GpuGeometry::setMissingAttributeValues();
 
     // Each submesh in view goes to a batch, to the opaque list or to the blended list.
     const Frustum frustum(viewProj);

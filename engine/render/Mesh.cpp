@@ -1,10 +1,13 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 
 #include <glm/gtc/constants.hpp>
+
+#include "engine/render/GpuGeometry.h"
 
 namespace engine {
 namespace {
@@ -78,24 +81,52 @@ MeshData makeSphere() {
 Mesh Mesh::create(MeshData d) {
     if (d.indices.empty())  // a plain triangle list
         for (std::uint32_t i = 0; i + 2 < d.positions.size(); i += 3) d.indices.insert(d.indices.end(), {i, i + 1, i + 2});
-    if (d.normals.size() != d.positions.size()) {
-        d.normals.assign(d.positions.size(), glm::vec3(0.0f));
+    const std::size_t n = d.positions.size();
+    MeshData::Packed& packed = d.packed;
+    packed = {};
+    if (d.normals.size() != n) {
+        d.normals.assign(n, glm::vec3(0.0f));
         for (std::size_t i = 0; i + 2 < d.indices.size(); i += 3) {
             auto a = d.indices[i], b = d.indices[i + 1], c = d.indices[i + 2];
-            if (a >= d.positions.size() || b >= d.positions.size() || c >= d.positions.size()) continue;
-            glm::vec3 n = glm::cross(d.positions[b] - d.positions[a], d.positions[c] - d.positions[a]);
-            d.normals[a] += n;
-            d.normals[b] += n;
-            d.normals[c] += n;
+            if (a >= n || b >= n || c >= n) continue;
+            glm::vec3 face = glm::cross(d.positions[b] - d.positions[a], d.positions[c] - d.positions[a]);
+            d.normals[a] += face;
+            d.normals[b] += face;
+            d.normals[c] += face;
         }
-        for (auto& n : d.normals) n = glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 1, 0);
+        for (auto& normal : d.normals) normal = glm::length(normal) > 0 ? glm::normalize(normal) : glm::vec3(0, 1, 0);
     }
-    if (d.uvs.size() != d.positions.size()) d.uvs.assign(d.positions.size(), glm::vec2(0.0f));
-    if (d.colors.size() != d.positions.size()) d.colors.clear();
-    if (d.tangents.size() != d.positions.size()) d.tangents.clear();
+    packed.normals.reserve(n);
+    for (const auto& normal : d.normals) packed.normals.push_back(GpuGeometry::packNormal(normal));
+    // Uvs that are all zero read the same from the program's constant input.
+    if (d.uvs.size() == n && std::any_of(d.uvs.begin(), d.uvs.end(), [](const glm::vec2& uv) { return uv != glm::vec2(0.0f); }))
+        packed.uvs.assign(d.uvs.begin(), d.uvs.end());
+    if (d.colors.size() == n) {
+        packed.colors.reserve(n);
+        for (const auto& c : d.colors) packed.colors.push_back(GpuGeometry::packColor(c));
+    }
+    if (d.tangents.size() == n) {
+        packed.tangents.reserve(n);
+        for (const auto& t : d.tangents) packed.tangents.push_back(GpuGeometry::packTangent(t));
+    }
+    d.normals = {};
+    d.uvs = {};
+    d.colors = {};
+    d.tangents = {};
     if (d.submeshes.empty()) d.submeshes.push_back({0, static_cast<std::uint32_t>(d.indices.size())});
     d.bounds = Bounds{};
     for (const auto& p : d.positions) d.bounds.encapsulate(p);
+    // Exactly one spare vertex past the end (zeros), for the ray casts that read these positions.
+    if (d.positions.capacity() != n + 1) {
+        std::vector<glm::vec3> exact;
+        exact.reserve(n + 1);
+        exact.assign(d.positions.begin(), d.positions.end());
+        d.positions = std::move(exact);
+    }
+    d.positions.emplace_back(0.0f);
+    d.positions.pop_back();
+    d.indices.shrink_to_fit();
+    d.submeshes.shrink_to_fit();
     return Mesh(std::make_shared<const MeshData>(std::move(d)));
 }
 

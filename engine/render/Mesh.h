@@ -14,7 +14,7 @@ public:
     Mesh() = default;
     explicit Mesh(std::shared_ptr<const MeshData> data) : data_(std::move(data)) {}
 
-    // Completes the data (normals, uvs, one submesh, bounds) and freezes it.
+    // Completes the data (normals, one submesh, bounds), packs what only shading reads and freezes it.
     static Mesh create(MeshData data);
     // Built-in shapes, each made once per run: "Cube" (1 unit, centred), "Quad" (1 unit in the
     // XY plane facing -Z, towards a default camera), "Sphere" (diameter 1).

@@ -158,25 +158,22 @@ void StaticBatches::bake() {
         }
         members[it->second].push_back(p);
     }
-    std::vector<float> vertices;
-    std::vector<std::uint32_t> indices;
     for (const auto& list : members) {
-        vertices.clear();
-        indices.clear();
+        GpuGeometry::Builder vertices;  // freed batch by batch: the GPU's copy is the one kept
         Batch batch;
         batch.look = std::make_unique<Material>(*parts_[list.front()].material);
         for (std::size_t p : list) {
             const Part& part = parts_[p];
             const MeshData& data = *part.key.mesh;
-            const auto first = static_cast<std::uint32_t>(indices.size());
+            const auto first = static_cast<std::uint32_t>(vertices.indices.size());
             GpuGeometry::appendPlaced(data, data.submeshes[part.key.submesh], part.model, GpuGeometry::normalMatrix(glm::mat3(part.model)),
-                                      vertices, indices);
+                                      vertices);
             index_.emplace(part.key, entries_.size());
             bakedRenderers_.insert(part.renderer);
             entries_.push_back({part.renderer->mesh.shared(), part.model, data.bounds.transformed(part.model), batches_.size(), first,
-                                static_cast<std::uint32_t>(indices.size()) - first});
+                                static_cast<std::uint32_t>(vertices.indices.size()) - first});
         }
-        batch.geometry = GpuGeometry::upload(vertices, indices);
+        batch.geometry = GpuGeometry::upload(vertices.vertices(), vertices.indices);
         batches_.push_back(std::move(batch));
     }
 }

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 #include <vector>
@@ -29,11 +33,24 @@ Mesh convertMesh(const assets::MeshData& source) {
     out.name = source.name;
     // Vertex colours and tangents only where every primitive has them (the rest would need
     // made-up values): white and no normal map otherwise.
-    bool colors = true, tangents = true;
+    bool colors = true, tangents = true, uvs = false;
+    std::size_t vertexCount = 0, indexCount = 0;
     for (const auto& p : source.primitives) {
         colors = colors && p.colors.size() == p.positions.size();
         tangents = tangents && p.tangents.size() == p.positions.size();
+        uvs = uvs || p.uv0.size() == p.positions.size();
+        vertexCount += p.positions.size();
+        indexCount += p.indices.size();
     }
+    // Sized once: a model's meshes together are its largest allocation, and growing them step by
+    // step would hold up to twice their size at the peak.
+    out.positions.reserve(vertexCount + 1);  // Mesh::create's spare vertex
+    out.normals.reserve(vertexCount);
+    if (uvs) out.uvs.reserve(vertexCount);
+    if (colors) out.colors.reserve(vertexCount);
+    if (tangents) out.tangents.reserve(vertexCount);
+    out.indices.reserve(indexCount);
+    out.submeshes.reserve(source.primitives.size());
     for (const auto& p : source.primitives) {
         const auto base = static_cast<std::uint32_t>(out.positions.size());
         SubMesh sm;
@@ -43,7 +60,7 @@ Mesh convertMesh(const assets::MeshData& source) {
         for (const auto& n : p.normals) out.normals.push_back(mirror(n));
         if (p.uv0.size() == p.positions.size())
             out.uvs.insert(out.uvs.end(), p.uv0.begin(), p.uv0.end());
-        else
+        else if (uvs)
             out.uvs.resize(out.positions.size(), glm::vec2(0.0f));
         if (colors) out.colors.insert(out.colors.end(), p.colors.begin(), p.colors.end());
         // The bitangent is cross(normal, tangent) * w; mirrored, the cross product turns round,
@@ -171,13 +188,13 @@ std::unique_ptr<ModelBundle> ModelBundle::loadFromFile(const std::filesystem::pa
     return fromModel(assets::GltfLoader::loadFromFile(file), error, file.stem().string());
 }
 
-std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResult& result, LoadError& error,
+std::unique_ptr<ModelBundle> ModelBundle::fromModel(assets::ModelLoadResult result, LoadError& error,
                                                     const std::string& modelName) {
     if (!result.ok()) {
         error.text = result.error;
         return nullptr;
     }
-    const assets::ModelData& model = *result.model;
+    assets::ModelData& model = *result.model;
     std::vector<int> roots;
     for (int r : model.roots)
         if (r >= 0 && r < static_cast<int>(model.nodes.size()) && holdsMesh(model, r)) roots.push_back(r);
@@ -198,9 +215,16 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResul
         }
     }
 
+    // Each loaded mesh goes as soon as its engine mesh is made, so the two copies of the geometry
+    // never exist whole at once; only its primitives' materials are needed later.
     std::vector<Mesh> meshes(model.meshes.size());
-    for (std::size_t i = 0; i < model.meshes.size(); ++i)
-        if (model.meshes[i]) meshes[i] = convertMesh(*model.meshes[i]);
+    std::vector<std::vector<int>> primitiveMaterials(model.meshes.size());
+    for (std::size_t i = 0; i < model.meshes.size(); ++i) {
+        if (!model.meshes[i]) continue;
+        meshes[i] = convertMesh(*model.meshes[i]);
+        for (const auto& p : model.meshes[i]->primitives) primitiveMaterials[i].push_back(p.material);
+        model.meshes[i].reset();
+    }
     TextureSet textures(model);
     std::vector<std::shared_ptr<Material>> materials;
     for (const auto& m : model.materials) materials.push_back(convertMaterial(m, textures));
@@ -235,9 +259,9 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResul
             auto& renderer = object->addComponent<MeshRenderer>();
             renderer.mesh = meshes[static_cast<std::size_t>(node.mesh)];
             std::vector<std::shared_ptr<Material>> slots;
-            for (const auto& p : model.meshes[static_cast<std::size_t>(node.mesh)]->primitives)
-                slots.push_back(p.material >= 0 && p.material < static_cast<int>(materials.size())
-                                    ? materials[static_cast<std::size_t>(p.material)]
+            for (int material : primitiveMaterials[static_cast<std::size_t>(node.mesh)])
+                slots.push_back(material >= 0 && material < static_cast<int>(materials.size())
+                                    ? materials[static_cast<std::size_t>(material)]
                                     : fallback);
             renderer.setSharedMaterials(std::move(slots));
         }
@@ -250,6 +274,12 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResul
     if (roots.size() == 1) carryRootTransform(*made[static_cast<std::size_t>(roots.front())], holderName);
     for (const auto& w : result.warnings) Log::line("[ModelBundle] " + w);
     bundle->main_ = std::move(main);
+    result = {};
+#if defined(__GLIBC__)
+    // The loader's buffers, a few times the model's size, are free now; glibc keeps freed pages
+    // of its heap resident until asked to hand them back.
+    malloc_trim(0);
+#endif
     return bundle;
 }
 

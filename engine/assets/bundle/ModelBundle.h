@@ -56,7 +56,8 @@ public:
     bool loaded() const { return main_ != nullptr; }
 
 private:
-    static std::unique_ptr<ModelBundle> fromModel(const assets::ModelLoadResult& result, LoadError& error,
+    // Takes the result: its meshes are freed as they are converted.
+    static std::unique_ptr<ModelBundle> fromModel(assets::ModelLoadResult result, LoadError& error,
                                                   const std::string& modelName);
 
     std::shared_ptr<GameObject> main_;

@@ -31,8 +31,11 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 // Every step throws GltfError on a file it cannot use; this is the one place that catches.
+// `owned`: the vector `bytes` lies in when the loader may free it once parsed (the model's
+// buffers are copies of its contents by then), so a file is never held three times over.
 ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& options,
-                     const std::optional<fs::path>& folder, const std::string& label) {
+                     const std::optional<fs::path>& folder, const std::string& label,
+                     std::vector<std::uint8_t>* owned = nullptr) {
     ModelLoadResult result;
     try {
         const bool isBinary = GlbContainer::hasMagic(bytes);
@@ -65,6 +68,7 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
             throw;
         }
         rewritten = {};
+        if (owned) *owned = {};
         for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
         ExtensionPreflight::checkDracoDecoded(gltf, declaredViews);
         MeshoptDecoder::decode(gltf);
@@ -99,9 +103,15 @@ ModelLoadResult GltfLoader::loadFromFile(const fs::path& path, const LoadOptions
         Log::line("[GltfLoader] Cannot load " + path.string() + ": the file cannot be opened; check the path");
         return result;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece at its size: grown step by step, the file would be held up to twice.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (!bytes.empty()) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) bytes.clear();  // a read that failed half-way gives an empty file, refused below
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    return load(bytes, options, folder, path.string());
+    return load(bytes, options, folder, path.string(), &bytes);
 }
 
 }  // namespace engine::assets
