@@ -1,6 +1,7 @@
 #include "engine/physics/CollisionShape.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,34 @@ TEST_F(CollisionShapeTest, SeveralPrimitivesAreOneShapeWithRunningTriangleIndice
     const auto front = world.raycast({-0.25f, 0.25f, 10.0f}, {0.0f, 0.0f, -1.0f});
     ASSERT_TRUE(front.has_value());
     EXPECT_EQ(front->triangleIndex, 1u);
+}
+
+TEST_F(CollisionShapeTest, ArraysGivenWithTheirOwnerAreUsedInPlaceAndHitAsCopiesAre) {
+    // The cube's -x, +y, -y faces first, then +z, -z, +x: triangle numbers run over both.
+    auto mesh = std::make_shared<Cube>();
+    mesh->positions.reserve(mesh->positions.size() + 1);  // the spare vertex the ray casts may read
+    const std::span<const std::uint32_t> all(mesh->indices);
+    for (const bool shared : {false, true}) {
+        const MeshTriangles primitives[] = {{mesh->positions, all.subspan(18), shared}, {mesh->positions, all.first(18), shared}};
+        auto shape = CollisionShape::create(primitives, mesh);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->sharesData(), shared);
+        EXPECT_EQ(shape->triangleCount(), 12u);
+        PhysicsWorld world;
+        world.addCollider(shape, glm::mat4(1.0f), 7);
+        const std::weak_ptr<const Cube> owner = mesh;
+        if (shared) mesh.reset();  // the shape keeps what it reads alive
+        // From above onto +y, its first triangle (2, 6, 7): number 2 of the first primitive.
+        const auto top = world.raycast({-0.25f, 10.0f, 0.25f}, {0.0f, -1.0f, 0.0f});
+        ASSERT_TRUE(top.has_value()) << shared;
+        EXPECT_EQ(top->triangleIndex, 2u) << shared;
+        EXPECT_FLOAT_EQ(top->distance, 9.5f);
+        // From in front onto +z: the second triangle of the second primitive.
+        const auto front = world.raycast({-0.25f, 0.25f, 10.0f}, {0.0f, 0.0f, -1.0f});
+        ASSERT_TRUE(front.has_value()) << shared;
+        EXPECT_EQ(front->triangleIndex, 7u) << shared;
+        EXPECT_FALSE(owner.expired());
+    }
 }
 
 TEST_F(CollisionShapeTest, InvalidTrianglesBuildNoShapeAndSayWhy) {

@@ -435,3 +435,55 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
     expectBoard("copy", [&](std::size_t i) { return i == 9 ? 'g' : i == 20 || i == 63 ? 'r' : checker(i); });
     EXPECT_LE(w.render->gl()->drawCalls(), 8u);
 }
+
+TEST(ModelRender, ALostContextDrawsTheBatchedModelAgainAsBefore) {
+    // The GPU's buffers go with the context; the meshes' own data is all they are made from again.
+    RenderWorld w(kStage);
+    place(checkerBoard());
+    w.redraw(3);
+    const std::vector<std::uint8_t> before = w.pixels;
+    rendertest::platform().simulateLifecycleEvent(engine::LifecycleEvent::ContextLost);
+    w.redraw(3);
+    ASSERT_EQ(w.pixels.size(), before.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) differing += std::abs(int{before[i]} - int{w.pixels[i]}) > 2;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_LE(w.render->gl()->drawCalls(), 4u) << "drawn from batches again";
+}
+
+TEST(ModelRender, PartsWithAndWithoutVertexColoursShareABatchEachInItsOwnColour) {
+    // One material, 40 squares side by side: the first 20 without vertex colours (white), the
+    // rest with green ones. The batch holds colours for all, so the first ones must get white.
+    RenderWorld w(kStage);
+    auto square = [](bool coloured) {
+        engine::MeshData d;
+        for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(-1, 1), glm::vec2(1, 1), glm::vec2(1, -1)})
+            d.positions.push_back(glm::vec3(c * 0.1f, 0.0f));
+        d.indices = {0, 1, 2, 0, 2, 3};
+        if (coloured) d.colors.assign(4, glm::vec4(0, 1, 0, 1));
+        return engine::Mesh::create(std::move(d));
+    };
+    const engine::Mesh plain = square(false), green = square(true);
+    auto material = std::make_shared<engine::Material>("Standard", engine::Color::hex(0xFFFFFF));
+    material->roughness = 1.0f;
+    engine::GameObject& holder = engine::GameObject::create("Squares");
+    std::vector<engine::GameObject*> squares;
+    for (int i = 0; i < 40; ++i) {
+        engine::GameObject& s = engine::GameObject::create("Square " + std::to_string(i));
+        s.setParent(&holder, false);
+        s.transform().setPosition(glm::vec3((static_cast<float>(i % 8) - 3.5f) * 0.25f, (static_cast<float>(i / 8) - 2.0f) * 0.25f, 0.0f));
+        auto& r = s.addComponent<engine::MeshRenderer>();
+        r.mesh = i < 20 ? plain : green;
+        r.setSharedMaterial(material);
+        squares.push_back(&s);
+    }
+    w.redraw(3);
+    EXPECT_LE(w.render->gl()->drawCalls(), 2u) << "one batch";
+    std::string shown, wanted;
+    for (std::size_t i = 0; i < squares.size(); ++i) {
+        const Rgb p = w.at(onScreen(w, squares[i]->transform().position()));
+        shown += p.g > 2 * p.r + 20 ? 'g' : std::abs(p.r - p.g) < 12 && p.r > 80 ? 'w' : '?';
+        wanted += i < 20 ? 'w' : 'g';
+    }
+    EXPECT_EQ(shown, wanted);
+}
