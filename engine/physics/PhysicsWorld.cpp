@@ -22,8 +22,8 @@ bool isFinite(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Embree inverts the instance transform to bring rays into the shape's space; a singular or
-// non-finite transform would give it NaNs, so such colliders are kept out of the structure.
+// Rays are brought into a shape's space by the inverse transform; a singular or non-finite
+// transform would give NaNs, so such colliders are kept out of the structure.
 bool isInvertibleAffine(const glm::mat4& m) {
     for (int column = 0; column < 4; ++column) {
         if (!isFinite(glm::vec3(m[column]))) {
@@ -77,6 +77,46 @@ void buildAll(std::vector<std::weak_ptr<const CollisionShape>>& pending) {
 
 }  // namespace
 
+// The ray's state in the top level: Embree's context first, so a callback can find the rest.
+struct PhysicsWorldCallbacks {
+    RTCIntersectContext context;
+    const PhysicsWorld* world = nullptr;
+    std::uint32_t triangle = 0;
+
+    static void boundsOf(const RTCBoundsFunctionArguments* args) {
+        const auto* world = static_cast<const PhysicsWorld*>(args->geometryUserPtr);
+        const Bounds& box = world->partList_[args->primID].box;
+        args->bounds_o->lower_x = box.min.x;
+        args->bounds_o->lower_y = box.min.y;
+        args->bounds_o->lower_z = box.min.z;
+        args->bounds_o->upper_x = box.max.x;
+        args->bounds_o->upper_y = box.max.y;
+        args->bounds_o->upper_z = box.max.z;
+    }
+
+    // A ray that reached a collider's box meets its shape in the shape's space. The direction is
+    // turned but not renormalised there, so a distance along it is the world distance.
+    static void intersectPart(const RTCIntersectFunctionNArguments* args) {
+        if (args->N != 1 || !args->valid[0]) return;
+        auto* query = reinterpret_cast<PhysicsWorldCallbacks*>(args->context);
+        auto* rayhit = reinterpret_cast<RTCRayHit*>(args->rayhit);
+        const PhysicsWorld::Part& part = query->world->partList_[args->primID];
+        RTCRay& ray = rayhit->ray;
+        const glm::vec3 origin(part.toShape * glm::vec4(ray.org_x, ray.org_y, ray.org_z, 1.0f));
+        const glm::vec3 direction(glm::mat3(part.toShape) * glm::vec3(ray.dir_x, ray.dir_y, ray.dir_z));
+        const auto hit = part.collider->shape->intersect(origin, direction, ray.tnear, ray.tfar);
+        if (!hit) return;
+        ray.tfar = hit->distance;
+        rayhit->hit.geomID = args->geomID;
+        rayhit->hit.primID = args->primID;
+        rayhit->hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+        rayhit->hit.Ng_x = hit->normal.x;
+        rayhit->hit.Ng_y = hit->normal.y;
+        rayhit->hit.Ng_z = hit->normal.z;
+        query->triangle = hit->triangle;
+    }
+};
+
 PhysicsWorld::PhysicsWorld() {
     RTCDevice device = EmbreeDevice::get();
     if (device == nullptr) {
@@ -87,11 +127,20 @@ PhysicsWorld::PhysicsWorld() {
     // slightly better tree for a few picking rays per frame.
     rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_DYNAMIC | RTC_SCENE_FLAG_ROBUST);
     rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_LOW);
+    RTCGeometry parts = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
+    rtcSetGeometryUserPrimitiveCount(parts, 0);
+    rtcSetGeometryUserData(parts, this);
+    rtcSetGeometryBoundsFunction(parts, PhysicsWorldCallbacks::boundsOf, nullptr);
+    rtcSetGeometryIntersectFunction(parts, PhysicsWorldCallbacks::intersectPart);
+    rtcCommitGeometry(parts);
+    rtcAttachGeometry(scene_, parts);
+    rtcReleaseGeometry(parts);  // scene_ holds it
+    parts_ = parts;
 }
 
 PhysicsWorld::~PhysicsWorld() {
     if (scene_ != nullptr) {
-        rtcReleaseScene(scene_);  // releases the instances; colliders_ then releases the shapes
+        rtcReleaseScene(scene_);  // colliders_ then releases the shapes
     }
 }
 
@@ -117,20 +166,21 @@ int PhysicsWorld::addCollider(std::shared_ptr<const CollisionShape> shape, const
     collider.world = world;
     collider.userId = userId;
     collider.active = active;
-    collider.invertible = isInvertibleAffine(world);
+    if (!collider.shape->isBuilt()) {
+        unbuiltShapes_.push_back(collider.shape);
+    }
     const int id = nextId_++;
-    Collider& added = colliders_.emplace(id, std::move(collider)).first->second;
-    sync(added, id);
+    colliders_.emplace(id, std::move(collider));
+    dirty_ = true;
     return id;
 }
 
 bool PhysicsWorld::remove(int colliderId) {
-    Collider* collider = find(colliderId, "remove");
-    if (collider == nullptr) {
+    if (find(colliderId, "remove") == nullptr) {
         return false;
     }
-    detach(*collider);
     colliders_.erase(colliderId);
+    dirty_ = true;
     return true;
 }
 
@@ -139,16 +189,9 @@ bool PhysicsWorld::setTransform(int colliderId, const glm::mat4& world) {
     if (collider == nullptr) {
         return false;
     }
+    // Only noted here: a turned model moves every collider each frame, and only the frame of a
+    // tap needs the top level to know.
     collider->world = world;
-    collider->invertible = isInvertibleAffine(world);
-    const bool wasAttached = collider->instance != nullptr;
-    sync(*collider, colliderId);  // a newly attached instance gets the new transform right away
-    // Otherwise only noted here: a turned model moves every collider each frame, and only the
-    // frame of a tap needs Embree to know.
-    if (wasAttached && collider->instance != nullptr && !collider->transformPending) {
-        collider->transformPending = true;
-        pendingTransforms_.push_back(colliderId);
-    }
     dirty_ = true;
     return true;
 }
@@ -158,8 +201,10 @@ bool PhysicsWorld::setActive(int colliderId, bool active) {
     if (collider == nullptr) {
         return false;
     }
-    collider->active = active;
-    sync(*collider, colliderId);
+    if (collider->active != active) {
+        collider->active = active;
+        dirty_ = true;
+    }
     return true;
 }
 
@@ -167,14 +212,23 @@ void PhysicsWorld::commit() const {
     if (!dirty_ || scene_ == nullptr) {
         return;
     }
-    buildAll(unbuiltShapes_);  // Embree needs every instanced scene committed first
-    for (int colliderId : pendingTransforms_) {
-        const auto found = colliders_.find(colliderId);
-        if (found != colliders_.end() && found->second.transformPending) {
-            uploadTransform(found->second);
-        }
+    buildAll(unbuiltShapes_);
+    partList_.clear();
+    for (const auto& [id, collider] : colliders_) {
+        if (!collider.active || !isInvertibleAffine(collider.world) || collider.shape->bounds().empty()) continue;
+        // Affine: the last row is ignored, as documented.
+        const glm::mat3 inverse = glm::inverse(glm::mat3(collider.world));
+        glm::mat4 toShape(inverse);
+        toShape[3] = glm::vec4(-(inverse * glm::vec3(collider.world[3])), 1.0f);
+        Bounds box = collider.shape->bounds().transformed(collider.world);
+        // A box of no depth (a flat part facing an axis) must still be met by a ray.
+        const glm::vec3 slack = glm::max(glm::abs(box.min), glm::abs(box.max)) * 1e-6f + 1e-7f;
+        box.min -= slack;
+        box.max += slack;
+        partList_.push_back({id, &collider, toShape, box});
     }
-    pendingTransforms_.clear();
+    rtcSetGeometryUserPrimitiveCount(parts_, static_cast<unsigned>(partList_.size()));
+    rtcCommitGeometry(parts_);
     rtcCommitScene(scene_);
     dirty_ = false;
 }
@@ -192,45 +246,41 @@ std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dire
     }
     commit();
 
-    // Unit direction: Embree then reports the distance as t, also through scaled instances,
-    // because it does not renormalise the ray in the shape's space.
+    // Unit direction: the distance along it is the world distance, in every shape's space too.
     const glm::vec3 dir = direction / length;
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    RTCRayHit query{};
-    query.ray.org_x = origin.x;
-    query.ray.org_y = origin.y;
-    query.ray.org_z = origin.z;
-    query.ray.dir_x = dir.x;
-    query.ray.dir_y = dir.y;
-    query.ray.dir_z = dir.z;
-    query.ray.tnear = 0.0f;
-    query.ray.tfar = std::numeric_limits<float>::infinity();
-    query.ray.mask = 0xFFFFFFFFu;
-    query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-    rtcIntersect1(scene_, &context, &query);
+    PhysicsWorldCallbacks query;
+    rtcInitIntersectContext(&query.context);
+    query.world = this;
+    RTCRayHit rayhit{};
+    rayhit.ray.org_x = origin.x;
+    rayhit.ray.org_y = origin.y;
+    rayhit.ray.org_z = origin.z;
+    rayhit.ray.dir_x = dir.x;
+    rayhit.ray.dir_y = dir.y;
+    rayhit.ray.dir_z = dir.z;
+    rayhit.ray.tnear = 0.0f;
+    rayhit.ray.tfar = std::numeric_limits<float>::infinity();
+    rayhit.ray.mask = 0xFFFFFFFFu;
+    rayhit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rayhit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene_, &query.context, &rayhit);
 
-    const unsigned instanceId = query.hit.instID[0];
-    if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID || instanceId >= colliderByGeometry_.size()) {
+    if (rayhit.hit.geomID == RTC_INVALID_GEOMETRY_ID || rayhit.hit.primID >= partList_.size()) {
         return std::nullopt;
     }
-    const auto found = colliders_.find(colliderByGeometry_[instanceId]);
-    if (found == colliders_.end()) {
-        return std::nullopt;
-    }
-    const Collider& collider = found->second;
+    const int colliderId = partList_[rayhit.hit.primID].id;
+    const Collider& collider = *partList_[rayhit.hit.primID].collider;
 
     RaycastHit hit;
     hit.userId = collider.userId;
-    hit.colliderId = found->first;
-    hit.distance = query.ray.tfar;
-    hit.point = origin + dir * query.ray.tfar;
-    hit.triangleIndex = collider.shape->triangleIndex(query.hit.geomID, query.hit.primID);
-    // Embree's Ng is cross(v1 - v0, v2 - v0) in the shape's space: the counter-clockwise front
+    hit.colliderId = colliderId;
+    hit.distance = rayhit.ray.tfar;
+    hit.point = origin + dir * rayhit.ray.tfar;
+    hit.triangleIndex = query.triangle;
+    // The shape's Ng is cross(v1 - v0, v2 - v0) in its own space: the counter-clockwise front
     // face. The inverse transpose carries it to world space and keeps it outward under mirroring
     // and non-uniform scale (the world winding flips with a mirror, the outside does not).
-    const glm::vec3 localNormal(query.hit.Ng_x, query.hit.Ng_y, query.hit.Ng_z);
+    const glm::vec3 localNormal(rayhit.hit.Ng_x, rayhit.hit.Ng_y, rayhit.hit.Ng_z);
     const glm::vec3 worldNormal = glm::transpose(glm::inverse(glm::mat3(collider.world))) * localNormal;
     const float normalLength = glm::length(worldNormal);
     hit.normal = normalLength > 0.0f && std::isfinite(normalLength) ? worldNormal / normalLength : -dir;
@@ -245,57 +295,6 @@ PhysicsWorld::Collider* PhysicsWorld::find(int colliderId, const char* operation
         return nullptr;
     }
     return &found->second;
-}
-
-void PhysicsWorld::sync(Collider& collider, int colliderId) {
-    const bool wanted = collider.active && collider.invertible;
-    if (wanted && collider.instance == nullptr) {
-        attach(collider, colliderId);
-    } else if (!wanted && collider.instance != nullptr) {
-        detach(collider);
-    }
-}
-
-void PhysicsWorld::attach(Collider& collider, int colliderId) {
-    if (!collider.shape->isBuilt()) {
-        unbuiltShapes_.push_back(collider.shape);
-    }
-    RTCGeometry instance = rtcNewGeometry(EmbreeDevice::get(), RTC_GEOMETRY_TYPE_INSTANCE);
-    rtcSetGeometryInstancedScene(instance, collider.shape->embreeScene());
-    rtcSetGeometryTimeStepCount(instance, 1);
-    collider.instance = instance;
-    uploadTransform(collider);
-    collider.geometryId = rtcAttachGeometry(scene_, instance);
-    rtcReleaseGeometry(instance);  // scene_ holds it until it is detached
-    if (colliderByGeometry_.size() <= collider.geometryId) {
-        colliderByGeometry_.resize(collider.geometryId + 1, -1);
-    }
-    colliderByGeometry_[collider.geometryId] = colliderId;
-    dirty_ = true;
-}
-
-void PhysicsWorld::detach(Collider& collider) {
-    if (collider.instance == nullptr) {
-        return;
-    }
-    rtcDetachGeometry(scene_, collider.geometryId);  // releases the instance
-    colliderByGeometry_[collider.geometryId] = -1;
-    collider.instance = nullptr;
-    collider.transformPending = false;
-    dirty_ = true;
-}
-
-void PhysicsWorld::uploadTransform(const Collider& collider) const {
-    float affine[12];
-    for (int column = 0; column < 4; ++column) {
-        affine[column * 3 + 0] = collider.world[column][0];
-        affine[column * 3 + 1] = collider.world[column][1];
-        affine[column * 3 + 2] = collider.world[column][2];
-    }
-    rtcSetGeometryTransform(collider.instance, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, affine);
-    rtcCommitGeometry(collider.instance);
-    collider.transformPending = false;
-    dirty_ = true;
 }
 
 }  // namespace engine

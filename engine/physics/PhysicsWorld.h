@@ -10,6 +10,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/Bounds.h"
 #include "engine/physics/CollisionShape.h"
 #include "engine/render/Ray.h"
 #include "engine/physics/RaycastHit.h"
@@ -19,12 +20,13 @@ struct RTCGeometryTy;
 
 namespace engine {
 
-// The colliders of the scene: one instance of a shared CollisionShape per collider, each with its
-// world transform, in a top-level Embree structure over the active ones. Changes only mark the
-// world dirty; the next ray cast (or commit()) builds the shapes not built yet (in parallel),
-// hands the moved colliders' transforms to Embree and rebuilds the top level once. A built shape is never rebuilt, so moving, hiding or copying
-// objects costs only the top level.
-// Main thread only: changes and ray casts must not overlap.
+// The colliders of the scene: one placement of a shared CollisionShape per collider, each with its
+// world transform, in a top-level Embree structure over the world boxes of the active ones. A ray
+// that reaches a box is tested against that collider's shape in the shape's own space. Changes
+// only mark the world dirty; the next ray cast (or commit()) builds the shapes' hierarchies not
+// built yet (in parallel) and rebuilds the top level once. A shape is never rebuilt, so moving,
+// hiding or copying objects costs only the top level, and a collider costs a small record: no
+// Embree object of its own.
 class PhysicsWorld {
 public:
     PhysicsWorld();
@@ -61,31 +63,31 @@ public:
     bool contains(int colliderId) const { return colliders_.contains(colliderId); }
 
 private:
-    // Only colliders that can be hit (active, usable transform) have an Embree instance, so the
-    // inactive copies held by snapshots cost a small record each and nothing in the top level.
+    // Only colliders that can be hit (active, usable transform) are in the top level, so the
+    // inactive copies held by snapshots cost a small record each and nothing in the structure.
     struct Collider {
         std::shared_ptr<const CollisionShape> shape;
         glm::mat4 world{1.0f};
         std::uint64_t userId = 0;
-        RTCGeometryTy* instance = nullptr;  // owned by scene_ while attached
-        unsigned geometryId = 0;
         bool active = true;
-        bool invertible = true;
-        mutable bool transformPending = false;  // world not yet given to Embree
     };
+    // A collider in the top level, as of the last commit.
+    struct Part {
+        int id;
+        const Collider* collider;
+        glm::mat4 toShape;  // the inverse of its world transform
+        Bounds box;         // its shape's box in the world
+    };
+    friend struct PhysicsWorldCallbacks;  // Embree's calls into the top level (PhysicsWorld.cpp)
 
     Collider* find(int colliderId, const char* operation);
-    void sync(Collider& collider, int colliderId);
-    void attach(Collider& collider, int colliderId);
-    void detach(Collider& collider);
-    void uploadTransform(const Collider& collider) const;
 
     RTCSceneTy* scene_ = nullptr;
+    RTCGeometryTy* parts_ = nullptr;  // one user primitive per hittable collider, owned by scene_
     std::unordered_map<int, Collider> colliders_;
     // Weak: a collider removed before the next commit must not keep its shape alive.
     mutable std::vector<std::weak_ptr<const CollisionShape>> unbuiltShapes_;
-    mutable std::vector<int> pendingTransforms_;  // colliders moved since the last commit
-    std::vector<int> colliderByGeometry_;  // Embree reuses geometry ids of removed instances
+    mutable std::vector<Part> partList_;  // the top level's primitives
     int nextId_ = 1;
     mutable bool dirty_ = true;
 };

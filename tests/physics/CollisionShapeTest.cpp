@@ -81,6 +81,58 @@ TEST_F(CollisionShapeTest, ArraysGivenWithTheirOwnerAreUsedInPlaceAndHitAsCopies
     }
 }
 
+TEST_F(CollisionShapeTest, SmallShapesTestedTriangleByTriangleHitAsHierarchiesDo) {
+    // A square grid of n x n cells, two triangles a cell, in the z = 0 plane at depth 5 below the
+    // rays; 15 cells a side stay under the hierarchy's threshold, 17 go over it.
+    for (const int n : {15, 17}) {
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (shared ? " shared" : " copied"));
+            auto grid = std::make_shared<Cube>();
+            grid->positions.clear();
+            grid->indices.clear();
+            for (int y = 0; y <= n; ++y)
+                for (int x = 0; x <= n; ++x) grid->positions.emplace_back(static_cast<float>(x), static_cast<float>(y), 0.0f);
+            grid->positions.reserve(grid->positions.size() + 1);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const auto a = static_cast<std::uint32_t>(y * (n + 1) + x), b = a + 1, c = a + static_cast<std::uint32_t>(n) + 1;
+                    grid->indices.insert(grid->indices.end(), {a, b, c + 1, a, c + 1, c});
+                }
+            const MeshTriangles primitive[] = {{grid->positions, grid->indices, shared}};
+            const auto shape = CollisionShape::create(primitive, grid);
+            ASSERT_NE(shape, nullptr);
+            EXPECT_EQ(shape->hasHierarchy(), n * n * 2 >= static_cast<int>(CollisionShape::kHierarchyTriangles));
+            EXPECT_EQ(shape->sharesData(), shared);
+            PhysicsWorld world;
+            world.addCollider(shape, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -5.0f)), 1);
+            // Inside a cell, below its diagonal (first triangle) and above it (second).
+            const struct {
+                glm::vec2 at;
+                std::uint32_t triangle;
+            } inside[] = {{{3.7f, 2.2f}, 2u * (2u * static_cast<std::uint32_t>(n) + 3u)},
+                          {{3.2f, 2.7f}, 2u * (2u * static_cast<std::uint32_t>(n) + 3u) + 1u}};
+            for (const auto& c : inside) {
+                const auto hit = world.raycast({c.at, 0.0f}, {0.0f, 0.0f, -1.0f});
+                ASSERT_TRUE(hit.has_value());
+                EXPECT_EQ(hit->triangleIndex, c.triangle);
+                EXPECT_FLOAT_EQ(hit->distance, 5.0f);
+                EXPECT_NEAR(std::abs(hit->normal.z), 1.0f, 1e-6f);
+            }
+            // Exactly on an edge, on a diagonal and on a corner shared by six triangles: never through.
+            for (const glm::vec2 at : {glm::vec2(4.0f, 2.5f), glm::vec2(2.5f, 2.5f), glm::vec2(5.0f, 5.0f)}) {
+                const auto hit = world.raycast({at, 0.0f}, {0.0f, 0.0f, -1.0f});
+                ASSERT_TRUE(hit.has_value()) << at.x << ", " << at.y;
+                EXPECT_FLOAT_EQ(hit->distance, 5.0f);
+            }
+            // Beside the grid, and from below (the back face is hit as well).
+            EXPECT_FALSE(world.raycast({-0.5f, 2.0f, 0.0f}, {0.0f, 0.0f, -1.0f}).has_value());
+            const auto below = world.raycast({1.5f, 1.2f, -9.0f}, {0.0f, 0.0f, 1.0f});
+            ASSERT_TRUE(below.has_value());
+            EXPECT_FLOAT_EQ(below->distance, 4.0f);
+        }
+    }
+}
+
 TEST_F(CollisionShapeTest, InvalidTrianglesBuildNoShapeAndSayWhy) {
     const std::vector<std::uint32_t> ragged = {0, 1, 2, 3};
     const std::vector<std::uint32_t> outOfRange = {0, 1, 8};
