@@ -256,7 +256,10 @@ bool GlRenderer::init() {
 const GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& data) {
     auto it = meshes_.find(data.get());
     if (it != meshes_.end()) {
-        if (!it->second.data.expired()) return &it->second;
+        if (!it->second.data.expired()) {
+            it->second.used = true;
+            return &it->second;
+        }
         // The address was reused by new data: the old buffers are stale.
         it->second.geometry.release();
         meshes_.erase(it);
@@ -294,11 +297,15 @@ unsigned GlRenderer::textureId(const std::shared_ptr<const Texture>& texture) {
 }
 
 void GlRenderer::collectGarbage() {
+    // A mesh's own buffers serve only parts drawn one by one (a highlight, a moved part, a
+    // preview); the still ones draw from the batches. Buffers not drawn since the last collection
+    // go, so a group highlighted once does not keep a second copy of its meshes beside the batch.
     for (auto it = meshes_.begin(); it != meshes_.end();) {
-        if (it->second.data.expired()) {
+        if (it->second.data.expired() || !it->second.used) {
             it->second.geometry.release();
             it = meshes_.erase(it);
         } else {
+            it->second.used = false;
             ++it;
         }
     }

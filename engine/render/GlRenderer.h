@@ -70,13 +70,17 @@ public:
 
     // The GL name of a picture's texture (uploaded on first use).
     unsigned textureId(const std::shared_ptr<const Texture>& texture);
-    // Frees GPU copies whose mesh or picture no longer exists.
+    // Frees GPU copies whose mesh or picture no longer exists, and meshes' own buffers not
+    // drawn since the last call (made again from the mesh when next needed).
     void collectGarbage();
+    // Meshes whose own buffers exist now.
+    std::size_t meshBufferCount() const { return meshes_.size(); }
 
 private:
     struct GpuMesh {
         std::weak_ptr<const MeshData> data;
         GpuGeometry geometry;
+        bool used = true;  // drawn since the last collectGarbage()
     };
     struct GpuTexture {
         std::weak_ptr<const Texture> data;

@@ -434,6 +434,20 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
     ASSERT_EQ(cells.size(), 64u);
     expectBoard("copy", [&](std::size_t i) { return i == 9 ? 'g' : i == 20 || i == 63 ? 'r' : checker(i); });
     EXPECT_LE(w.render->gl()->drawCalls(), 8u);
+
+    // Parts drawn one by one have buffers of their own beside the batches; once all stand
+    // still in their batches again, those buffers go.
+    EXPECT_GT(w.render->gl()->meshBufferCount(), 0u);
+    cells[9]->getComponent<engine::MeshRenderer>()->setSharedMaterials(cells[0]->getComponent<engine::MeshRenderer>()->sharedMaterials());
+    cells[20]->setActive(true);
+    cells[63]->transform().setPosition(from);
+    w.redraw(3);
+    expectBoard("restored", checker);
+    // Collected every 120 frames (and on low memory): a buffer not drawn since the last time goes.
+    w.render->gl()->collectGarbage();
+    w.redraw(1);
+    w.render->gl()->collectGarbage();
+    EXPECT_EQ(w.render->gl()->meshBufferCount(), 0u);
 }
 
 TEST(ModelRender, ALostContextDrawsTheBatchedModelAgainAsBefore) {
