@@ -160,6 +160,18 @@ void StaticBatches::bake() {
     }
     for (const auto& list : members) {
         GpuGeometry::Builder vertices;  // freed batch by batch: the GPU's copy is the one kept
+        // Sized once (at most every vertex of each part's mesh): grown step by step, a batch's
+        // arrays would hold up to twice their size, in blocks the heap keeps afterwards.
+        std::size_t vertexBound = 0, indexBound = 0;
+        for (std::size_t p : list) {
+            const MeshData& data = *parts_[p].key.mesh;
+            const std::size_t count = data.submeshes[parts_[p].key.submesh].indexCount;
+            vertexBound += std::min(data.positions.size(), count);
+            indexBound += count;
+        }
+        vertices.positions.reserve(vertexBound);
+        vertices.normals.reserve(vertexBound);
+        vertices.indices.reserve(indexBound);
         Batch batch;
         batch.look = std::make_unique<Material>(*parts_[list.front()].material);
         for (std::size_t p : list) {
