@@ -6,6 +6,8 @@
 //   loadPeak    the loader's peak (VmHWM while the bundle is read and placed) above the empty viewer
 //   placed, drawn  resident size once the model is placed with its colliders, and once drawn
 //   steady      resident size with the model open, after it was drawn and picked, above the empty viewer
+//   *HeapMiB    the same moments in bytes in use through malloc (resident size less the freed
+//               blocks the heap keeps, plus nothing of what Mesa maps itself)
 // On Mesa's llvmpipe the GPU's buffers live in this process, so they count as resident here.
 // The model is made and measured in a child process first, so none of that shows in the figures.
 // One iteration: the figures belong to the process, a second run would start from a warm heap.
@@ -176,7 +178,7 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
 }  // namespace
 
 // The third argument: 1 the model in view, 0 the camera turned away from it. Mesa's software
-// rasteriser keeps working memory for the triangles it drew (its binned scene, about 100 bytes a
+// rasteriser keeps working memory for the triangles it drew (its binned scene, over 100 bytes a
 // triangle in view), which a GPU holds outside the process; the difference of the two runs is that
 // share. Run each on its own (--benchmark_filter), so that neither starts from the other's heap.
 BENCHMARK(BM_MemoryOfOpenModel)->Args({20000, 2000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
