@@ -6,8 +6,8 @@
 //   loadPeak    the loader's peak (VmHWM while the bundle is read and placed) above the empty viewer
 //   placed, drawn  resident size once the model is placed with its colliders, and once drawn
 //   steady      resident size with the model open, after it was drawn and picked, above the empty viewer
-//   *HeapMiB    the same moments in bytes in use through malloc (resident size less the freed
-//               blocks the heap keeps, plus nothing of what Mesa maps itself)
+//   *HeapMiB    the same moments in bytes in use through malloc: the freed blocks a heap keeps
+//               resident are not in them, nor what Mesa maps itself
 // On Mesa's llvmpipe the GPU's buffers live in this process, so they count as resident here.
 // The model is made and measured in a child process first, so none of that shows in the figures.
 // One iteration: the figures belong to the process, a second run would start from a warm heap.
