@@ -214,6 +214,7 @@ void PhysicsWorld::commit() const {
     }
     buildAll(unbuiltShapes_);
     partList_.clear();
+    partList_.reserve(colliders_.size());
     for (const auto& [id, collider] : colliders_) {
         if (!collider.active || !isInvertibleAffine(collider.world) || collider.shape->bounds().empty()) continue;
         // Affine: the last row is ignored, as documented.
