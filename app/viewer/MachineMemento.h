@@ -36,4 +36,8 @@ public:
     // holder as it stood in the world when it was found.
     engine::Handle<engine::GameObject> content;
     Pose contentPose;
+    // How the view's root stood once shown and fitted: shown again, it is put back there, and
+    // nothing that already stands there moves (nor needs its colliders and batches placed anew).
+    bool placed = false;
+    Pose placedPose;
 };

@@ -57,11 +57,12 @@ Pose worldPose(const GameObject& o) {
     return {t.position(), t.rotation(), t.lossyScale()};
 }
 
+// Only what differs is set: an unchanged placement keeps every world cache below it.
 void place(GameObject& o, const Pose& p) {
     engine::Transform& t = o.transform();
-    t.setLocalPosition(p.position);
-    t.setLocalRotation(p.rotation);
-    t.setLocalScale(p.scale);
+    if (t.localPosition() != p.position) t.setLocalPosition(p.position);
+    if (t.localRotation() != p.rotation) t.setLocalRotation(p.rotation);
+    if (t.localScale() != p.scale) t.setLocalScale(p.scale);
 }
 
 // Every object below root (root itself left out) whose own active flag is off.
@@ -127,7 +128,9 @@ void RuntimeController::fitToView(GameObject& model) {
     for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) bounds.encapsulate(r->bounds());
     const float size = bounds.empty() ? 0.0f : glm::length(bounds.max - bounds.min);
     if (size <= 1e-6f || !std::isfinite(size)) return;
-    model.transform().setLocalScale(model.transform().localScale() * (kViewSize / size));
+    const float factor = kViewSize / size;
+    if (std::abs(factor - 1.0f) < 1e-5f) return;  // fitted already
+    model.transform().setLocalScale(model.transform().localScale() * factor);
 }
 
 void RuntimeController::onDestroy() {
@@ -159,8 +162,9 @@ void RuntimeController::setMeshColliders() {
 void RuntimeController::FocusOnActive() {
     GameObject* displayed = GameObject::findWithTag("machine");
     if (!displayed) return;
-    displayed->transform().setPosition(glm::vec3(0.0f));
-    displayed->transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    engine::Transform& t = displayed->transform();
+    if (t.position() != glm::vec3(0.0f)) t.setPosition(glm::vec3(0.0f));
+    if (t.rotation() != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) t.setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     fitToView(*displayed);
 }
 
@@ -183,11 +187,20 @@ void RuntimeController::ReloadMachine() {
         Log::line("[RuntimeController][ReloadMachine] There is no memento to show.");
         return;
     }
-    show(Mementos.back());
+    MachineMemento& top = Mementos.back();
+    show(top);
     ++displayGeneration_;
     ++viewVersion_;
     Log::line("[RuntimeController][ReloadMachine] loaded latest memento");
-    FocusOnActive();
+    if (GameObject* root = shown_.root.get(); root && top.placed) {
+        place(*root, top.placedPose);
+    } else {
+        FocusOnActive();
+        if (root) {
+            top.placed = true;
+            top.placedPose = localPose(*root);
+        }
+    }
     aimRotation(shown_.root.get());
     if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->targetReplaced();
 }
@@ -219,7 +232,7 @@ void RuntimeController::show(const MachineMemento& memento) {
     shown_ = Shown{};
     shown_.root = memento.machine;
     if (root == model_.get()) {
-        place(*root, modelPose_);
+        if (!memento.placed) place(*root, modelPose_);
         root->setTag("machine");
         root->setActive(true);
         return;
@@ -236,7 +249,7 @@ void RuntimeController::show(const MachineMemento& memento) {
         shown_.homeTag = moved->tag();
     }
     if (holder) {
-        place(*root, Pose{});
+        if (!memento.placed) place(*root, Pose{});
         if (moved) {
             moved->setParent(root, false);
             place(*moved, memento.contentPose);
