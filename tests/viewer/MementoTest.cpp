@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/basket/BasketManager.h"
+#include "app/core/ScenesManager.h"
 #include "app/viewer/Search.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/PhysicsModule.h"
@@ -165,4 +167,30 @@ TEST_F(Mementos, ReleasedStepsNeverTakeAPartOfTheModelWithThem) {
     EXPECT_EQ(displayed(), model);
     EXPECT_EQ(describe(*model), loaded);
     EXPECT_FALSE(shown("stepBackBtn"));
+}
+
+// The basket keeps a copy of its own of the group, whatever the views do with the model's
+// objects afterwards, and across leaving the viewer.
+TEST_F(Mementos, TheBasketsCopyOfAGroupIsItsOwn) {
+    ASSERT_TRUE(tapInside("CW-2310 Drive Motor"));
+    ASSERT_TRUE(tapControl("SelectBtn"));
+    ASSERT_TRUE(tapInside("CW-2310 Drive Motor"));
+    ASSERT_EQ(basketItem(), "CW-2300 Drive Unit");
+    GameObject* group = PartLocator::find("CW-2300 Drive Unit");
+    const std::size_t objects = describe(*group).size();
+    const std::size_t meshes = group->getComponentsInChildren<engine::MeshRenderer>(true).size();
+    ASSERT_TRUE(tapControl("InfoCanvas/AddToBasket"));
+    ASSERT_EQ(BasketManager::BM->Items.size(), 1u);
+    GameObject* copy = BasketManager::BM->Items[0]->item().get();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->isDescendantOf(*model));
+
+    ASSERT_TRUE(tapControl("HideBtn"));
+    ASSERT_TRUE(tapControl("Reset"));
+    ScenesManager::SM->changeToScene(Scenes::Menu);
+    t.frames(2);
+    ASSERT_EQ(BasketManager::BM->Items[0]->item().get(), copy) << "the copy outlives the viewer";
+    EXPECT_EQ(copy->name(), "CW-2300 Drive Unit");
+    EXPECT_EQ(describe(*copy).size(), objects);
+    EXPECT_EQ(copy->getComponentsInChildren<engine::MeshRenderer>(true).size(), meshes);
 }
