@@ -78,8 +78,8 @@ void collectSwitchedOff(GameObject& root, HiddenSet& out) {
     }
 }
 
-std::unordered_set<const GameObject*> asSet(const HiddenSet* hidden) {
-    std::unordered_set<const GameObject*> out;
+std::unordered_set<GameObject*> asSet(const HiddenSet* hidden) {
+    std::unordered_set<GameObject*> out;
     if (!hidden) return out;
     out.reserve(hidden->size());
     for (const auto& h : *hidden)
@@ -268,7 +268,7 @@ void RuntimeController::applyHidden(const std::shared_ptr<const HiddenSet>& hidd
     if (applied_)
         for (const auto& h : *applied_)
             if (GameObject* o = h.get(); o && !off.count(o)) o->setActive(true);
-    for (const GameObject* o : off) const_cast<GameObject*>(o)->setActive(false);
+    for (GameObject* o : off) o->setActive(false);
     applied_ = hidden;
 }
 
