@@ -43,6 +43,9 @@ public:
     static float CalculateLowestPoint(const engine::GameObject& target);
     // Replaces the shadow under the current target.
     void PlaceShadow();
+    // The viewer put a new view on screen (possibly of objects shown before): the pivot and the
+    // shadow follow the displayed model afresh in the next step, as for a model just placed.
+    void targetReplaced() { cameraTarget.reset(); }
 
     // The pitch after the orbit limits: just below straight down stops at 85, just past straight
     // up stops at 275; other angles pass unchanged.

@@ -35,7 +35,7 @@ int activeRenderers(const GameObject& o, int enough) {
 void setFirstShader(GameObject& o, const char* shader) {
     auto* renderer = o.getComponent<engine::MeshRenderer>();
     if (!renderer || renderer->sharedMaterials().empty()) return;
-    // Only the renderer's own copy changes: neighbours sharing the material and the snapshots stay lit.
+    // Only the renderer's own copy changes: neighbours sharing the material stay lit.
     if (renderer->sharedMaterials().front() && renderer->sharedMaterials().front()->shaderName() == shader) return;
     renderer->material().setShader(shader);
 }
@@ -92,6 +92,8 @@ void ClickEvent::setParents(Transform& clicked) { evaluate(clicked.gameObject(),
 
 void ClickEvent::evaluate(GameObject& clicked, std::int32_t levelCount, std::int32_t groupCount) {
     origin = clicked.handle();
+    const std::uint64_t shownIn = RuntimeController::RC ? RuntimeController::RC->displayGeneration() : 0;
+    selectionShownIn_ = shownIn;
     deselectParts();
     // A fresh walk: nothing of an earlier tap may stand in for what this one finds.
     correctParent.reset();
@@ -122,7 +124,10 @@ void ClickEvent::evaluate(GameObject& clicked, std::int32_t levelCount, std::int
         selected = &clicked;
         correctParent = clicked.handle();
     }
-    if (!hasRenderer(*selected)) correctBasketItem = correctParent;
+    if (!hasRenderer(*selected)) {
+        correctBasketItem = correctParent;
+        basketItemShownIn_ = shownIn;
+    }
 
     switchInfoCanvas(true);
     setInfoCanvas();
@@ -169,14 +174,14 @@ void ClickEvent::deselectParts() {
 }
 
 void ClickEvent::hideParts(bool scriptCall) {
-    GameObject* selected = isLive(correctParent);
+    GameObject* selected = isLive(correctParent, selectionShownIn_);
     if (scriptCall || !selected || selected->childCount() == 0 || !RuntimeController::RC) return;
     deselectParts();
     RuntimeController::RC->SaveMemento(selected->transform(), true);
 }
 
 void ClickEvent::hideThisPart() {
-    GameObject* selected = isLive(correctParent);
+    GameObject* selected = isLive(correctParent, selectionShownIn_);
     GameObject* displayed = GameObject::findWithTag("machine");
     if (!selected || !displayed || selected == displayed || !RuntimeController::RC) return;
     deselectParts();
@@ -205,15 +210,8 @@ void ClickEvent::setParentsSearch(GameObject& f) {
     if (!RuntimeController::RC) return;
     deselectParts();
     GameObject& holder = GameObject::create("machine Copy");
-    holder.setTag("machine");
-    // Off before the copy goes in, so the copy's components never start (see hideThisPart).
-    holder.setActive(false);
-    GameObject& found = GameObject::instantiate(f, &holder, true);
-    found.setName(f.name());
-    found.setActive(true);
-    RuntimeController::RC->SaveMemento(holder.transform(), true);
-    // The snapshot holds its own copy; the holder is not needed any more.
-    GameObject::destroy(holder);
+    // The found part itself goes under the holder while the view is shown, placed as it stands now.
+    RuntimeController::RC->SaveSearchResult(holder, f);
     RuntimeController::RC->FocusOnActive();
     GameObject* displayed = GameObject::findWithTag("machine");
     if (auto* rotate = gameObject().getComponent<RotateAxis>(); rotate && displayed && displayed->childCount() > 0)
@@ -226,7 +224,7 @@ void ClickEvent::hideInfoCanvas() {
 }
 
 GameObject* ClickEvent::getBasketItemPart() const {
-    GameObject* item = isLive(correctBasketItem);
+    GameObject* item = isLive(correctBasketItem, basketItemShownIn_);
     return item && item->activeInHierarchy() ? item : nullptr;
 }
 
@@ -235,9 +233,12 @@ void ClickEvent::updateParentCounts(std::int32_t newParentCount, std::int32_t ne
     correctParentCount = newCorrectParentCount;
 }
 
-GameObject* ClickEvent::isLive(const engine::Handle<GameObject>& h) {
+GameObject* ClickEvent::isLive(const engine::Handle<GameObject>& h, std::uint64_t shownIn) {
     GameObject* o = h.get();
     if (!o || o->destroyPending()) return nullptr;
+    // The model's objects outlive each view: one taken in an earlier view counts as none, even
+    // when that object is on screen again.
+    if (RuntimeController::RC && RuntimeController::RC->displayGeneration() != shownIn) return nullptr;
     GameObject* displayed = GameObject::findWithTag("machine");
     return displayed && (o == displayed || o->isDescendantOf(*displayed)) ? o : nullptr;
 }

@@ -67,10 +67,14 @@ private:
     // The selection walk with the level's root at depth levelCount - 1 and the selectable groups
     // at depth groupCount - 1.
     void evaluate(engine::GameObject& clicked, std::int32_t levelCount, std::int32_t groupCount);
-    // The object, while it belongs to the displayed model (not to a replaced one), else nullptr.
-    static engine::GameObject* isLive(const engine::Handle<engine::GameObject>& h);
+    // The object, while it belongs to the displayed model and was taken in the view now on
+    // screen (shownIn: RuntimeController::displayGeneration then), else nullptr.
+    static engine::GameObject* isLive(const engine::Handle<engine::GameObject>& h, std::uint64_t shownIn);
     void switchInfoCanvas(bool on) const { switchInfoCanvas(infoCanvas.get(), on); }
     static void showOrHide(engine::GameObject* button, bool visible);
+
+    std::uint64_t selectionShownIn_ = 0;   // the view in which correctParent was taken
+    std::uint64_t basketItemShownIn_ = 0;  // the view in which correctBasketItem was taken
 };
 
 template <class T>

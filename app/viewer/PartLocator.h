@@ -13,7 +13,7 @@ class GameObject;
 }
 
 // Finds parts of the displayed model (the active object tagged "machine"): by name, and on the
-// screen. Only the model's active objects take part, never the camera, the UI or the snapshots.
+// screen. Only the model's active objects take part, never the camera, the UI or the parts the view leaves out.
 class PartLocator {
 public:
     // The displayed model, or nullptr.

@@ -1,6 +1,8 @@
 #include "app/viewer/RuntimeController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "app/camera/CameraMovement.h"
 #include "app/camera/RotateAxis.h"
@@ -14,6 +16,8 @@
 
 using engine::GameObject;
 using engine::Log;
+using Pose = MachineMemento::Pose;
+using HiddenSet = MachineMemento::HiddenSet;
 
 namespace {
 
@@ -43,6 +47,46 @@ GameObject* findEvenInactive(std::string_view name) {
     return nullptr;
 }
 
+Pose localPose(const GameObject& o) {
+    const engine::Transform& t = o.transform();
+    return {t.localPosition(), t.localRotation(), t.localScale()};
+}
+
+Pose worldPose(const GameObject& o) {
+    const engine::Transform& t = o.transform();
+    return {t.position(), t.rotation(), t.lossyScale()};
+}
+
+// Only what differs is set: an unchanged placement keeps every world cache below it.
+void place(GameObject& o, const Pose& p) {
+    engine::Transform& t = o.transform();
+    if (t.localPosition() != p.position) t.setLocalPosition(p.position);
+    if (t.localRotation() != p.rotation) t.setLocalRotation(p.rotation);
+    if (t.localScale() != p.scale) t.setLocalScale(p.scale);
+}
+
+// Every object below root (root itself left out) whose own active flag is off.
+void collectSwitchedOff(GameObject& root, HiddenSet& out) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& child : o->children()) {
+            if (!child->activeSelf()) out.push_back(child->handle());
+            stack.push_back(child.get());
+        }
+    }
+}
+
+std::unordered_set<GameObject*> asSet(const HiddenSet* hidden) {
+    std::unordered_set<GameObject*> out;
+    if (!hidden) return out;
+    out.reserve(hidden->size());
+    for (const auto& h : *hidden)
+        if (GameObject* o = h.get()) out.insert(o);
+    return out;
+}
+
 }  // namespace
 
 void RuntimeController::start() {
@@ -66,6 +110,12 @@ void RuntimeController::start() {
     showOrHide(resetBtn.get(), false);
     showOrHide(backBtn.get(), false);
     showOrHide(GameObject::find("loadingCanvas"), false);
+    // The model leaves the placed root (which the first reload removes with the rest of the
+    // bundle) and stands at the scene root, with its own placement, for as long as the viewer.
+    model.setActive(false);
+    model.setParent(nullptr, false);
+    model_ = model.handle();
+    modelPose_ = localPose(model);
     SaveMemento(model.transform(), true);
 }
 
@@ -73,12 +123,14 @@ void RuntimeController::fitToView(GameObject& model) {
     // Bundles come in any unit (metres, millimetres), and an isolated group or a search result
     // is a small piece of its machine; the orbit camera's distances and zoom limits are made
     // for a model about 70 units across, so every newly displayed model is scaled to that.
-    // Snapshots keep the file's own size, so the fit never compounds.
+    // A view is shown from its own placement each time, so the fit never compounds.
     engine::Bounds bounds;
     for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) bounds.encapsulate(r->bounds());
     const float size = bounds.empty() ? 0.0f : glm::length(bounds.max - bounds.min);
     if (size <= 1e-6f || !std::isfinite(size)) return;
-    model.transform().setLocalScale(model.transform().localScale() * (kViewSize / size));
+    const float factor = kViewSize / size;
+    if (std::abs(factor - 1.0f) < 1e-5f) return;  // fitted already
+    model.transform().setLocalScale(model.transform().localScale() * factor);
 }
 
 void RuntimeController::onDestroy() {
@@ -110,63 +162,187 @@ void RuntimeController::setMeshColliders() {
 void RuntimeController::FocusOnActive() {
     GameObject* displayed = GameObject::findWithTag("machine");
     if (!displayed) return;
-    displayed->transform().setPosition(glm::vec3(0.0f));
-    displayed->transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    engine::Transform& t = displayed->transform();
+    if (t.position() != glm::vec3(0.0f)) t.setPosition(glm::vec3(0.0f));
+    if (t.rotation() != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) t.setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     fitToView(*displayed);
 }
 
 void RuntimeController::ReloadMachine() {
+    // The highlight lives on the model's own renderers, which the next view shows again.
+    if (ClickEvent* click = ClickEvent::ofMainCamera()) click->deselectParts();
     if (GameObject* displayed = GameObject::findWithTag("machine")) {
         Log::line("[RuntimeController][ReloadMachine] removed 'machine' object");
-        // Off at once: from now on only the new copy counts as the displayed model.
-        displayed->setActive(false);
-        GameObject::destroy(*displayed);
+        if (displayed != shown_.root.get()) {
+            // Not a view of the model (the placed bundle root at start): it goes for good.
+            displayed->setActive(false);
+            GameObject::destroy(*displayed);
+        }
+        putBack();
         ClickEvent::switchInfoCanvas(GameObject::find("InfoCanvas"), false);
+    } else {
+        putBack();
     }
     if (Mementos.empty() || !Mementos.back().machine) {
         Log::line("[RuntimeController][ReloadMachine] There is no memento to show.");
         return;
     }
-    GameObject& copy = GameObject::instantiate(*Mementos.back().machine);
-    copy.setName(Mementos.back().machine->name());
-    copy.setTag("machine");
-    copy.setActive(true);
+    MachineMemento& top = Mementos.back();
+    show(top);
+    ++displayGeneration_;
+    ++viewVersion_;
     Log::line("[RuntimeController][ReloadMachine] loaded latest memento");
-    FocusOnActive();
-    aimRotation(&copy);
+    if (GameObject* root = shown_.root.get(); root && top.placed) {
+        place(*root, top.placedPose);
+    } else {
+        FocusOnActive();
+        if (root) {
+            top.placed = true;
+            top.placedPose = localPose(*root);
+        }
+    }
+    aimRotation(shown_.root.get());
+    if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->targetReplaced();
+}
+
+void RuntimeController::putBack() {
+    GameObject* root = shown_.root.get();
+    GameObject* moved = shown_.moved.get();
+    if (moved) {
+        if (GameObject* home = shown_.home.get()) {
+            if (moved->parent() != home) moved->setParent(home, false);
+            moved->setSiblingIndex(shown_.homeIndex);
+            place(*moved, shown_.homePose);
+        }
+        if (moved == root) {
+            moved->setTag(shown_.homeTag);
+            moved->setActive(shown_.homeActive);
+        }
+    }
+    if (root && root != moved) root->setActive(false);
+    shown_ = Shown{};
+    for (const auto& h : releasedHolders_)
+        if (GameObject* holder = h.get()) GameObject::destroy(*holder);
+    releasedHolders_.clear();
+}
+
+void RuntimeController::show(const MachineMemento& memento) {
+    GameObject* root = memento.machine.get();
+    applyHidden(memento.hidden);
+    shown_ = Shown{};
+    shown_.root = memento.machine;
+    if (root == model_.get()) {
+        if (!memento.placed) place(*root, modelPose_);
+        root->setTag("machine");
+        root->setActive(true);
+        return;
+    }
+    const bool holder = static_cast<bool>(memento.content);
+    GameObject* moved = holder ? memento.content.get() : root;
+    if (moved && moved->parent() && moved->parent() != root) {
+        // Taken out of the model for this view; putBack returns it to this very place.
+        shown_.moved = moved->handle();
+        shown_.home = moved->parent()->handle();
+        shown_.homeIndex = moved->siblingIndex();
+        shown_.homePose = localPose(*moved);
+        shown_.homeActive = moved->activeSelf();
+        shown_.homeTag = moved->tag();
+    }
+    if (holder) {
+        if (!memento.placed) place(*root, Pose{});
+        if (moved) {
+            moved->setParent(root, false);
+            place(*moved, memento.contentPose);
+        }
+    } else if (moved && moved->parent()) {
+        // Its own placement stays: the parents' scales and turns no longer apply, as for a copy.
+        moved->setParent(nullptr, false);
+    }
+    root->setTag("machine");
+    root->setActive(true);
+}
+
+void RuntimeController::applyHidden(const std::shared_ptr<const HiddenSet>& hidden) {
+    if (hidden == applied_) return;
+    const auto off = asSet(hidden.get());
+    if (applied_)
+        for (const auto& h : *applied_)
+            if (GameObject* o = h.get(); o && !off.count(o)) o->setActive(true);
+    for (GameObject* o : off) o->setActive(false);
+    applied_ = hidden;
+}
+
+std::shared_ptr<const HiddenSet> RuntimeController::hiddenNow() const {
+    auto now = std::make_shared<HiddenSet>();
+    GameObject* model = model_.get();
+    GameObject* root = shown_.root.get();
+    if (model) collectSwitchedOff(*model, *now);
+    if (root && root != model) collectSwitchedOff(*root, *now);
+    // Unchanged since the last step: the neighbours share one set.
+    if (applied_ && applied_->size() == now->size()) {
+        const auto before = asSet(applied_.get());
+        if (std::all_of(now->begin(), now->end(), [&](const auto& h) { return before.count(h.get()) > 0; })) return applied_;
+    }
+    return now;
+}
+
+void RuntimeController::push(MachineMemento memento) {
+    applied_ = memento.hidden;
+    Mementos.push_back(std::move(memento));
+    ++viewVersion_;
+    SetBackAndResetVisibility();
 }
 
 void RuntimeController::SaveMemento(engine::Transform& Model, bool forceReset) {
     GameObject& source = Model.gameObject();
-    source.setActive(false);
-    GameObject& copy = GameObject::instantiate(source);
-    copy.setName(source.name());
-    copy.setTag("machine");
-    Mementos.emplace_back(copy.handle(), 2);
-    SetBackAndResetVisibility();
+    MachineMemento memento(source.handle(), 2);
+    if (!Mementos.empty() && Mementos.back().machine.get() == &source) {
+        // The same view again (a hide in it): a search holder keeps its part.
+        memento.content = Mementos.back().content;
+        memento.contentPose = Mementos.back().contentPose;
+    }
+    memento.hidden = hiddenNow();
+    push(std::move(memento));
     if (forceReset) ReloadMachine();
 }
 
-void RuntimeController::SaveDisplayedState(GameObject& displayed) {
-    // The new top memento is a copy of the displayed model as it stands now; the displayed model
-    // itself stays on screen. Saving switches its source off, so it is switched on again right
-    // away: one copy of the model instead of a copy of a copy.
-    SaveMemento(displayed.transform(), false);
-    displayed.setActive(true);
+void RuntimeController::SaveDisplayedState(GameObject& displayed) { SaveMemento(displayed.transform(), false); }
+
+void RuntimeController::SaveSearchResult(GameObject& holder, GameObject& part) {
+    MachineMemento memento(holder.handle(), 2);
+    memento.content = part.handle();
+    memento.contentPose = worldPose(part);
+    memento.hidden = hiddenNow();
+    holder.setActive(false);
+    holder.setTag("machine");
+    push(std::move(memento));
+    ReloadMachine();
+}
+
+void RuntimeController::release(GameObject* holder) {
+    if (!holder || holder == model_.get()) return;
+    for (const auto& m : Mementos)
+        if (m.machine.get() == holder) return;
+    if (holder == shown_.root.get()) releasedHolders_.push_back(holder->handle());
+    else GameObject::destroy(*holder);
 }
 
 void RuntimeController::pop() {
-    if (GameObject* snapshot = Mementos.back().machine.get()) GameObject::destroy(*snapshot);
+    MachineMemento top = std::move(Mementos.back());
     Mementos.pop_back();
+    if (top.content) release(top.machine.get());
+    ++viewVersion_;
 }
 
 std::size_t RuntimeController::releaseOlderMementos() {
     if (Mementos.size() <= kKeptOnLowMemory + 1) return 0;
     const auto first = Mementos.begin() + 1, last = Mementos.end() - static_cast<std::ptrdiff_t>(kKeptOnLowMemory);
     const auto released = static_cast<std::size_t>(last - first);
+    std::vector<GameObject*> holders;
     for (auto it = first; it != last; ++it)
-        if (GameObject* snapshot = it->machine.get()) GameObject::destroy(*snapshot);
+        if (it->content) holders.push_back(it->machine.get());
     Mementos.erase(first, last);
+    for (GameObject* holder : holders) release(holder);
     Log::line("[RuntimeController] Low memory: released " + std::to_string(released) + " older undo steps.");
     SetBackAndResetVisibility();
     return released;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/viewer/MachineMemento.h"
@@ -9,12 +11,16 @@ namespace engine {
 class Transform;
 }
 
-// The viewer controller: prepares the placed model (lit shader, mesh colliders), shows its first
-// snapshot at the origin, fitted to the view, and keeps the undo stack of snapshots. The displayed model is always a
-// fresh copy of the top snapshot (or, after a hide, the model that snapshot was copied from).
+// The viewer controller: prepares the placed model (lit shader, mesh colliders), shows it at the
+// origin, fitted to the view, and keeps the undo stack.
 //
-// Snapshots are inactive copies: they share mesh data, materials and collider shapes with the
-// displayed model, so one costs nodes, not vertices. A popped snapshot is released at once.
+// The model's objects exist once, with their colliders registered once. A memento records a view
+// of them (which object is the displayed model's root, which objects are switched off); showing a
+// memento puts that object at the scene root, tagged "machine", and switches the recorded objects
+// off, everything else of the model being inactive. An isolated group leaves its place in the
+// model while it is shown and goes back to it (same parent, same place among its siblings, same
+// placement) before any other view is shown; a search result is moved under its holder the same
+// way. So a step costs the objects it moves and the flags it flips, and a memento a few handles.
 class RuntimeController : public engine::Component {
 public:
     static inline RuntimeController* RC = nullptr;
@@ -30,23 +36,65 @@ public:
     void clearCustomShaders();
     void FocusOnActive();
     void ReloadMachine();
+    // Pushes a view with Model's object as its root (the model, or a group of the displayed
+    // model to isolate) and the objects switched off now; with forceReset it is shown at once.
     void SaveMemento(engine::Transform& Model, bool forceReset);
     // Stores the displayed model as it is now (after a part was hidden or shown in it) as the
-    // new top snapshot; the model stays on screen.
+    // new top memento; the model stays on screen.
     void SaveDisplayedState(engine::GameObject& displayed);
+    // Pushes and shows a view of the part alone under the holder (a new, inactive root object
+    // that the stack owns from now on), placed as the part stands in the world now.
+    void SaveSearchResult(engine::GameObject& holder, engine::GameObject& part);
     void UndoMemento();
     void ResetViewer();
     bool HasPreviousMemento() const { return Mementos.size() > 1; }
-    // Low memory: keeps the first snapshot (what reset returns to) and the last kKeptOnLowMemory,
+    // Low memory: keeps the first memento (what reset returns to) and the last kKeptOnLowMemory,
     // releasing those between; undo then steps back over fewer levels. Returns how many went.
     std::size_t releaseOlderMementos();
     static constexpr std::size_t kKeptOnLowMemory = 2;
     void SetBackAndResetVisibility();
 
+    // Counts the displayed models put on screen: a reference into the model taken under one
+    // number no longer points into what is shown under the next (the same object may be back,
+    // but as part of another view).
+    std::uint64_t displayGeneration() const { return displayGeneration_; }
+    // Changes with every step (a new view on screen, or objects switched on or off in it).
+    std::uint64_t viewVersion() const { return viewVersion_; }
+
 private:
+    // Where the object taken out of the model for the view on screen came from.
+    struct Shown {
+        engine::Handle<engine::GameObject> root;   // the displayed model
+        engine::Handle<engine::GameObject> moved;  // the isolated group or the search result; none for the whole model
+        engine::Handle<engine::GameObject> home;   // its parent in the model
+        int homeIndex = 0;
+        MachineMemento::Pose homePose;
+        bool homeActive = true;
+        std::string homeTag;
+    };
+
     static void showOrHide(engine::GameObject* obj, bool state);
     void pop();
     void aimRotation(engine::GameObject* model);
     void fitToView(engine::GameObject& model);
+    // Takes the view on screen down: what was moved goes back to its place, and nothing of the
+    // model stays active. Then releases the holders of popped search results.
+    void putBack();
+    void show(const MachineMemento& memento);
+    void applyHidden(const std::shared_ptr<const MachineMemento::HiddenSet>& hidden);
+    // The objects of the model switched off now (the model's root and the displayed root left
+    // out: their flags belong to the view).
+    std::shared_ptr<const MachineMemento::HiddenSet> hiddenNow() const;
+    // A holder no memento refers to any more goes; the one on screen only once it is taken down.
+    void release(engine::GameObject* holder);
+    void push(MachineMemento memento);
+
     static constexpr float kViewSize = 70.0f;  // the model's diagonal after fitting, in world units
+    engine::Handle<engine::GameObject> model_;  // the model's root: every view shows a part of it
+    MachineMemento::Pose modelPose_;            // its own placement, from the bundle
+    Shown shown_;
+    std::shared_ptr<const MachineMemento::HiddenSet> applied_;  // the objects switched off now
+    std::vector<engine::Handle<engine::GameObject>> releasedHolders_;
+    std::uint64_t displayGeneration_ = 0;
+    std::uint64_t viewVersion_ = 0;
 };

@@ -138,12 +138,12 @@ void Search::closeField() {
 const PartNameIndex& Search::index() {
     GameObject* model = PartLocator::displayedModel();
     const std::uint64_t id = model ? model->id() : 0;
-    const std::size_t depth = RuntimeController::RC ? RuntimeController::RC->Mementos.size() : 0;
-    if (id != indexedModel_ || depth != indexedDepth_) {
+    const std::uint64_t version = RuntimeController::RC ? RuntimeController::RC->viewVersion() : 0;
+    if (id != indexedModel_ || version != indexedVersion_) {
         if (model) index_.rebuild(*model);
         else index_.clear();
         indexedModel_ = id;
-        indexedDepth_ = depth;
+        indexedVersion_ = version;
     }
     return index_;
 }

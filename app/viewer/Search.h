@@ -51,9 +51,9 @@ private:
 
     std::vector<std::string> suggestions_;
     PartNameIndex index_;
-    // What the index was built from: the displayed model and the undo stack's size (a hide
-    // changes the model in place and pushes a memento).
+    // What the index was built from: the displayed model and the step it shows (the same
+    // objects come back in other views, and a hide changes the model in place).
     std::uint64_t indexedModel_ = 0;
-    std::size_t indexedDepth_ = 0;
+    std::uint64_t indexedVersion_ = 0;
     int listener_ = 0;
 };

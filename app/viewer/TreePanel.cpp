@@ -141,7 +141,7 @@ void TreePanel::toggleVisibility(int node) {
     GameObject* object = tree_.node(node).object.get();
     GameObject* displayed = tree_.root();
     if (!object || !displayed || displayed != GameObject::findWithTag("machine")) return;
-    // The snapshot must not keep the selection's flat highlight.
+    // The step must not keep the selection's flat highlight.
     if (ClickEvent* click = ClickEvent::ofMainCamera()) click->deselectParts();
     const bool show = !object->activeSelf();
     object->setActive(show);

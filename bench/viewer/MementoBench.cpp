@@ -1,15 +1,23 @@
-// The viewer's undo stack on a large model: how long saving a memento (with the reload that puts
-// the new state on screen) and undoing one take, and how many bytes a memento adds beside the
-// model's vertex and index bytes. A memento copies nodes, not vertices, so the bytes should grow
-// with the number of parts and stay independent of the triangle count.
+// The viewer's undo stack on a large model: the bytes a step keeps (isolate, hide, search) beside
+// the model's vertex and index bytes, and how long a step takes (isolate, hide, undo, reset) until
+// its result stands and the next tap can be answered. A memento records a view of the one model,
+// so its bytes should follow neither the parts nor the triangles, and the colliders stay one set.
+//
+// The model: 20,000 parts in 10 modules of 200 assemblies of 10 parts, so that a top-level group
+// (what a tap selects, isolate shows and hide takes away) holds 2,000 parts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "app/camera/RotateAxis.h"
 #include "app/core/SaveData.h"
 #include "app/main/AppComponents.h"
+#include "app/viewer/ClickEvent.h"
+#include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
 #include "bench/support/AllocationCounter.h"
 #include "engine/assets/bundle/ModelBundle.h"
@@ -17,32 +25,39 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "tools/modelgen/ModelGenerator.h"
 
 using engine::GameObject;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr int kParts = 20000;
+
 struct Viewer {
     std::unique_ptr<engine::HeadlessPlatform> platform;
+    std::unique_ptr<engine::PhysicsModule> physics;  // the ray casts' world; outlives the engine
     std::unique_ptr<engine::Engine> engine;
+    engine::Camera* camera = nullptr;
+    ClickEvent* click = nullptr;
     std::size_t meshBytes = 0;
     std::size_t parts = 0;
 };
 
-// One viewer per model size, kept for the whole run (building it is not what is measured).
-Viewer& viewerFor(int parts, long long triangles) {
+// One viewer per triangle count, kept for the whole run (building it is not what is measured).
+Viewer& viewerFor(long long triangles) {
     static std::unique_ptr<Viewer> current;  // one engine at a time
-    static std::pair<int, long long> key;
-    if (current && key == std::make_pair(parts, triangles)) return *current;
+    static long long key = 0;
+    if (current && key == triangles) return *current;
     if (current) {
         current->engine.reset();
         current.reset();
     }
-    key = {parts, triangles};
+    key = triangles;
     current = std::make_unique<Viewer>();
     Viewer& v = *current;
     engine::Log::setEcho(false);
@@ -53,15 +68,23 @@ Viewer& viewerFor(int parts, long long triangles) {
     v.platform = std::make_unique<engine::HeadlessPlatform>(po);
     engine::EngineOptions eo;
     eo.fixedClock = true;
+    v.physics = std::make_unique<engine::PhysicsModule>();
     v.engine = std::make_unique<engine::Engine>(*v.platform, eo);
+    v.engine->addModule(*v.physics);
     engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
     registerAppComponents();
 
     GameObject::create("SaveData").addComponent<SaveData>();
     GameObject& camera = GameObject::create("Main Camera");
-    camera.addComponent<engine::Camera>();
+    v.camera = &camera.addComponent<engine::Camera>();
+    v.camera->farClipPlane = 5000.0f;
 
-    auto bytes = tools::ModelGenerator::generate({parts, triangles});
+    tools::ModelGenerator::Settings settings;
+    settings.parts = kParts;
+    settings.triangles = triangles;
+    settings.partsPerAssembly = 10;
+    settings.assembliesPerModule = 200;
+    auto bytes = tools::ModelGenerator::generate(settings);
     engine::ModelBundle::LoadError error;
     auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
     if (!bundle) throw std::runtime_error(error.text);
@@ -77,57 +100,183 @@ Viewer& viewerFor(int parts, long long triangles) {
     bundle->unload();
     camera.addComponent<RotateAxis>();
     camera.addComponent<RuntimeController>();
-    for (int i = 0; i < 3; ++i) v.engine->runFrame();
+    v.click = &camera.addComponent<ClickEvent>();
+    for (int i = 0; i < 10; ++i) v.engine->runFrame();
     if (!RuntimeController::RC || RuntimeController::RC->Mementos.size() != 1) throw std::runtime_error("the viewer did not start");
+    engine::Physics::prepare();
     return v;
 }
 
-GameObject& displayedModel() { return *GameObject::findWithTag("machine"); }
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void BM_SaveMementoWithReload(benchmark::State& state) {
-    Viewer& v = viewerFor(static_cast<int>(state.range(0)), state.range(1));
-    RuntimeController& rc = *RuntimeController::RC;
-    for (auto _ : state) {
-        rc.SaveMemento(displayedModel().transform(), true);
-        state.PauseTiming();
-        v.engine->runFrame();  // the replaced model goes at the end of the frame
-        rc.UndoMemento();
-        v.engine->runFrame();
-        state.ResumeTiming();
-    }
-    // Bytes a memento holds: the inactive snapshot alone.
-    std::size_t before = AllocationCounter::current();
-    GameObject& displayed = displayedModel();
-    rc.SaveMemento(displayed.transform(), false);
-    std::size_t added = AllocationCounter::current() - before;
-    displayed.setActive(true);
-    rc.UndoMemento();
+void report(benchmark::State& state, const char* name, std::vector<double> times) {
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    state.counters[std::string(name) + "median_ms"] = times[times.size() / 2];
+    state.counters[std::string(name) + "worst_ms"] = times.back();
+}
+
+// Selects the module that holds the part, as a tap on it would.
+void select(Viewer& v, const char* part) { v.click->setParents(PartLocator::find(part)->transform()); }
+
+// The frame in which a step's result stands (a replaced model goes at its end).
+void frame(Viewer& v) { v.engine->runFrame(); }
+
+// One ray cast, which brings the colliders up to date with what is shown: the next tap pays no more.
+void firstTap(Viewer& v) {
+    const glm::vec2 centre = engine::Camera::screenSize() * 0.5f;
+    benchmark::DoNotOptimize(PartLocator::hitAt(*v.camera, centre));
+}
+
+void settle(Viewer& v) {
+    frame(v);
+    firstTap(v);
+}
+
+void backToStart(Viewer& v) {
+    RuntimeController::RC->ResetViewer();
+    settle(v);
+}
+
+// The heap a step leaves held once it stands (its frame run): the memento and the objects of the
+// view (a search holder). The first ray cast afterwards re-places the colliders; what the
+// collider world keeps of that is counted apart, in `colliderWorld`.
+template <class Step>
+double heldBytes(Viewer& v, Step step, double* colliderWorld = nullptr) {
+    const std::size_t before = AllocationCounter::current();
+    step();
     v.engine->runFrame();
-    state.counters["parts"] = static_cast<double>(v.parts);
-    state.counters["memento_bytes"] = static_cast<double>(added);
-    state.counters["mesh_bytes"] = static_cast<double>(v.meshBytes);
-    state.counters["memento_per_mesh_byte"] = static_cast<double>(added) / static_cast<double>(v.meshBytes);
-    state.counters["memento_bytes_per_part"] = static_cast<double>(added) / static_cast<double>(v.parts);
+    const std::size_t stands = AllocationCounter::current();
+    settle(v);
+    const std::size_t after = AllocationCounter::current();
+    if (colliderWorld) *colliderWorld = after > stands ? static_cast<double>(after - stands) : 0.0;
+    return stands > before ? static_cast<double>(stands - before) : 0.0;
 }
 
-void BM_UndoMemento(benchmark::State& state) {
-    Viewer& v = viewerFor(static_cast<int>(state.range(0)), state.range(1));
-    RuntimeController& rc = *RuntimeController::RC;
+void BM_MementoBytes(benchmark::State& state) {
+    Viewer& v = viewerFor(state.range(0));
+    double isolate = 0, hide = 0, search = 0, world = 0, cycles = 0;
+    constexpr int kCycles = 10;
     for (auto _ : state) {
         state.PauseTiming();
-        rc.SaveMemento(displayedModel().transform(), true);
-        v.engine->runFrame();
-        state.ResumeTiming();
-        rc.UndoMemento();
-        state.PauseTiming();
-        v.engine->runFrame();
+        backToStart(v);
+        select(v, "GP-010001 Part");
+        isolate = heldBytes(v, [&] { v.click->hideParts(false); }, &world);
+        backToStart(v);
+        select(v, "GP-010001 Part");
+        hide = heldBytes(v, [&] { v.click->hideThisPart(); });
+        backToStart(v);
+        search = heldBytes(v, [&] { v.click->setParentsSearch(*PartLocator::find("GA-1000 Assembly")); });
+        backToStart(v);
+        // Steps taken and undone again and again leave nothing behind.
+        cycles = heldBytes(v, [&] {
+            for (int i = 0; i < kCycles; ++i) {
+                select(v, "GP-010001 Part");
+                v.click->hideParts(false);
+                settle(v);
+                RuntimeController::RC->UndoMemento();
+                settle(v);
+            }
+        });
         state.ResumeTiming();
     }
+    const double largest = std::max({isolate, hide, search});
+    state.counters["parts"] = static_cast<double>(v.parts);
+    state.counters["mesh_bytes"] = static_cast<double>(v.meshBytes);
+    state.counters["isolate_bytes"] = isolate;
+    state.counters["hide_bytes"] = hide;
+    state.counters["search_bytes"] = search;
+    state.counters["memento_per_mesh_byte"] = largest / static_cast<double>(v.meshBytes);
+    state.counters["collider_world_bytes"] = world;
+    state.counters["held_after_10_undone_isolates"] = cycles;
+    state.counters["colliders"] = static_cast<double>(v.physics->colliderCount());
 }
 
-// 20,000 parts at two triangle counts: the bytes per memento should not follow the triangles.
-BENCHMARK(BM_SaveMementoWithReload)->Args({20000, 2000000})->Args({20000, 200000})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UndoMemento)->Args({20000, 2000000})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Times a step from a prepared state (untimed): the step with the frame in which its result
+// stands (step_), and with the first ray cast after it as well (with_tap_), which is where the
+// collider world catches up with the new view.
+template <class Prepare, class Step>
+void timeStep(benchmark::State& state, Prepare prepare, Step step) {
+    Viewer& v = viewerFor(2000000);
+    std::vector<double> stands, withTap;
+    std::size_t colliders = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        backToStart(v);
+        prepare(v);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        step(v);
+        frame(v);
+        stands.push_back(ms(Clock::now() - start));
+        firstTap(v);
+        withTap.push_back(ms(Clock::now() - start));
+        colliders = std::max(colliders, v.physics->colliderCount());
+    }
+    backToStart(v);
+    state.counters["colliders"] = static_cast<double>(colliders);
+    report(state, "step_", std::move(stands));
+    report(state, "with_tap_", std::move(withTap));
+}
+
+// Isolate a 2,000-part module: the memento and the whole model leaving the screen for the module.
+void BM_Isolate(benchmark::State& state) {
+    timeStep(state, [](Viewer& v) { select(v, "GP-010001 Part"); }, [](Viewer& v) { v.click->hideParts(false); });
+}
+
+// Hide a 2,000-part module in the whole model.
+void BM_Hide(benchmark::State& state) {
+    timeStep(state, [](Viewer& v) { select(v, "GP-010001 Part"); }, [](Viewer& v) { v.click->hideThisPart(); });
+}
+
+// Undo an isolate: the whole model back on screen.
+void BM_UndoIsolate(benchmark::State& state) {
+    timeStep(
+        state,
+        [](Viewer& v) {
+            select(v, "GP-010001 Part");
+            v.click->hideParts(false);
+            settle(v);
+        },
+        [](Viewer&) { RuntimeController::RC->UndoMemento(); });
+}
+
+// Undo a hide: the module back in the model on screen.
+void BM_UndoHide(benchmark::State& state) {
+    timeStep(
+        state,
+        [](Viewer& v) {
+            select(v, "GP-010001 Part");
+            v.click->hideThisPart();
+            settle(v);
+        },
+        [](Viewer&) { RuntimeController::RC->UndoMemento(); });
+}
+
+// Reset after a hide, an isolate and a search result in it: three steps dropped, the whole model back.
+void BM_Reset(benchmark::State& state) {
+    timeStep(
+        state,
+        [](Viewer& v) {
+            select(v, "GP-002001 Part");
+            v.click->hideThisPart();
+            settle(v);
+            select(v, "GP-010001 Part");
+            v.click->hideParts(false);
+            settle(v);
+            v.click->setParentsSearch(*PartLocator::find("GA-1100 Assembly"));  // in the isolated module
+            settle(v);
+        },
+        [](Viewer&) { RuntimeController::RC->ResetViewer(); });
+}
+
+// 20,000 parts at two triangle counts: the bytes of a step follow neither.
+BENCHMARK(BM_MementoBytes)->Arg(200000)->Arg(2000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Isolate)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Hide)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoIsolate)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoHide)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reset)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

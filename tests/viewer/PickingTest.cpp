@@ -74,8 +74,10 @@ TEST_F(DemoPicking, TapsInARowMoveTheHighlightAndNeverToggleItOff) {
     EXPECT_EQ(flat().size(), meshesIn("CW-5000 Control Cabinet"));
     EXPECT_TRUE(cardShown());
     EXPECT_EQ(cardName(), "CW-5000 Control Cabinet");
-    // The snapshot under the displayed model is never drawn flat.
-    for (auto* r : rc().Mementos.back().machine->getComponentsInChildren<engine::MeshRenderer>(true))
+    // No step carries the highlight: the view a reset shows again is drawn lit.
+    rc().ResetViewer();
+    t.frames(1);
+    for (auto* r : displayed()->getComponentsInChildren<engine::MeshRenderer>(true))
         EXPECT_EQ(r->sharedMaterial()->shaderName(), "Standard");
 }
 

@@ -124,11 +124,11 @@ TEST_F(Viewer, UndoAndResetWalkTheStackAndAimTheCameraAtEachNewModel) {
     EXPECT_EQ(aimedAt(), displayed());
     EXPECT_EQ(GameObject::find("Reset"), nullptr);
 
-    // With one memento a reset still puts a fresh copy on screen.
-    GameObject* only = displayed();
+    // With one memento a reset still puts the model on screen afresh: upright at the origin.
+    displayed()->transform().setRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0)));
     rc().ResetViewer();
     t.frames(1);
-    EXPECT_NE(displayed(), only);
+    EXPECT_NEAR(displayed()->transform().rotation().w, 1.0f, 1e-5f);
     EXPECT_EQ(displayed()->name(), "Cratewise");
 }
 
