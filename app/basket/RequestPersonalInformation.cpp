@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 
 using engine::GameObject;
 using engine::InputField;
@@ -48,7 +49,14 @@ void fillGroup(const std::vector<std::string>& pieces, std::size_t first, InputF
 
 void RequestPersonalInformation::start() {
     findFields("RPI");
-    requestData();
+    if (requestData()) return;
+    // Found among inactive objects too: the notification is hidden while the form opens.
+    GameObject* canvas = GameObject::find("Canvas");
+    GameObject* notice = canvas ? canvas->findChild("Notification") : nullptr;
+    if (!notice) return;
+    if (GameObject* text = notice->findChild("Text"))
+        if (auto* t = text->getComponent<engine::Text>()) t->text = kNotLoaded;
+    notice->setActive(true);
 }
 
 bool RequestPersonalInformation::requestData() {
@@ -56,6 +64,11 @@ bool RequestPersonalInformation::requestData() {
         APIController::Values values = {{"email", GlobalControl::getEmail().value_or("no-email-provided")},
                                         {"token", GlobalControl::getToken().value_or("no-token-provided")}};
         response = APIController::PostAndResponseAsync(APICallTypes::requestPersonalInformation, values, "POST");
+        // Ten texts always hold separators; a reply without any would land in the e-mail field.
+        if (response.find('|') == std::string::npos) {
+            Log::line("[RPI] The reply holds no saved addresses (" + std::to_string(response.size()) + " bytes); the form stays empty.");
+            return false;
+        }
         Log::line(response);
         fillData();
     } catch (const std::exception& e) {

@@ -60,4 +60,5 @@ private:
 
     bool sending_ = false;
     engine::Handle<engine::GameObject> sendingSign_;  // "SendingSign"
+    std::string failureText_;  // the notification's own text; the prefill may have shown another
 };
