@@ -60,12 +60,18 @@ void RequestPersonalInformation::start() {
 }
 
 bool RequestPersonalInformation::requestData() {
+    // The exchange would send nothing and answer "", which reads as a refusal.
+    if (!GlobalControl::hasInternetConnection()) {
+        Log::line("[RPI] No internet connection; the saved addresses cannot be loaded.");
+        return false;
+    }
     try {
         APIController::Values values = {{"email", GlobalControl::getEmail().value_or("no-email-provided")},
                                         {"token", GlobalControl::getToken().value_or("no-token-provided")}};
         response = APIController::PostAndResponseAsync(APICallTypes::requestPersonalInformation, values, "POST");
-        // Ten texts always hold separators; a reply without any would land in the e-mail field.
-        if (response.find('|') == std::string::npos) {
+        // Ten texts always hold separators; a reply without any (an error page, an unreadable
+        // text) would land in the e-mail field. An empty one is the back end's refusal.
+        if (!response.empty() && response.find('|') == std::string::npos) {
             Log::line("[RPI] The reply holds no saved addresses (" + std::to_string(response.size()) + " bytes); the form stays empty.");
             return false;
         }

@@ -15,8 +15,9 @@ public:
 
     static constexpr const char* kNotLoaded = "Your saved addresses could not be loaded. Please fill in the form.";
 
-    // Asks the back end and fills the fields; false when the exchange failed or the reply holds
-    // no address list (an error page, an unreadable text): the fields are then untouched.
+    // Asks the back end and fills the fields; false when offline, when the exchange failed or
+    // when the reply holds no address list (an error page, an unreadable text): the fields are
+    // then untouched. An empty reply (the back end's refusal) goes to fillData as it is.
     bool requestData();
     // The reply: ten texts separated by "|" (billing e-mail, address, postal code, city,
     // country, then the same for delivery). Fields whose piece is missing keep their text.

@@ -159,13 +159,8 @@ public:
         engine::BundleCache::setSharedFolder(engine_->dataFolder() / "bundle-cache");
         ui_ = std::make_unique<engine::UiModule>(engine_->platform());
         engine_->engine().addModule(*ui_);
-        // The time-outs cut to about a second, so that a server that never answers costs little.
         engine::HttpSettings settings;
         settings.caFile = AppConfig::current().caFile;
-        settings.connectTimeout = std::chrono::milliseconds(1000);
-        settings.timeout = std::chrono::milliseconds(1000);
-        settings.stallTimeout = std::chrono::milliseconds(1000);
-        settings.downloadTimeout = std::chrono::milliseconds(5000);
         net_ = std::make_unique<engine::NetModule>(settings);
         engine_->engine().addModule(*net_);
     }
@@ -177,6 +172,16 @@ public:
 
     testing_support::TestEngine& app() { return *engine_; }
     void frames(int n = 1) { engine_->frames(n); }
+    // The time-outs cut to about a second, so that a server that never answers costs little.
+    // Only from the faulty step on: a real sign-in on a busy machine may take longer.
+    void shortTimeOuts() {
+        engine::HttpSettings settings = net_->httpClient().settings();
+        settings.connectTimeout = std::chrono::milliseconds(1000);
+        settings.timeout = std::chrono::milliseconds(1000);
+        settings.stallTimeout = std::chrono::milliseconds(1000);
+        settings.downloadTimeout = std::chrono::milliseconds(5000);
+        net_->httpClient().setSettings(settings);
+    }
     std::string scene() const { return engine_->engine().activeSceneName(); }
     static testing_support::ServerProcess& server() { return *Backends::get().server; }
 
@@ -482,6 +487,7 @@ TEST_P(FaultMatrix, TheUserIsToldAndNothingIsLost) {
     const std::size_t mailsBefore = mailsInOutbox();
     const auto keptBefore = engine::BundleCache::shared().entry(KeptBundles::entryName(*f.crate()), KeptBundles::kVersion);
     if (fault != Fault::Offline && fault != Fault::None) proxy.arm(c.path, fault);
+    if (fault == Fault::TimeOut) f.shortTimeOuts();
 
     const auto start = std::chrono::steady_clock::now();
     c.trigger(f);
@@ -493,7 +499,9 @@ TEST_P(FaultMatrix, TheUserIsToldAndNothingIsLost) {
     proxy.disarm();
 
     ASSERT_TRUE(settled) << "the app never finished with the call";
-    EXPECT_LT(seconds, 5.0) << "waited beyond the time-outs";
+    if (fault != Fault::None) {
+        EXPECT_LT(seconds, 5.0) << "waited beyond the time-outs";
+    }
     // The call under test really met the fault (a refused or untrusted port sees no request).
     if (fault == Fault::TimeOut || fault == Fault::Status500 || fault == Fault::Malformed || fault == Fault::CutShort ||
         fault == Fault::Huge) {
