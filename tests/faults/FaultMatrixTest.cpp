@@ -152,8 +152,11 @@ std::string expectedFor(const Call& c, Fault f) {
 
 class FaultCase {
 public:
-    FaultCase()
-        : engine_(std::make_unique<testing_support::TestEngine>(testing_support::TestEngineOptions{kAssets / "scenes", false})) {
+    // offline: the device is out of reach from the start; the scenes learn it as they open.
+    explicit FaultCase(Fault f)
+        : fault(f),
+          engine_(std::make_unique<testing_support::TestEngine>(
+              testing_support::TestEngineOptions{kAssets / "scenes", f == Fault::Offline})) {
         registerAppComponents();
         engine::Resources::setRoot(kAssets);
         engine::BundleCache::setSharedFolder(engine_->dataFolder() / "bundle-cache");
@@ -280,8 +283,8 @@ public:
         return names;
     }
 
+    const Fault fault;
     testing_support::LogCapture log;
-    Fault fault = Fault::None;
 
 private:
     std::unique_ptr<testing_support::TestEngine> engine_;
@@ -472,11 +475,8 @@ TEST_P(FaultMatrix, TheUserIsToldAndNothingIsLost) {
     const Call c = calls()[GetParam().call];
     const Fault fault = GetParam().fault;
     auto& proxy = *Backends::get().proxy;
-    FaultCase f;
-    f.fault = fault;
+    FaultCase f(fault);
     f.storeStartingState(c.signedIn);
-    // Offline from the start: the scenes on the way learn it as they open, as on a device.
-    if (fault == Fault::Offline) f.app().platform().setOffline(true);
     c.prepare(f);
     ASSERT_FALSE(HasFatalFailure());
     f.frames(1);

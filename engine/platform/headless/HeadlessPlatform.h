@@ -25,8 +25,6 @@ public:
     // Scripted, never the host's interfaces, so a headless run is the same on any machine:
     // reachable unless the platform was made offline.
     bool networkReachable() const override { return !options_.offline; }
-    // The network lost (or back) while the app runs, as a device goes out of reach.
-    void setOffline(bool offline) { options_.offline = offline; }
 
     // Logged as "[Platform] Open address: " followed by the address.
     void openAddress(const std::string& address) override;
