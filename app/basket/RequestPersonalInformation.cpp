@@ -72,7 +72,8 @@ bool RequestPersonalInformation::requestData() {
         // Ten texts always hold separators; a reply without any (an error page, an unreadable
         // text) would land in the e-mail field. An empty one is the back end's refusal.
         if (!response.empty() && response.find('|') == std::string::npos) {
-            Log::line("[RPI] The reply holds no saved addresses (" + std::to_string(response.size()) + " bytes); the form stays empty.");
+            Log::line("[RPI] The reply holds no saved addresses (" + std::to_string(response.size()) +
+                      " bytes); the form stays empty.");
             return false;
         }
         Log::line(response);

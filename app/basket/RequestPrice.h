@@ -60,5 +60,6 @@ private:
 
     bool sending_ = false;
     engine::Handle<engine::GameObject> sendingSign_;  // "SendingSign"
-    std::string failureText_;  // the notification's own text; the prefill may have shown another
+    // The notification's own text; the prefill may have shown another in its place.
+    std::string failureText_;
 };

@@ -181,7 +181,8 @@ void MachineInfoBoxController::finishKeeping() {
         }
     } else {
         // A bundle past the device's limit is no connection trouble: trying again will not help.
-        failure = request->tooLarge() ? "It is too large to keep on this device" : "Could not download it: check the connection";
+        failure = request->tooLarge() ? "It is too large to keep on this device"
+                                      : "Could not download it: check the connection";
         Log::line("[MachineInfoBoxController] Keeping failed: " + request->errorText());
     }
     request->release();

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,7 +80,8 @@ public:
     // A sign-in of the seed account straight at the back end: its access and refresh tokens.
     std::pair<std::string, std::string> signIn() const {
         auto client = server->client();
-        auto reply = client->Post("/login", httplib::Params{{"email", server->seedEmail()}, {"password", server->seedPassword()}});
+        auto reply = client->Post(
+            "/login", httplib::Params{{"email", server->seedEmail()}, {"password", server->seedPassword()}});
         if (!reply || reply->status != 200) throw std::runtime_error("the seed account could not sign in");
         const std::string cookie = reply->get_header_value("Set-Cookie");
         const std::size_t from = cookie.find('=') + 1;
@@ -120,11 +121,11 @@ class FaultCase;
 // One back-end call and the user's way to it.
 struct Call {
     const char* name;
-    const char* path;  // what the proxy makes misbehave
-    bool signedIn;     // a stored sign-in (tokens, e-mail) before the flow starts
-    std::function<void(FaultCase&)> prepare;  // up to the step that makes the call; everything passes
-    std::function<void(FaultCase&)> trigger;  // the step that makes the call
-    std::function<bool(FaultCase&)> settled;  // the app is done with the call, either way
+    const char* path;                               // what the proxy makes misbehave
+    bool signedIn;                                  // a stored sign-in (tokens, e-mail) before the flow starts
+    std::function<void(FaultCase&)> prepare;        // up to the step that makes the call; everything passes
+    std::function<void(FaultCase&)> trigger;        // the step that makes the call
+    std::function<bool(FaultCase&)> settled;        // the app is done with the call, either way
     std::function<std::string(FaultCase&)> screen;  // what the user reads about it
     std::function<bool(FaultCase&)> success;        // what the screen shows when it worked
     // Expected messages: offline, a failed exchange (refused, untrusted, time-out, cut short,
@@ -139,14 +140,21 @@ struct Call {
 
 std::string expectedFor(const Call& c, Fault f) {
     switch (f) {
-        case Fault::None: return "";
-        case Fault::Offline: return c.offline;
-        case Fault::Status500: return c.status500;
-        case Fault::Malformed: return c.malformed;
+        case Fault::None:
+            return "";
+        case Fault::Offline:
+            return c.offline;
+        case Fault::Status500:
+            return c.status500;
+        case Fault::Malformed:
+            return c.malformed;
         case Fault::Refused:
-        case Fault::Untrusted: return c.portDown.value_or(c.transport);
-        case Fault::Huge: return c.huge.value_or(c.transport);
-        default: return c.transport;
+        case Fault::Untrusted:
+            return c.portDown.value_or(c.transport);
+        case Fault::Huge:
+            return c.huge.value_or(c.transport);
+        default:
+            return c.transport;
     }
 }
 
@@ -254,7 +262,8 @@ public:
     void fillBasket() {
         ASSERT_NE(BasketManager::BM, nullptr);
         MachineList::Machine machine(1, "cratewise.glb", "Cratewise", 2);
-        for (const char* name : {"Lid", "Hinge", "Lid"}) BasketManager::BM->AddToBasket(&GameObject::create(name), &machine);
+        for (const char* name : {"Lid", "Hinge", "Lid"})
+            BasketManager::BM->AddToBasket(&GameObject::create(name), &machine);
     }
 
     std::shared_ptr<MachineList::Machine> crate() const {
@@ -279,7 +288,8 @@ public:
         std::string names;
         if (GameObject* grid = find("Grid"))
             for (const auto& panel : grid->children())
-                if (GameObject* label = panel->findChild("Text")) names += engine::UiModule::displayedText(*label).value_or("") + ";";
+                if (GameObject* label = panel->findChild("Text"))
+                    names += engine::UiModule::displayedText(*label).value_or("") + ";";
         return names;
     }
 
@@ -307,7 +317,8 @@ std::string priceFormNotice(FaultCase&) { return FaultCase::shownText("Canvas/No
 bool priceFormSent(FaultCase& f) { return f.scene() == "basket" && FaultCase::basket().empty(); }
 
 const std::string kPriceFormFailed =
-    "Your request could not be sent. Check your internet connection and try again; what you typed and your basket are kept.";
+    "Your request could not be sent. Check your internet connection and try again; what you typed and your basket are "
+    "kept.";
 const std::string kMachinesNotLoaded =
     "Your machines could not be loaded. This is the list saved on this device; sign in again or try later.";
 const std::string kNotReachable = "Check your internet connection, then go back and try again.";
@@ -327,7 +338,8 @@ std::vector<Call> calls() {
          [](FaultCase& f) { f.tap("LoginButton"); }, [](FaultCase&) { return true; },
          [](FaultCase&) { return FaultCase::shownText("MessageLabel"); },
          [](FaultCase& f) { return f.scene() == "Menu"; },
-         "No internet connection. Please try again when you are online.", "Could not reach the server. Please try again.",
+         "No internet connection. Please try again when you are online.",
+         "Could not reach the server. Please try again.",
          "The server gave an answer that could not be read. Please try again later.",
          "The server gave an answer that could not be read. Please try again later."},
 
@@ -344,7 +356,8 @@ std::vector<Call> calls() {
              f.frames(2);
          },
          [](FaultCase&) { return true; }, [](FaultCase&) { return FaultCase::shownText("MessageLabel"); },
-         [](FaultCase& f) { return f.scene() == "Menu"; }, "", "Could not reach the server. Sign in again, or try later.",
+         [](FaultCase& f) { return f.scene() == "Menu"; }, "",
+         "Could not reach the server. Sign in again, or try later.",
          "The server could not renew your sign-in. Sign in again, or try later.",
          "The server could not renew your sign-in. Sign in again, or try later."},
 
@@ -357,8 +370,9 @@ std::vector<Call> calls() {
          [](FaultCase& f) { f.tap("RegisterButton"); },
          [](FaultCase&) { return !RegisterSceneDriver::form() || !RegisterSceneDriver::form()->sending; },
          [](FaultCase&) { return FaultCase::shownText("MessageLabel"); },
-         [](FaultCase& f) { return f.scene() == "Login" && ScenesManager::SM->justRegistered; }, Register::kOfflineMessage,
-         Register::kUnreachableMessage, Register::kRefusedMessage, Register::kRefusedMessage},
+         [](FaultCase& f) { return f.scene() == "Login" && ScenesManager::SM->justRegistered; },
+         Register::kOfflineMessage, Register::kUnreachableMessage, Register::kRefusedMessage,
+         Register::kRefusedMessage},
 
         // Offline the saved list is shown under the "No internet connection" banner.
         {"MachineList", "/machine/all", true, [](FaultCase&) {},
@@ -368,7 +382,10 @@ std::vector<Call> calls() {
              if (FaultCase::find("Canvas/MachineInfoBox")) return FaultCase::shownText("Canvas/MachineInfoBox/Message");
              return FaultCase::shownText("noInternetImage/Label");
          },
-         [](FaultCase& f) { return !FaultCase::find("Canvas/MachineInfoBox") && !FaultCase::find("noInternetImage") && f.panelNames() != "Kept crate;"; },
+         [](FaultCase& f) {
+             return !FaultCase::find("Canvas/MachineInfoBox") && !FaultCase::find("noInternetImage") &&
+                    f.panelNames() != "Kept crate;";
+         },
          "No internet connection", kMachinesNotLoaded, kMachinesNotLoaded, kMachinesNotLoaded},
 
         {"BundleDownload", "/bundles/", true, [](FaultCase& f) { GlobalControl::GC->setSelectedMachine(f.crate()); },
@@ -381,11 +398,11 @@ std::vector<Call> calls() {
              return FaultCase::shownText("loadingCanvas/LoadingCard/Title") + " / " +
                     FaultCase::shownText("loadingCanvas/LoadingCard/Percent");
          },
-         [](FaultCase&) { return GameObject::findWithTag("machine") != nullptr; }, "The machine could not be loaded / " + kNotReachable,
-         "The machine could not be loaded / " + kNotReachable,
+         [](FaultCase&) { return GameObject::findWithTag("machine") != nullptr; },
+         "The machine could not be loaded / " + kNotReachable, "The machine could not be loaded / " + kNotReachable,
          "The machine could not be loaded / The machine's model is not available. Please try again later.",
-         "The machine could not be loaded / The machine's model could not be read. Please try again later.", std::nullopt,
-         "The machine could not be loaded / The machine's model is too large for this device."},
+         "The machine could not be loaded / The machine's model could not be read. Please try again later.",
+         std::nullopt, "The machine could not be loaded / The machine's model is too large for this device."},
 
         // A kept machine opens at once; the question whether it changed fails quietly, as the
         // user has the machine on screen and nothing to act on.
@@ -401,7 +418,10 @@ std::vector<Call> calls() {
                     f.log.contains("[KeptBundleCheck] The c") || f.log.contains("[KeptBundleCheck] A newer");
          },
          [](FaultCase&) { return std::string(); },
-         [](FaultCase&) { return GameObject::findWithTag("machine") != nullptr && !FaultCase::find("NewerModelBanner"); }, "", "", "", ""},
+         [](FaultCase&) {
+             return GameObject::findWithTag("machine") != nullptr && !FaultCase::find("NewerModelBanner");
+         },
+         "", "", "", ""},
 
         {"KeepOnDevice", "/bundles/", true,
          [](FaultCase& f) {
@@ -413,7 +433,8 @@ std::vector<Call> calls() {
          [](FaultCase& f) {
              GameObject& panel = *f.firstPanel();
              f.tap(*panel.findChild("MenuButton"));
-             if (GameObject* action = panel.findChild("PanelMenu"); action && action->activeInHierarchy()) f.tap(*action);
+             if (GameObject* action = panel.findChild("PanelMenu"); action && action->activeInHierarchy())
+                 f.tap(*action);
          },
          [](FaultCase&) { return FaultCase::panelLine("Unavailable").rfind("Keeping", 0) != 0; },
          [](FaultCase&) { return FaultCase::panelLine("Unavailable"); },
@@ -431,8 +452,8 @@ std::vector<Call> calls() {
          [](FaultCase& f) { f.tap("RequestButton"); },
          [](FaultCase&) { return FaultCase::shownText("Notification/Image/Text") != InputHandler::kSending; },
          [](FaultCase&) { return FaultCase::shownText("Notification/Image/Text"); },
-         [](FaultCase&) { return FaultCase::shownText("Notification/Image/Text") == InputHandler::kSent; }, InputHandler::kOffline,
-         InputHandler::kFailed, InputHandler::kFailed, ""},
+         [](FaultCase&) { return FaultCase::shownText("Notification/Image/Text") == InputHandler::kSent; },
+         InputHandler::kOffline, InputHandler::kFailed, InputHandler::kFailed, ""},
 
         {"SavedAddresses", "/requestPersonalInformation", true,
          [](FaultCase& f) {
@@ -445,8 +466,8 @@ std::vector<Call> calls() {
              return !FaultCase::find("Canvas/Notification") ||
                     !FaultCase::object("bMail").getComponent<engine::InputField>()->text().empty();
          },
-         RequestPersonalInformation::kNotLoaded, RequestPersonalInformation::kNotLoaded, RequestPersonalInformation::kNotLoaded,
-         RequestPersonalInformation::kNotLoaded},
+         RequestPersonalInformation::kNotLoaded, RequestPersonalInformation::kNotLoaded,
+         RequestPersonalInformation::kNotLoaded, RequestPersonalInformation::kNotLoaded},
 
         // The mail layout is only a gate: any text lets the back end compose the mail, and it does.
         {"MailLayout", "/requestMailLayout", true, openFilledPriceForm, [](FaultCase& f) { f.tap("SubmitButton"); },
@@ -456,13 +477,15 @@ std::vector<Call> calls() {
          priceFormDone, priceFormNotice, priceFormSent, kPriceFormFailed, kPriceFormFailed, kPriceFormFailed, ""},
 
         // The mail has gone by then: only the addresses for the next visit are not saved.
-        {"SaveAddresses", "/savePersonalInformation", true, openFilledPriceForm, [](FaultCase& f) { f.tap("SubmitButton"); },
-         priceFormDone, priceFormNotice, priceFormSent, kPriceFormFailed, "", "", "", kPriceFormFailed},
+        {"SaveAddresses", "/savePersonalInformation", true, openFilledPriceForm,
+         [](FaultCase& f) { f.tap("SubmitButton"); }, priceFormDone, priceFormNotice, priceFormSent, kPriceFormFailed,
+         "", "", "", kPriceFormFailed},
     };
 }
 
-const std::vector<Fault> kFaults = {Fault::None,      Fault::Offline,   Fault::Refused,  Fault::Untrusted, Fault::TimeOut,
-                                    Fault::Status500, Fault::Malformed, Fault::CutShort, Fault::Huge};
+const std::vector<Fault> kFaults = {Fault::None,      Fault::Offline,  Fault::Refused,
+                                    Fault::Untrusted, Fault::TimeOut,  Fault::Status500,
+                                    Fault::Malformed, Fault::CutShort, Fault::Huge};
 
 struct MatrixParam {
     std::size_t call;
@@ -485,7 +508,8 @@ TEST_P(FaultMatrix, TheUserIsToldAndNothingIsLost) {
     const auto filesBefore = snapshot(f.app().dataFolder(), !keptCheck);
     const auto basketBefore = FaultCase::basket();
     const std::size_t mailsBefore = mailsInOutbox();
-    const auto keptBefore = engine::BundleCache::shared().entry(KeptBundles::entryName(*f.crate()), KeptBundles::kVersion);
+    const auto keptBefore =
+        engine::BundleCache::shared().entry(KeptBundles::entryName(*f.crate()), KeptBundles::kVersion);
     if (fault != Fault::Offline && fault != Fault::None) proxy.arm(c.path, fault);
     if (fault == Fault::TimeOut) f.shortTimeOuts();
 
@@ -549,7 +573,8 @@ std::vector<MatrixParam> matrix() {
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, FaultMatrix, ::testing::ValuesIn(matrix()),
                          [](const ::testing::TestParamInfo<MatrixParam>& param) {
-                             return std::string(calls()[param.param.call].name) + "_" + testing_support::faultName(param.param.fault);
+                             return std::string(calls()[param.param.call].name) + "_" +
+                                    testing_support::faultName(param.param.fault);
                          });
 
 }  // namespace

@@ -20,8 +20,8 @@ bool isBundlePath(const std::string& path) { return path.rfind("/bundles/", 0) =
 // Headers that belong to one hop, or that httplib adds itself.
 bool passesHeader(const std::string& name) {
     static const std::set<std::string, httplib::detail::ci> hop = {
-        "Host", "Content-Length", "Connection", "Transfer-Encoding", "Accept-Encoding", "Content-Encoding",
-        "Keep-Alive", "REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
+        "Host",       "Content-Length", "Connection",  "Transfer-Encoding", "Accept-Encoding", "Content-Encoding",
+        "Keep-Alive", "REMOTE_ADDR",    "REMOTE_PORT", "LOCAL_ADDR",        "LOCAL_PORT"};
     return hop.count(name) == 0;
 }
 
@@ -34,15 +34,24 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 const char* faultName(Fault fault) {
     switch (fault) {
-        case Fault::None: return "None";
-        case Fault::Offline: return "Offline";
-        case Fault::Refused: return "Refused";
-        case Fault::Untrusted: return "Untrusted";
-        case Fault::TimeOut: return "TimeOut";
-        case Fault::Status500: return "Status500";
-        case Fault::Malformed: return "Malformed";
-        case Fault::CutShort: return "CutShort";
-        case Fault::Huge: return "Huge";
+        case Fault::None:
+            return "None";
+        case Fault::Offline:
+            return "Offline";
+        case Fault::Refused:
+            return "Refused";
+        case Fault::Untrusted:
+            return "Untrusted";
+        case Fault::TimeOut:
+            return "TimeOut";
+        case Fault::Status500:
+            return "Status500";
+        case Fault::Malformed:
+            return "Malformed";
+        case Fault::CutShort:
+            return "CutShort";
+        case Fault::Huge:
+            return "Huge";
     }
     return "?";
 }
@@ -98,7 +107,8 @@ struct FaultBackend::Impl {
             replaceAll(res.body, upstreamOrigin, origin);
     }
 
-    void misbehave(Fault fault, const std::string& path, httplib::Response& res, std::atomic<std::uint64_t>& hugeBytes) {
+    void misbehave(Fault fault, const std::string& path, httplib::Response& res,
+                   std::atomic<std::uint64_t>& hugeBytes) {
         const bool bundle = isBundlePath(path);
         switch (fault) {
             case Fault::TimeOut: {
@@ -131,7 +141,8 @@ struct FaultBackend::Impl {
                 return;
             }
             case Fault::Huge:
-                res.set_content_provider(static_cast<std::size_t>(kHugeLength), bundle ? "model/gltf-binary" : "application/json",
+                res.set_content_provider(static_cast<std::size_t>(kHugeLength),
+                                         bundle ? "model/gltf-binary" : "application/json",
                                          [&hugeBytes](std::size_t, std::size_t length, httplib::DataSink& sink) {
                                              static const std::string zeros(256 * 1024, '\0');
                                              const std::size_t n = std::min(length, zeros.size());
@@ -140,12 +151,14 @@ struct FaultBackend::Impl {
                                              return true;
                                          });
                 return;
-            default: return;
+            default:
+                return;
         }
     }
 };
 
-FaultBackend::FaultBackend(std::string upstreamOrigin, std::filesystem::path upstreamCaFile) : impl_(std::make_unique<Impl>()) {
+FaultBackend::FaultBackend(std::string upstreamOrigin, std::filesystem::path upstreamCaFile)
+    : impl_(std::make_unique<Impl>()) {
     impl_->upstreamOrigin = std::move(upstreamOrigin);
     const std::string prefix = "https://";
     const std::size_t colon = impl_->upstreamOrigin.rfind(':');
@@ -191,7 +204,8 @@ void FaultBackend::startListening(bool trusted) {
         bool bound = false;
         for (int i = 0; i < 50 && !(bound = server->bind_to_port("127.0.0.1", port_)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!bound) throw std::runtime_error("FaultBackend: port " + std::to_string(port_) + " could not be bound again");
+        if (!bound)
+            throw std::runtime_error("FaultBackend: port " + std::to_string(port_) + " could not be bound again");
     }
     httplib::SSLServer* raw = server.get();
     impl_->server = std::move(server);
