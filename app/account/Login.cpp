@@ -119,6 +119,9 @@ void Login::ProcessAutoLogin(const std::string& response) {
     if (!reply || reply->errors || !reply->access_token || reply->access_token->empty()) {
         Log::line("[Login:ProcessAutoLogin] The renewal was not accepted; showing the sign-in form.");
         showLogin(true);
+        // Not a refusal ("false"): the back end failed or sent something unreadable, so the form
+        // alone would look as if the sign-in had ended for no reason.
+        showMessage("The server could not renew your sign-in. Sign in again, or try later.");
         return;
     }
     SaveData::SD->save("bearer.txt", *reply->access_token);

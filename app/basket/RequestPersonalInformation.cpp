@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 
 using engine::GameObject;
 using engine::InputField;
@@ -48,14 +49,33 @@ void fillGroup(const std::vector<std::string>& pieces, std::size_t first, InputF
 
 void RequestPersonalInformation::start() {
     findFields("RPI");
-    requestData();
+    if (requestData()) return;
+    // Found among inactive objects too: the notification is hidden while the form opens.
+    GameObject* canvas = GameObject::find("Canvas");
+    GameObject* notice = canvas ? canvas->findChild("Notification") : nullptr;
+    if (!notice) return;
+    if (GameObject* text = notice->findChild("Text"))
+        if (auto* t = text->getComponent<engine::Text>()) t->text = kNotLoaded;
+    notice->setActive(true);
 }
 
 bool RequestPersonalInformation::requestData() {
+    // The exchange would send nothing and answer "", which reads as a refusal.
+    if (!GlobalControl::hasInternetConnection()) {
+        Log::line("[RPI] No internet connection; the saved addresses cannot be loaded.");
+        return false;
+    }
     try {
         APIController::Values values = {{"email", GlobalControl::getEmail().value_or("no-email-provided")},
                                         {"token", GlobalControl::getToken().value_or("no-token-provided")}};
         response = APIController::PostAndResponseAsync(APICallTypes::requestPersonalInformation, values, "POST");
+        // Ten texts always hold separators; a reply without any (an error page, an unreadable
+        // text) would land in the e-mail field. An empty one is the back end's refusal.
+        if (!response.empty() && response.find('|') == std::string::npos) {
+            Log::line("[RPI] The reply holds no saved addresses (" + std::to_string(response.size()) +
+                      " bytes); the form stays empty.");
+            return false;
+        }
         Log::line(response);
         fillData();
     } catch (const std::exception& e) {

@@ -48,7 +48,11 @@ void RequestPrice::start() {
         GameObject* text = GameObject::find("wrongInput/Text");
         errText = text ? text->getComponent<engine::Text>() : nullptr;
     }
-    if (GameObject* notification = GameObject::find("Notification")) errorMail = notification->handle();
+    if (GameObject* notification = GameObject::find("Notification")) {
+        errorMail = notification->handle();
+        if (GameObject* text = notification->findChild("Text"))
+            if (auto* t = text->getComponent<engine::Text>()) failureText_ = t->text;
+    }
     if (!errorMsg || !errText || !errorMail) {
         Log::line("[RequestPrice] \"wrongInput\" with its \"Text\", or \"Notification\", is missing from the request form.");
     }
@@ -64,7 +68,12 @@ void RequestPrice::populateFields() {
     dFields = {dAddress, dPostal, dCity, dCountry, dEmail};
 }
 
-void RequestPrice::showNotification(bool shown) { setShown(errorMail, shown); }
+void RequestPrice::showNotification(bool shown) {
+    if (GameObject* notification = errorMail.get(); notification && shown && !failureText_.empty())
+        if (GameObject* text = notification->findChild("Text"))
+            if (auto* t = text->getComponent<engine::Text>()) t->text = failureText_;
+    setShown(errorMail, shown);
+}
 
 void RequestPrice::showSending(bool shown) {
     // Found on the first call (at start, while it is still active): look-ups skip inactive objects.

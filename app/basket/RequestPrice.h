@@ -60,4 +60,6 @@ private:
 
     bool sending_ = false;
     engine::Handle<engine::GameObject> sendingSign_;  // "SendingSign"
+    // The notification's own text; the prefill may have shown another in its place.
+    std::string failureText_;
 };

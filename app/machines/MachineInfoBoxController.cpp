@@ -180,7 +180,9 @@ void MachineInfoBoxController::finishKeeping() {
             failure = "There is no room to keep it";
         }
     } else {
-        failure = "Could not download it: check the connection";
+        // A bundle past the device's limit is no connection trouble: trying again will not help.
+        failure = request->tooLarge() ? "It is too large to keep on this device"
+                                      : "Could not download it: check the connection";
         Log::line("[MachineInfoBoxController] Keeping failed: " + request->errorText());
     }
     request->release();

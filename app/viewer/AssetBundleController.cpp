@@ -67,6 +67,13 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     engine::Slider* slider = sliderObject ? sliderObject->getComponent<engine::Slider>() : nullptr;
     GameObject* percentObject = GameObject::find("loadingCanvas/LoadingCard/Percent");
     engine::Text* percent = percentObject ? percentObject->getComponent<engine::Text>() : nullptr;
+    // Out of reach and not kept: nothing to try (a download could even seem to work on a network
+    // the platform calls unreachable).
+    if (!GlobalControl::hasInternetConnection()) {
+        Log::line("[GetAssetBundle] No internet connection and no copy on this device.");
+        showLoadingFailure("Check your internet connection, then go back and try again.");
+        co_return;
+    }
     std::shared_ptr<engine::HttpDownload> request = engine::NetModule::client().download(uri);
     float shown = -1.0f;
     while (!request->done()) {
@@ -81,6 +88,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     if (request->networkError() || request->httpError()) {
         Log::line("[GetAssetBundle] " + request->errorText());
         showLoadingFailure(request->networkError() ? "Check your internet connection, then go back and try again."
+                           : request->tooLarge()   ? "The machine's model is too large for this device."
                                                    : "The machine's model is not available. Please try again later.");
         request->release();
         co_return;

@@ -26,6 +26,7 @@ struct HttpDownload::Impl {
     bool done = false;
     bool networkError = false;
     bool httpError = false;
+    bool tooLarge = false;
     float progress = 0.0f;
     int status = 0;
     bool conditional = false;
@@ -59,6 +60,7 @@ struct HttpDownload::Impl {
             // Refused on purpose (a redirect to http, more bytes than a bundle may have): no
             // network fault, so no advice to check the connection.
             if (exchange->refusedProtocol() || exchange->tooLarge()) {
+                tooLarge = exchange->tooLarge();
                 failHttp(r.errorText);
                 return;
             }
@@ -138,6 +140,7 @@ float HttpDownload::progress() const { return impl_->progress; }
 bool HttpDownload::done() const { return impl_->done; }
 bool HttpDownload::networkError() const { return impl_->networkError; }
 bool HttpDownload::httpError() const { return impl_->httpError; }
+bool HttpDownload::tooLarge() const { return impl_->tooLarge; }
 const std::string& HttpDownload::errorText() const { return impl_->errorText; }
 int HttpDownload::status() const { return impl_->status; }
 bool HttpDownload::notModified() const { return impl_->notModified; }

@@ -37,6 +37,8 @@ public:
     bool networkError() const;
     bool httpError() const;
     bool succeeded() const { return done() && !networkError() && !httpError(); }
+    // An HTTP error of its own: the bundle is larger than maxDownloadBytes (announced or received).
+    bool tooLarge() const;
     const std::string& errorText() const;
     int status() const;
     bool notModified() const;
