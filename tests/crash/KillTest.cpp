@@ -1,0 +1,227 @@
+// The files the app keeps in its data folder survive the app being killed at any moment, and a
+// full or read-only folder costs nothing already stored. store_writer (beside this test) writes
+// each kind through the app's own store code; this test kills it (SIGKILL) at random moments.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEngine.h"
+
+namespace {
+
+using testing_support::BackgroundProcess;
+using testing_support::ChildLimits;
+using testing_support::ProcessResult;
+using testing_support::runProcess;
+using testing_support::TempFolder;
+
+struct Kind {
+    const char* name;
+    int killWithinMs;   // the kill comes at a random moment this long after the writes began
+    bool freshFolder;   // every round starts on an empty folder (the first start's writes)
+    bool mayDrop;       // a cut write may leave an entry that is dropped (the bundle cache)
+};
+
+// One write takes a few milliseconds (every write is flushed to disk); the windows span several.
+const Kind kKinds[] = {
+    {"settings", 25, false, false},  // settings.json
+    {"credentials", 30, false, false},  // token.txt and bearer.txt, sealed with the credential key
+    {"key", 12, true, false},        // .credential-key, made by the first sealed write
+    {"machines", 30, false, false},  // machines.txt: the kept machine list
+    {"bundle", 80, false, true},     // bundle-cache/: a bundle and its record
+    {"log", 15, false, false},       // partsview.log
+    {"session", 30, false, false},   // session.json
+};
+
+int roundsPerKind() {
+    // PV_KILL_ROUNDS for a long run; the default keeps CI quick (about 100 kills in all).
+    if (const char* v = std::getenv("PV_KILL_ROUNDS"); v && std::atoi(v) > 0) return std::atoi(v);
+    return 15;
+}
+
+// The value after "read " in a writer's output ("" when it said none).
+std::string readValue(const std::string& output) {
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("read ", 0) == 0) return line.substr(5);
+    return "";
+}
+
+std::optional<long> lastDone(const std::string& output) {
+    std::optional<long> last;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("done ", 0) == 0) last = std::stol(line.substr(5));
+    return last;
+}
+
+ProcessResult readBack(const Kind& kind, const std::filesystem::path& data) {
+    return runProcess({STORE_WRITER, kind.name, data.string(), "read"}, std::chrono::seconds(60));
+}
+
+// What a start leaves in the folder: no file cut to nothing, no temporary file of a write that
+// the kill cut short (they would pile up, unseen by the cache's space limit).
+std::string strayFiles(const std::filesystem::path& data) {
+    std::string stray;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
+        if (!e.is_regular_file()) continue;
+        const std::string name = e.path().filename().string();
+        if (name.find(".tmp.") != std::string::npos) stray += " " + name + " (a write's temporary file)";
+        else if (e.file_size() == 0 && name != "partsview.log") stray += " " + name + " (empty)";
+    }
+    return stray;
+}
+
+}  // namespace
+
+TEST(KeptFiles, EveryKindHoldsItsOldOrNewValueWhenKilledWhileWriting) {
+    std::mt19937 random(std::random_device{}());
+    const int rounds = roundsPerKind();
+    int kills = 0, sawNew = 0, sawOld = 0, dropped = 0;
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder root;
+        const auto data = root.path() / "data";
+        std::string stored = "none";  // what the last read-back found
+        if (!kind.freshFolder) {
+            // A first value in place, so that every kill replaces one.
+            const ProcessResult first = runProcess({STORE_WRITER, kind.name, data.string(), "once", "0"});
+            ASSERT_EQ(first.exitCode, 0) << first.output;
+            stored = "0";
+        }
+        long next = 1;
+        for (int round = 0; round < rounds; ++round) {
+            if (kind.freshFolder) {
+                std::filesystem::remove_all(data);
+                stored = "none";
+            }
+            BackgroundProcess writer({STORE_WRITER, kind.name, data.string(), std::to_string(next)});
+            ASSERT_FALSE(writer.waitForLine("ready", std::chrono::seconds(60)).empty()) << writer.output();
+            // The value a start reads is the one the last read-back found.
+            EXPECT_EQ(readValue(writer.output()), stored) << writer.output();
+            std::this_thread::sleep_for(std::chrono::microseconds(
+                std::uniform_int_distribution<int>(0, kind.killWithinMs * 1000)(random)));
+            writer.kill();
+            ++kills;
+            ASSERT_EQ(writer.output().find("failed:"), std::string::npos) << writer.output();
+
+            // Done L: L or the L+1 being written. Nothing done: the old value or the first new one.
+            const auto done = lastDone(writer.output());
+            const std::string oldValue = done ? std::to_string(*done) : stored;
+            const std::string newValue = std::to_string(done ? *done + 1 : next);
+            const ProcessResult after = readBack(kind, data);
+            ASSERT_EQ(after.exitCode, 0) << after.output;
+            const std::string value = readValue(after.output);
+            if (value == newValue) ++sawNew;
+            else if (value == oldValue) ++sawOld;
+            else if (kind.mayDrop && value == "dropped") ++dropped;
+            else FAIL() << "round " << round << ": read '" << value << "', expected " << oldValue << " or " << newValue
+                        << "\nwriter: " << writer.output() << "\nread-back: " << after.output;
+            EXPECT_EQ(strayFiles(data), "") << "round " << round;
+            stored = value == "dropped" ? "none" : value;
+            next = (done ? *done : next - 1) + 3;  // past every value this round may have begun
+        }
+    }
+    std::cout << "[kills] " << kills << " kills over " << std::size(kKinds) << " kinds: " << sawNew << " found the new value, "
+              << sawOld << " the old one, " << dropped << " a cut cache entry, dropped" << std::endl;
+}
+
+namespace {
+
+// A folder the app cannot write to, made the way this machine allows; the name says which.
+class UnwritableFolder {
+public:
+    enum class How { Full, ReadOnly };
+
+    UnwritableFolder(std::filesystem::path folder, How how) : folder_(std::move(folder)) {
+        if (how == How::Full) {
+            // Every write to a file fails with EFBIG, as ENOSPC on a full disk.
+            limits_.fileSizeBytes = 0;
+            way_ = "file size limit 0 (writes fail as on a full disk)";
+            reason_ = "File too large";
+        } else if (::geteuid() != 0) {
+            chmodAll(S_IRUSR | S_IXUSR);
+            way_ = "folders made 0500";
+            reason_ = "Permission denied";
+        } else if (std::system(("mount --bind '" + folder_.string() + "' '" + folder_.string() + "' 2>/dev/null && mount -o remount,bind,ro '" +
+                                folder_.string() + "' 2>/dev/null").c_str()) == 0) {
+            mounted_ = true;
+            way_ = "a read-only bind mount (root ignores 0500)";
+            reason_ = "Read-only file system";
+        } else {
+            // Root passes over modes and this machine refuses mounts: writes fail on the size limit.
+            std::system(("umount '" + folder_.string() + "' 2>/dev/null").c_str());
+            limits_.fileSizeBytes = 0;
+            way_ = "file size limit 0 (root ignores 0500 and cannot mount here)";
+            reason_ = "File too large";
+        }
+    }
+    ~UnwritableFolder() {
+        if (mounted_) std::system(("umount '" + folder_.string() + "'").c_str());
+        if (chmodded_) chmodAll(S_IRWXU);
+    }
+    const ChildLimits& limits() const { return limits_; }
+    const std::string& way() const { return way_; }
+    // The system's error text a refused write gives.
+    const std::string& reason() const { return reason_; }
+
+private:
+    void chmodAll(mode_t mode) {
+        chmodded_ = true;
+        std::vector<std::filesystem::path> folders{folder_};
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder_))
+            if (e.is_directory()) folders.push_back(e.path());
+        for (const auto& f : folders) ::chmod(f.c_str(), mode);
+    }
+
+    std::filesystem::path folder_;
+    ChildLimits limits_;
+    std::string way_;
+    std::string reason_;
+    bool mounted_ = false;
+    bool chmodded_ = false;
+};
+
+}  // namespace
+
+// Each kind's write on a full and on a read-only folder fails with the system's reason in the
+// log, and the value stored before is still there (the cache entry too).
+TEST(KeptFiles, AFullOrReadOnlyFolderLosesNothingStoredAndLogsWhy) {
+    struct Case {
+        const char* kind;
+        const char* logged;  // the log line that says why
+    };
+    const Case cases[] = {{"settings", "[Settings] "},       {"credentials", "[SaveData] Failed to save saveData: "},
+                          {"machines", "[SaveData] Failed to save saveData: "}, {"bundle", "[BundleCache] "},
+                          {"session", "[Session] What is in hand could not be kept: "}};
+    for (auto how : {UnwritableFolder::How::Full, UnwritableFolder::How::ReadOnly}) {
+        for (const Case& c : cases) {
+            TempFolder root;
+            const auto data = root.path() / "data";
+            ASSERT_EQ(runProcess({STORE_WRITER, c.kind, data.string(), "once", "1"}).exitCode, 0);
+            UnwritableFolder folder(data, how);
+            SCOPED_TRACE(std::string(c.kind) + " on " + folder.way());
+            const ProcessResult refused = runProcess({STORE_WRITER, c.kind, data.string(), "once", "2"}, std::chrono::seconds(60), {},
+                                                     folder.limits());
+            EXPECT_NE(refused.output.find(c.logged), std::string::npos) << refused.output;
+            EXPECT_NE(refused.output.find(folder.reason()), std::string::npos) << refused.output;
+            EXPECT_EQ(readValue(refused.output), "1");
+            const ProcessResult after = runProcess({STORE_WRITER, c.kind, data.string(), "read"}, std::chrono::seconds(60), {},
+                                                   folder.limits());
+            EXPECT_EQ(readValue(after.output), "1") << after.output;
+        }
+    }
+}
