@@ -166,6 +166,14 @@ TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
     TempFolder folder;
     SmallFilesystem fs(folder.path() / "data");
     AppRun app(server, folder.path() / "data");
+    // Before any sign-in, the form says that one would not be kept.
+    testing_support::ChildLimits noRoom;
+    noRoom.fileSizeBytes = 0;
+    auto unkept = app.script("frames 2\nexpect MessageLabel PartsView cannot save anything on this device: its storage is full or "
+                             "read-only. You can sign in, but you will have to sign in again next time; free some space, then "
+                             "start the app again.\n", {}, "Login", noRoom);
+    EXPECT_EQ(unkept.exitCode, 0) << unkept.output;
+    EXPECT_TRUE(says(unkept, "a sign-in would not be kept")) << unkept.output;
     auto signIn = app.script(signInScript(server.seedEmail(), server.seedPassword()) + "expect-log [ScenesManager] Changing to scene: Menu\n");
     ASSERT_EQ(signIn.exitCode, 0) << signIn.output;
     const std::string token = app.raw("token.txt");
