@@ -102,16 +102,17 @@ TEST(KeptFiles, EveryKindHoldsItsOldOrNewValueWhenKilledWhileWriting) {
             ASSERT_EQ(first.exitCode, 0) << first.output;
             stored = "0";
         }
+        std::string storedRead = stored, storedSecond = stored;
         long next = 1;
         for (int round = 0; round < rounds; ++round) {
             if (kind.freshFolder) {
                 std::filesystem::remove_all(data);
-                stored = "none";
+                stored = storedRead = storedSecond = "none";
             }
             BackgroundProcess writer({STORE_WRITER, kind.name, data.string(), std::to_string(next)});
             ASSERT_FALSE(writer.waitForLine("ready", std::chrono::seconds(60)).empty()) << writer.output();
             // The value a start reads is the one the last read-back found.
-            EXPECT_EQ(readValue(writer.output()), stored) << writer.output();
+            EXPECT_EQ(readValue(writer.output()), storedRead) << writer.output();
             std::this_thread::sleep_for(std::chrono::microseconds(
                 std::uniform_int_distribution<int>(0, kind.killWithinMs * 1000)(random)));
             writer.kill();
@@ -124,7 +125,16 @@ TEST(KeptFiles, EveryKindHoldsItsOldOrNewValueWhenKilledWhileWriting) {
             const std::string newValue = std::to_string(done ? *done + 1 : next);
             const ProcessResult after = readBack(kind, data);
             ASSERT_EQ(after.exitCode, 0) << after.output;
-            const std::string value = readValue(after.output);
+            const std::string readBack = readValue(after.output);
+            std::string value = readBack, second = readBack;
+            // The pair's second file (bearer.txt) may still hold a value from before the first
+            // file's: the one it held, or the write just before in this round.
+            if (const auto at = readBack.find(" after "); at != std::string::npos) {
+                value = readBack.substr(0, at);
+                second = readBack.substr(at + 7);
+                EXPECT_TRUE(second == storedSecond || std::to_string(std::stol(value) - 1) == second)
+                    << "round " << round << ": the second file holds " << second << " beside " << value;
+            }
             if (value == newValue) ++sawNew;
             else if (value == oldValue) ++sawOld;
             else if (kind.mayDrop && value == "dropped") ++dropped;
@@ -132,6 +142,8 @@ TEST(KeptFiles, EveryKindHoldsItsOldOrNewValueWhenKilledWhileWriting) {
                         << "\nwriter: " << writer.output() << "\nread-back: " << after.output;
             EXPECT_EQ(strayFiles(data), "") << "round " << round;
             stored = value == "dropped" ? "none" : value;
+            storedRead = value == "dropped" ? "none" : readBack;
+            storedSecond = second;
             next = (done ? *done : next - 1) + 3;  // past every value this round may have begun
         }
     }

@@ -6,7 +6,8 @@
 //   store_writer KIND DATA_FOLDER read    starts as the app does, reads what that kind keeps, ends
 //   store_writer KIND DATA_FOLDER once N  writes the value N once; exit 3 when the store refused it
 //
-// Output: "read VALUE" (the sequence number read back, "none" for nothing stored, "dropped" for
+// Output: "read VALUE" (the sequence number read back, "N after M" when the second file of a pair
+// still holds the write before, "none" for nothing stored, "dropped" for
 // a damaged cache entry that the cache removed, or "bad: WHY"), then "ready", then "done N" after
 // each completed write. Every value carries its sequence number, so old-or-new is told by content.
 #include <unistd.h>
@@ -141,9 +142,9 @@ public:
             auto bearer = SaveData::SD->read("bearer.txt", false);
             if (!bearer) return "bad: bearer.txt cannot be read";
             auto b = numberAfter(*bearer, "bearer-");
-            // Written after the token: the same number or the one before.
-            if (!b || (*b != *n && *b != *n - 1)) return "bad: bearer.txt holds '" + *bearer + "' beside token " + std::to_string(*n);
-            return std::to_string(*n);
+            if (!b || *b > *n) return "bad: bearer.txt holds '" + *bearer + "' beside token " + std::to_string(*n);
+            // Written after the token: one write behind it when the kill came between the two.
+            return *b == *n ? std::to_string(*n) : std::to_string(*n) + " after " + std::to_string(*b);
         }
         if (kind_ == "machines") {
             if (!std::filesystem::exists(data_ / "machines.txt")) return "none";
