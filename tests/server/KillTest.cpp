@@ -188,6 +188,8 @@ TEST(ServerKill, EveryAnsweredWriteSurvivesAKillAndTheDatabaseStaysWhole) {
         EXPECT_EQ(db.column("SELECT email FROM accounts WHERE activated = 0 AND NOT EXISTS (SELECT 1 FROM activation_tokens t "
                             "WHERE t.account_id = accounts.id AND t.used = 0)"),
                   std::vector<std::string>{});
+        for (const auto& email : db.column("SELECT email FROM accounts WHERE activated = 0"))
+            EXPECT_FALSE(activationPath(data, email).empty()) << "an inactive account without its activation mail: " << email;
         // Every account answered for, in every round so far, is there with its mail.
         for (const auto& email : everRegistered) {
             // Activated when that was answered; else either (the kill may have come after the
