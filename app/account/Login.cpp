@@ -75,9 +75,11 @@ void Login::initializationCheck() {
         showLogin(true);
         // A sign-in would work for this run only, and the next start would ask again unexplained.
         if (std::string why; !SaveData::SD->canWrite(&why)) {
-            Log::line("[Login:InitalizationCheck] The data folder cannot be written (" + why + "); a sign-in would not be kept.");
-            showMessage("PartsView cannot save anything on this device: its storage is full or read-only. You can sign in, "
-                        "but you will have to sign in again next time; free some space, then start the app again.");
+            Log::line("[Login:InitalizationCheck] The data folder cannot be written (" + why +
+                      "); a sign-in would not be kept.");
+            showMessage(
+                "PartsView cannot save anything on this device: its storage is full or read-only. You can sign in, "
+                "but you will have to sign in again next time; free some space, then start the app again.");
         }
         return;
     }

@@ -16,17 +16,13 @@ bool fail(std::string* error, const std::string& what) {
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr const char* kAsideMark = ".tmp.";
 constexpr std::size_t kAsideRandom = 6;  // mkstemp's XXXXXX
 
 }  // namespace
 
-std::optional<std::filesystem::path> writeFileAside(const std::filesystem::path& path, std::string_view bytes, std::string* error,
-                                                    bool userOnly) {
+std::optional<std::filesystem::path> writeFileAside(const std::filesystem::path& path, std::string_view bytes,
+                                                    std::string* error, bool userOnly) {
     std::string tmpl = path.string() + kAsideMark + std::string(kAsideRandom, 'X');
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -86,7 +82,8 @@ void removeLeftoverTemporaries(const std::filesystem::path& folder) {
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const std::size_t mark = name.rfind(kAsideMark);
-        if (mark == std::string::npos || mark == 0 || name.size() != mark + std::strlen(kAsideMark) + kAsideRandom) continue;
+        if (mark == std::string::npos || mark == 0 || name.size() != mark + std::strlen(kAsideMark) + kAsideRandom)
+            continue;
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
         std::error_code removeError;

@@ -19,7 +19,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // nothing is left behind on failure), and later that file is renamed over `path`.
 std::optional<std::filesystem::path> writeFileAside(const std::filesystem::path& path, std::string_view bytes,
                                                     std::string* error = nullptr, bool userOnly = true);
-bool replaceWithFileAside(const std::filesystem::path& aside, const std::filesystem::path& path, std::string* error = nullptr);
+bool replaceWithFileAside(const std::filesystem::path& aside, const std::filesystem::path& path,
+                          std::string* error = nullptr);
 
 // Removes the temporary files that writes cut short by a crash left in `folder` (not below it).
 // For the program's start, when none of its own writes is under way.

@@ -30,20 +30,20 @@ using testing_support::TempFolder;
 
 struct Kind {
     const char* name;
-    int killWithinMs;   // the kill comes at a random moment this long after the writes began
-    bool freshFolder;   // every round starts on an empty folder (the first start's writes)
-    bool mayDrop;       // a cut write may leave an entry that is dropped (the bundle cache)
+    int killWithinMs;  // the kill comes at a random moment this long after the writes began
+    bool freshFolder;  // every round starts on an empty folder (the first start's writes)
+    bool mayDrop;      // a cut write may leave an entry that is dropped (the bundle cache)
 };
 
 // One write takes a few milliseconds (every write is flushed to disk); the windows span several.
 const Kind kKinds[] = {
-    {"settings", 25, false, false},  // settings.json
+    {"settings", 25, false, false},     // settings.json
     {"credentials", 30, false, false},  // token.txt and bearer.txt, sealed with the credential key
-    {"key", 12, true, false},        // .credential-key, made by the first sealed write
-    {"machines", 30, false, false},  // machines.txt: the kept machine list
-    {"bundle", 80, false, true},     // bundle-cache/: a bundle and its record
-    {"log", 15, false, false},       // partsview.log
-    {"session", 30, false, false},   // session.json
+    {"key", 12, true, false},           // .credential-key, made by the first sealed write
+    {"machines", 30, false, false},     // machines.txt: the kept machine list
+    {"bundle", 80, false, true},        // bundle-cache/: a bundle and its record
+    {"log", 15, false, false},          // partsview.log
+    {"session", 30, false, false},      // session.json
 };
 
 int roundsPerKind() {
@@ -79,8 +79,10 @@ std::string strayFiles(const std::filesystem::path& data) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
         if (!e.is_regular_file()) continue;
         const std::string name = e.path().filename().string();
-        if (name.find(".tmp.") != std::string::npos) stray += " " + name + " (a write's temporary file)";
-        else if (e.file_size() == 0 && name != "partsview.log") stray += " " + name + " (empty)";
+        if (name.find(".tmp.") != std::string::npos)
+            stray += " " + name + " (a write's temporary file)";
+        else if (e.file_size() == 0 && name != "partsview.log")
+            stray += " " + name + " (empty)";
     }
     return stray;
 }
@@ -113,8 +115,8 @@ TEST(KeptFiles, EveryKindHoldsItsOldOrNewValueWhenKilledWhileWriting) {
             ASSERT_FALSE(writer.waitForLine("ready", std::chrono::seconds(60)).empty()) << writer.output();
             // The value a start reads is the one the last read-back found.
             EXPECT_EQ(readValue(writer.output()), storedRead) << writer.output();
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                std::uniform_int_distribution<int>(0, kind.killWithinMs * 1000)(random)));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, kind.killWithinMs * 1000)(random)));
             writer.kill();
             ++kills;
             ASSERT_EQ(writer.output().find("failed:"), std::string::npos) << writer.output();
@@ -135,11 +137,15 @@ TEST(KeptFiles, EveryKindHoldsItsOldOrNewValueWhenKilledWhileWriting) {
                 EXPECT_TRUE(second == storedSecond || std::to_string(std::stol(value) - 1) == second)
                     << "round " << round << ": the second file holds " << second << " beside " << value;
             }
-            if (value == newValue) ++sawNew;
-            else if (value == oldValue) ++sawOld;
-            else if (kind.mayDrop && value == "dropped") ++dropped;
-            else FAIL() << "round " << round << ": read '" << value << "', expected " << oldValue << " or " << newValue
-                        << "\nwriter: " << writer.output() << "\nread-back: " << after.output;
+            if (value == newValue)
+                ++sawNew;
+            else if (value == oldValue)
+                ++sawOld;
+            else if (kind.mayDrop && value == "dropped")
+                ++dropped;
+            else
+                FAIL() << "round " << round << ": read '" << value << "', expected " << oldValue << " or " << newValue
+                       << "\nwriter: " << writer.output() << "\nread-back: " << after.output;
             EXPECT_EQ(strayFiles(data), "") << "round " << round;
             stored = value == "dropped" ? "none" : value;
             storedRead = value == "dropped" ? "none" : readBack;
@@ -147,8 +153,9 @@ TEST(KeptFiles, EveryKindHoldsItsOldOrNewValueWhenKilledWhileWriting) {
             next = (done ? *done : next - 1) + 3;  // past every value this round may have begun
         }
     }
-    std::cout << "[kills] " << kills << " kills over " << std::size(kKinds) << " kinds: " << sawNew << " found the new value, "
-              << sawOld << " the old one, " << dropped << " a cut cache entry, dropped" << std::endl;
+    std::cout << "[kills] " << kills << " kills over " << std::size(kKinds) << " kinds: " << sawNew
+              << " found the new value, " << sawOld << " the old one, " << dropped << " a cut cache entry, dropped"
+              << std::endl;
 }
 
 namespace {
@@ -168,8 +175,9 @@ public:
             chmodAll(S_IRUSR | S_IXUSR);
             way_ = "folders made 0500";
             reason_ = "Permission denied";
-        } else if (std::system(("mount --bind '" + folder_.string() + "' '" + folder_.string() + "' 2>/dev/null && mount -o remount,bind,ro '" +
-                                folder_.string() + "' 2>/dev/null").c_str()) == 0) {
+        } else if (std::system(("mount --bind '" + folder_.string() + "' '" + folder_.string() +
+                                "' 2>/dev/null && mount -o remount,bind,ro '" + folder_.string() + "' 2>/dev/null")
+                                   .c_str()) == 0) {
             mounted_ = true;
             way_ = "a read-only bind mount (root ignores 0500)";
             reason_ = "Read-only file system";
@@ -216,8 +224,10 @@ TEST(KeptFiles, AFullOrReadOnlyFolderLosesNothingStoredAndLogsWhy) {
         const char* kind;
         const char* logged;  // the log line that says why
     };
-    const Case cases[] = {{"settings", "[Settings] "},       {"credentials", "[SaveData] Failed to save saveData: "},
-                          {"machines", "[SaveData] Failed to save saveData: "}, {"bundle", "[BundleCache] "},
+    const Case cases[] = {{"settings", "[Settings] "},
+                          {"credentials", "[SaveData] Failed to save saveData: "},
+                          {"machines", "[SaveData] Failed to save saveData: "},
+                          {"bundle", "[BundleCache] "},
                           {"session", "[Session] What is in hand could not be kept: "}};
     for (auto how : {UnwritableFolder::How::Full, UnwritableFolder::How::ReadOnly}) {
         for (const Case& c : cases) {
@@ -226,13 +236,13 @@ TEST(KeptFiles, AFullOrReadOnlyFolderLosesNothingStoredAndLogsWhy) {
             ASSERT_EQ(runProcess({STORE_WRITER, c.kind, data.string(), "once", "1"}).exitCode, 0);
             UnwritableFolder folder(data, how);
             SCOPED_TRACE(std::string(c.kind) + " on " + folder.way());
-            const ProcessResult refused = runProcess({STORE_WRITER, c.kind, data.string(), "once", "2"}, std::chrono::seconds(60), {},
-                                                     folder.limits());
+            const ProcessResult refused = runProcess({STORE_WRITER, c.kind, data.string(), "once", "2"},
+                                                     std::chrono::seconds(60), {}, folder.limits());
             EXPECT_NE(refused.output.find(c.logged), std::string::npos) << refused.output;
             EXPECT_NE(refused.output.find(folder.reason()), std::string::npos) << refused.output;
             EXPECT_EQ(readValue(refused.output), "1");
-            const ProcessResult after = runProcess({STORE_WRITER, c.kind, data.string(), "read"}, std::chrono::seconds(60), {},
-                                                   folder.limits());
+            const ProcessResult after = runProcess({STORE_WRITER, c.kind, data.string(), "read"},
+                                                   std::chrono::seconds(60), {}, folder.limits());
             EXPECT_EQ(readValue(after.output), "1") << after.output;
         }
     }

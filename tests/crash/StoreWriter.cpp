@@ -64,7 +64,8 @@ std::optional<long> numberAfter(const std::string& text, const std::string& pref
 std::vector<unsigned char> bundleBytes(long n) {
     std::vector<unsigned char> bytes(512 * 1024);
     const std::string header = "bundle " + std::to_string(n) + "\n";
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>((i * 31 + static_cast<std::size_t>(n)) & 0xff);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>((i * 31 + static_cast<std::size_t>(n)) & 0xff);
     std::copy(header.begin(), header.end(), bytes.begin());
     return bytes;
 }
@@ -166,7 +167,8 @@ public:
             }
             auto bytes = cache.open(kBundleEntry, 1);
             if (!bytes) {
-                if (cache.check(kBundleEntry, 1, false) != engine::BundleCache::Integrity::Missing) return "bad: a damaged entry stays";
+                if (cache.check(kBundleEntry, 1, false) != engine::BundleCache::Integrity::Missing)
+                    return "bad: a damaged entry stays";
                 return "dropped";
             }
             const std::string head(bytes->begin(), bytes->begin() + 32);
@@ -174,7 +176,8 @@ public:
             if (!n) return "bad: the bundle has no number";
             if (*bytes != bundleBytes(*n)) return "bad: bundle " + std::to_string(*n) + " holds other bytes";
             auto e = cache.entry(kBundleEntry, 1);
-            if (!e || e->validators.etag != "\"" + std::to_string(*n) + "\"") return "bad: the record is another write's";
+            if (!e || e->validators.etag != "\"" + std::to_string(*n) + "\"")
+                return "bad: the record is another write's";
             return std::to_string(*n);
         }
         if (kind_ == "log") {
@@ -198,7 +201,9 @@ public:
             return last < 0 ? "none" : std::to_string(last);
         }
         if (kind_ == "session") {
-            if (!session_->restore()) return std::filesystem::exists(data_ / SessionKeeper::kFileName) ? "bad: session.json cannot be read" : "none";
+            if (!session_->restore())
+                return std::filesystem::exists(data_ / SessionKeeper::kFileName) ? "bad: session.json cannot be read"
+                                                                                 : "none";
             loadForm();
             auto n = numberAfter(street().text(), "Street ");
             if (!n) return "bad: the field reads '" + street().text() + "'";
@@ -212,7 +217,8 @@ public:
             platform_->settings().setFloat("seq", static_cast<float>(n));
         } else if (kind_ == "credentials" || kind_ == "key") {
             require(SaveData::SD->save("token.txt", "refresh-" + std::to_string(n)), "token.txt");
-            if (kind_ == "credentials") require(SaveData::SD->save("bearer.txt", "bearer-" + std::to_string(n)), "bearer.txt");
+            if (kind_ == "credentials")
+                require(SaveData::SD->save("bearer.txt", "bearer-" + std::to_string(n)), "bearer.txt");
         } else if (kind_ == "machines") {
             require(SaveData::SD->save("machines.txt", machineList(n)), "machines.txt");
         } else if (kind_ == "bundle") {

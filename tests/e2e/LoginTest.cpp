@@ -169,9 +169,11 @@ TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
     // Before any sign-in, the form says that one would not be kept.
     testing_support::ChildLimits noRoom;
     noRoom.fileSizeBytes = 0;
-    auto unkept = app.script("frames 2\nexpect MessageLabel PartsView cannot save anything on this device: its storage is full or "
-                             "read-only. You can sign in, but you will have to sign in again next time; free some space, then "
-                             "start the app again.\n", {}, "Login", noRoom);
+    auto unkept = app.script(
+        "frames 2\nexpect MessageLabel PartsView cannot save anything on this device: its storage is full or "
+        "read-only. You can sign in, but you will have to sign in again next time; free some space, then "
+        "start the app again.\n",
+        {}, "Login", noRoom);
     EXPECT_EQ(unkept.exitCode, 0) << unkept.output;
     EXPECT_TRUE(says(unkept, "a sign-in would not be kept")) << unkept.output;
     auto signIn = app.script(signInScript(server.seedEmail(), server.seedPassword()) + "expect-log [ScenesManager] Changing to scene: Menu\n");
@@ -182,8 +184,10 @@ TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
                                "Your sign-in is kept; free some space, then start the app again.\n";
     const std::string logged = "[Login:InitalizationCheck] The data folder cannot be written (";
     testing_support::ChildLimits fullLimits;
-    if (fs.mounted()) fs.fill();
-    else fullLimits.fileSizeBytes = 0;
+    if (fs.mounted())
+        fs.fill();
+    else
+        fullLimits.fileSizeBytes = 0;
     auto full = app.script("frames 3\n" + notice, {}, "Login", fullLimits);
     EXPECT_EQ(full.exitCode, 0) << full.output;
     EXPECT_TRUE(says(full, logged)) << full.output;
@@ -195,7 +199,8 @@ TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
         std::filesystem::remove(app.data() / "filler");
         fs.makeReadOnly(true);
     } else if (::geteuid() != 0) {
-        std::filesystem::permissions(app.data(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(app.data(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     } else {
         readOnlyLimits.fileSizeBytes = 0;
     }
@@ -204,8 +209,10 @@ TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
     EXPECT_TRUE(says(readOnly, logged)) << readOnly.output;
     EXPECT_EQ(app.raw("token.txt"), token);
 
-    if (fs.mounted()) fs.makeReadOnly(false);
-    else std::filesystem::permissions(app.data(), std::filesystem::perms::owner_all);
+    if (fs.mounted())
+        fs.makeReadOnly(false);
+    else
+        std::filesystem::permissions(app.data(), std::filesystem::perms::owner_all);
     auto renewed = app.script("frames 2\nexpect-log [ScenesManager] Changing to scene: Menu\n");
     EXPECT_EQ(renewed.exitCode, 0) << renewed.output;
     EXPECT_NE(app.raw("token.txt"), token);

@@ -31,10 +31,11 @@ namespace {
 constexpr const char* kPassword = "Welkom123";
 
 httplib::Params registration(const std::string& email) {
-    return {{"email", email},       {"name", "Jan Smit"},         {"password", kPassword},  {"confirmPassword", kPassword},
-            {"company", "Smit BV"}, {"newsletter", "0"},           {"phone", "+31201234567"}, {"address", "Dorpsstraat 1"},
-            {"postcode", "1234 AB"}, {"country", "Nederland"},     {"city", "Utrecht"},       {"os", "Android 14"},
-            {"model", "Pixel 8"},   {"MAC", "device-1234"}};
+    return {
+        {"email", email},        {"name", "Jan Smit"},     {"password", kPassword},   {"confirmPassword", kPassword},
+        {"company", "Smit BV"},  {"newsletter", "0"},      {"phone", "+31201234567"}, {"address", "Dorpsstraat 1"},
+        {"postcode", "1234 AB"}, {"country", "Nederland"}, {"city", "Utrecht"},       {"os", "Android 14"},
+        {"model", "Pixel 8"},    {"MAC", "device-1234"}};
 }
 
 // The activation link in the outbox mail to `email`; "" when there is none.
@@ -48,7 +49,8 @@ std::string activationPath(const std::filesystem::path& data, const std::string&
         s << in.rdbuf();
         const std::string mail = s.str();
         std::smatch m;
-        if (mail.find("To: " + email + "\r\n") != std::string::npos && std::regex_search(mail, m, link)) return m[1].str();
+        if (mail.find("To: " + email + "\r\n") != std::string::npos && std::regex_search(mail, m, link))
+            return m[1].str();
     }
     return {};
 }
@@ -58,9 +60,9 @@ struct Acknowledged {
     std::mutex mutex;
     std::set<std::string> registered;
     std::set<std::string> activated;
-    std::map<std::string, std::string> refreshToken;  // email -> the newest refresh token handed out
-    std::map<std::string, std::string> accessToken;   // email -> the access token handed out with it
-    std::map<std::string, std::string> renewedFrom;   // email -> the refresh token a renewal used up
+    std::map<std::string, std::string> refreshToken;    // email -> the newest refresh token handed out
+    std::map<std::string, std::string> accessToken;     // email -> the access token handed out with it
+    std::map<std::string, std::string> renewedFrom;     // email -> the refresh token a renewal used up
     std::map<std::int64_t, std::string> priceRequests;  // stored id -> body
 };
 
@@ -101,7 +103,8 @@ void client(const ServerProcess& server, const std::string& prefix, Acknowledged
             ack.renewedFrom[email] = used;
         }
         const std::string body = nlohmann::json{{"values", {{{"name", "Bolt " + email}, {"amount", 2}}}}}.dump();
-        auto price = server.client()->Post("/requestprice/", BackendCalls::bearer(in.accessToken), body, "application/json");
+        auto price =
+            server.client()->Post("/requestprice/", BackendCalls::bearer(in.accessToken), body, "application/json");
         if (!price || price->status != 200) return;
         auto reply = nlohmann::json::parse(price->body, nullptr, false);
         if (!reply.is_object() || !reply["stored"].is_number_integer()) return;
@@ -114,7 +117,8 @@ void client(const ServerProcess& server, const std::string& prefix, Acknowledged
 class ReadOnlyDatabase {
 public:
     explicit ReadOnlyDatabase(const std::filesystem::path& file) {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) error_ = sqlite3_errmsg(db_);
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            error_ = sqlite3_errmsg(db_);
     }
     ~ReadOnlyDatabase() { sqlite3_close(db_); }
     const std::string& error() const { return error_; }
@@ -123,7 +127,8 @@ public:
     std::vector<std::string> column(const char* sql, const std::string& value = {}, bool bind = false) {
         std::vector<std::string> out;
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) return {"error: " + std::string(sqlite3_errmsg(db_))};
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
+            return {"error: " + std::string(sqlite3_errmsg(db_))};
         if (bind) sqlite3_bind_text(s, 1, value.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(s) == SQLITE_ROW) {
             const unsigned char* text = sqlite3_column_text(s, 0);
@@ -164,10 +169,11 @@ TEST(ServerKill, EveryAnsweredWriteSurvivesAKillAndTheDatabaseStaysWhole) {
             std::atomic<bool> stop{false};
             std::vector<std::thread> clients;
             for (int c = 0; c < kClients; ++c)
-                clients.emplace_back(client, std::cref(server), "r" + std::to_string(round) + "c" + std::to_string(c), std::ref(ack),
-                                     std::cref(stop));
+                clients.emplace_back(client, std::cref(server), "r" + std::to_string(round) + "c" + std::to_string(c),
+                                     std::ref(ack), std::cref(stop));
             // A moment inside the burst: anywhere from the first registrations to well into it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 1500)(random)));
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 1500)(random)));
             ::kill(server.pid(), SIGKILL);
             stop = true;
             for (auto& t : clients) t.join();
@@ -185,11 +191,14 @@ TEST(ServerKill, EveryAnsweredWriteSurvivesAKillAndTheDatabaseStaysWhole) {
         EXPECT_EQ(db.column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
         EXPECT_EQ(db.column("PRAGMA foreign_key_check"), std::vector<std::string>{});
         // Every account can still be activated or is active: no used-up link on an inactive account.
-        EXPECT_EQ(db.column("SELECT email FROM accounts WHERE activated = 0 AND NOT EXISTS (SELECT 1 FROM activation_tokens t "
-                            "WHERE t.account_id = accounts.id AND t.used = 0)"),
-                  std::vector<std::string>{});
+        EXPECT_EQ(
+            db.column(
+                "SELECT email FROM accounts WHERE activated = 0 AND NOT EXISTS (SELECT 1 FROM activation_tokens t "
+                "WHERE t.account_id = accounts.id AND t.used = 0)"),
+            std::vector<std::string>{});
         for (const auto& email : db.column("SELECT email FROM accounts WHERE activated = 0"))
-            EXPECT_FALSE(activationPath(data, email).empty()) << "an inactive account without its activation mail: " << email;
+            EXPECT_FALSE(activationPath(data, email).empty())
+                << "an inactive account without its activation mail: " << email;
         // Every account answered for, in every round so far, is there with its mail.
         for (const auto& email : everRegistered) {
             // Activated when that was answered; else either (the kill may have come after the
@@ -212,7 +221,8 @@ TEST(ServerKill, EveryAnsweredWriteSurvivesAKillAndTheDatabaseStaysWhole) {
             ASSERT_TRUE(act);
             // Used already only by an activation the kill cut off from its answer.
             if (act->status != 200) {
-                EXPECT_EQ(db.column("SELECT activated FROM accounts WHERE email = ?", email, true), std::vector<std::string>{"1"})
+                EXPECT_EQ(db.column("SELECT activated FROM accounts WHERE email = ?", email, true),
+                          std::vector<std::string>{"1"})
                     << email << " answered " << act->status;
             }
             EXPECT_EQ(BackendCalls::signIn(server, email, kPassword).status, 200) << email;
@@ -230,9 +240,9 @@ TEST(ServerKill, EveryAnsweredWriteSurvivesAKillAndTheDatabaseStaysWhole) {
         }
         EXPECT_EQ(server.stop(), 0) << server.stderrText();
     }
-    std::cout << "[kills] " << rounds << " kills of the back end: " << totalRegistered << " registrations, " << totalRenewed
-              << " renewals and " << totalPrices << " price requests answered before a kill, all found after the restart"
-              << std::endl;
+    std::cout << "[kills] " << rounds << " kills of the back end: " << totalRegistered << " registrations, "
+              << totalRenewed << " renewals and " << totalPrices
+              << " price requests answered before a kill, all found after the restart" << std::endl;
 }
 
 }  // namespace servertest

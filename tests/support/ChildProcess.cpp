@@ -142,8 +142,7 @@ void BackgroundProcess::kill() {
     if (fd_ >= 0) {
         // Only the dead child held the pipe's other end, so its end comes at once.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (readSome(fd_, output_, 100) && std::chrono::steady_clock::now() < deadline) {
-        }
+        while (readSome(fd_, output_, 100) && std::chrono::steady_clock::now() < deadline) {}
         ::close(fd_);
         fd_ = -1;
     }
