@@ -72,90 +72,119 @@ ProcessResult readBack(const Kind& kind, const std::filesystem::path& data) {
     return runProcess({STORE_WRITER, kind.name, data.string(), "read"}, std::chrono::seconds(60));
 }
 
-// What a start leaves in the folder: no file cut to nothing, no temporary file of a write that
-// the kill cut short (they would pile up, unseen by the cache's space limit).
-std::string strayFiles(const std::filesystem::path& data) {
+// Files of the folder that no kill may leave: a kept file cut to nothing; with `temporaries`
+// (after a start) also a temporary file of a cut write, which would pile up unseen by the
+// cache's space limit.
+std::string strayFiles(const std::filesystem::path& data, bool temporaries) {
     std::string stray;
     for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
         if (!e.is_regular_file()) continue;
         const std::string name = e.path().filename().string();
-        if (name.find(".tmp.") != std::string::npos)
-            stray += " " + name + " (a write's temporary file)";
-        else if (e.file_size() == 0 && name != "partsview.log")
+        if (name.find(".tmp.") != std::string::npos) {
+            if (temporaries) stray += " " + name + " (a write's temporary file)";
+        } else if (e.file_size() == 0 && name != "partsview.log") {
             stray += " " + name + " (empty)";
+        }
     }
     return stray;
 }
+
+// What a kill may leave of one kind, judged by what the next start reads.
+class KillJudge {
+public:
+    explicit KillJudge(std::string stored) : stored_(stored), storedSecond_(std::move(stored)) {}
+
+    // The writer said it had finished `done` (or nothing, having begun `first`) when killed.
+    void killed(std::optional<long> done, long first, std::string writerOutput) {
+        oldValue_ = done ? std::to_string(*done) : stored_;
+        newValue_ = std::to_string(done ? *done + 1 : first);
+        writerOutput_ = std::move(writerOutput);
+        pending_ = true;
+    }
+    bool pending() const { return pending_; }
+
+    // Done L: L or the L+1 being written. Nothing done: the old value or the first new one.
+    void judge(const std::string& readBack, bool mayDrop, const std::string& readOutput) {
+        pending_ = false;
+        std::string value = readBack, second = readBack;
+        // The pair's second file (bearer.txt) may still hold a value from before the first
+        // file's: the one it held, or the write just before in the same run.
+        if (const auto at = readBack.find(" after "); at != std::string::npos) {
+            value = readBack.substr(0, at);
+            second = readBack.substr(at + 7);
+            EXPECT_TRUE(second == storedSecond_ || std::to_string(std::stol(value) - 1) == second)
+                << "the second file holds " << second << " beside " << value;
+        }
+        if (value == newValue_) {
+            ++sawNew;
+        } else if (value == oldValue_) {
+            ++sawOld;
+        } else if (mayDrop && value == "dropped") {
+            ++dropped;
+        } else {
+            ADD_FAILURE() << "read '" << value << "', expected " << oldValue_ << " or " << newValue_
+                          << "\nkilled writer: " << writerOutput_ << "\nnext start: " << readOutput;
+        }
+        stored_ = value == "dropped" ? "none" : value;
+        storedSecond_ = value == "dropped" ? "none" : second;
+    }
+
+    static inline int sawNew = 0, sawOld = 0, dropped = 0;
+
+private:
+    std::string stored_, storedSecond_;
+    std::string oldValue_, newValue_, writerOutput_;
+    bool pending_ = false;
+};
 
 }  // namespace
 
 TEST(KeptFiles, EveryKindHoldsItsOldOrNewValueWhenKilledWhileWriting) {
     std::mt19937 random(std::random_device{}());
     const int rounds = roundsPerKind();
-    int kills = 0, sawNew = 0, sawOld = 0, dropped = 0;
+    int kills = 0;
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         TempFolder root;
         const auto data = root.path() / "data";
-        std::string stored = "none";  // what the last read-back found
         if (!kind.freshFolder) {
             // A first value in place, so that every kill replaces one.
             const ProcessResult first = runProcess({STORE_WRITER, kind.name, data.string(), "once", "0"});
             ASSERT_EQ(first.exitCode, 0) << first.output;
-            stored = "0";
         }
-        std::string storedRead = stored, storedSecond = stored;
+        KillJudge judge(kind.freshFolder ? "none" : "0");
         long next = 1;
         for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
             if (kind.freshFolder) {
                 std::filesystem::remove_all(data);
-                stored = storedRead = storedSecond = "none";
+                judge = KillJudge("none");
             }
             BackgroundProcess writer({STORE_WRITER, kind.name, data.string(), std::to_string(next)});
             ASSERT_FALSE(writer.waitForLine("ready", std::chrono::seconds(60)).empty()) << writer.output();
-            // The value a start reads is the one the last read-back found.
-            EXPECT_EQ(readValue(writer.output()), storedRead) << writer.output();
+            // Its start read what the last kill left.
+            if (judge.pending()) judge.judge(readValue(writer.output()), kind.mayDrop, writer.output());
             std::this_thread::sleep_for(
                 std::chrono::microseconds(std::uniform_int_distribution<int>(0, kind.killWithinMs * 1000)(random)));
             writer.kill();
             ++kills;
             ASSERT_EQ(writer.output().find("failed:"), std::string::npos) << writer.output();
-
-            // Done L: L or the L+1 being written. Nothing done: the old value or the first new one.
             const auto done = lastDone(writer.output());
-            const std::string oldValue = done ? std::to_string(*done) : stored;
-            const std::string newValue = std::to_string(done ? *done + 1 : next);
-            const ProcessResult after = readBack(kind, data);
-            ASSERT_EQ(after.exitCode, 0) << after.output;
-            const std::string readBack = readValue(after.output);
-            std::string value = readBack, second = readBack;
-            // The pair's second file (bearer.txt) may still hold a value from before the first
-            // file's: the one it held, or the write just before in this round.
-            if (const auto at = readBack.find(" after "); at != std::string::npos) {
-                value = readBack.substr(0, at);
-                second = readBack.substr(at + 7);
-                EXPECT_TRUE(second == storedSecond || std::to_string(std::stol(value) - 1) == second)
-                    << "round " << round << ": the second file holds " << second << " beside " << value;
-            }
-            if (value == newValue)
-                ++sawNew;
-            else if (value == oldValue)
-                ++sawOld;
-            else if (kind.mayDrop && value == "dropped")
-                ++dropped;
-            else
-                FAIL() << "round " << round << ": read '" << value << "', expected " << oldValue << " or " << newValue
-                       << "\nwriter: " << writer.output() << "\nread-back: " << after.output;
-            EXPECT_EQ(strayFiles(data), "") << "round " << round;
-            stored = value == "dropped" ? "none" : value;
-            storedRead = value == "dropped" ? "none" : readBack;
-            storedSecond = second;
+            judge.killed(done, next, writer.output());
+            EXPECT_EQ(strayFiles(data, false), "");
             next = (done ? *done : next - 1) + 3;  // past every value this round may have begun
+            if (kind.freshFolder || round + 1 == rounds) {
+                const ProcessResult after = readBack(kind, data);
+                ASSERT_EQ(after.exitCode, 0) << after.output;
+                judge.judge(readValue(after.output), kind.mayDrop, after.output);
+                // That start removed what every cut write left.
+                EXPECT_EQ(strayFiles(data, true), "");
+            }
         }
     }
-    std::cout << "[kills] " << kills << " kills over " << std::size(kKinds) << " kinds: " << sawNew
-              << " found the new value, " << sawOld << " the old one, " << dropped << " a cut cache entry, dropped"
-              << std::endl;
+    std::cout << "[kills] " << kills << " kills over " << std::size(kKinds) << " kinds: " << KillJudge::sawNew
+              << " found the new value, " << KillJudge::sawOld << " the old one, " << KillJudge::dropped
+              << " a cut cache entry, dropped" << std::endl;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -192,8 +193,16 @@ public:
                 const std::string l = text->substr(start, end - start);
                 start = end + 1;
                 std::smatch m;
-                if (!std::regex_match(l, m, line)) continue;  // another start's own lines
-                if (m[2].str() != kLogPadding) return "bad: a cut log line";
+                if (!std::regex_match(l, m, line) || m[2].str() != kLogPadding) {
+                    // A kill may cut the line being written (its end goes in pieces), but the next
+                    // start's lines begin on a line of their own: nothing follows a cut line.
+                    const std::size_t mark = l.find("[Kill]");
+                    if (mark == std::string::npos) continue;  // a start's own line
+                    if (mark != 0 || l.find("[Kill]", 1) != std::string::npos ||
+                        l.find_first_not_of("0123456789 .", std::strlen("[Kill] line")) != std::string::npos)
+                        return "bad: a log line runs into another: " + l;
+                    continue;
+                }
                 const long n = std::stol(m[1].str());
                 if (n <= last) return "bad: log lines out of order";
                 last = n;
