@@ -63,6 +63,7 @@ struct Acknowledged {
     std::map<std::string, std::string> refreshToken;    // email -> the newest refresh token handed out
     std::map<std::string, std::string> accessToken;     // email -> the access token handed out with it
     std::map<std::string, std::string> renewedFrom;     // email -> the refresh token a renewal used up
+    std::set<std::string> renewing;  // a renewal was asked for and not answered when the kill came
     std::map<std::int64_t, std::string> priceRequests;  // stored id -> body
 };
 
@@ -94,10 +95,15 @@ void client(const ServerProcess& server, const std::string& prefix, Acknowledged
         }
         for (int r = 0; r < 2 && !stop; ++r) {
             const std::string used = in.refreshToken;
+            {
+                std::lock_guard lock(ack.mutex);
+                ack.renewing.insert(email);
+            }
             auto renewed = BackendCalls::renew(server, used);
             if (renewed.status != 200) return;
             in = renewed;
             std::lock_guard lock(ack.mutex);
+            ack.renewing.erase(email);
             ack.refreshToken[email] = renewed.refreshToken;
             ack.accessToken[email] = renewed.accessToken;
             ack.renewedFrom[email] = used;
@@ -233,7 +239,13 @@ TEST(ServerKill, EveryAnsweredWriteSurvivesAKillAndTheDatabaseStaysWhole) {
             auto list = server.client()->Get("/machine/all", BackendCalls::bearer(ack.accessToken[email]));
             ASSERT_TRUE(list);
             EXPECT_EQ(list->status, 200) << email;
-            EXPECT_EQ(BackendCalls::renew(server, token).status, 200) << email;
+            // Unless a renewal with it was done and its answer lost to the kill.
+            const int renewal = BackendCalls::renew(server, token).status;
+            if (ack.renewing.count(email)) {
+                EXPECT_TRUE(renewal == 200 || renewal == 401) << email << ": " << renewal;
+            } else {
+                EXPECT_EQ(renewal, 200) << email;
+            }
             if (ack.renewedFrom.count(email)) {
                 EXPECT_EQ(BackendCalls::renew(server, ack.renewedFrom[email]).status, 401) << email;
             }
