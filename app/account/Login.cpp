@@ -73,6 +73,14 @@ void Login::isJustRegistered() {
 void Login::initializationCheck() {
     if (!std::filesystem::exists(std::filesystem::path(SaveData::SD->persistentPath) / "token.txt")) {
         showLogin(true);
+        // A sign-in would work for this run only, and the next start would ask again unexplained.
+        if (std::string why; !SaveData::SD->canWrite(&why)) {
+            Log::line("[Login:InitalizationCheck] The data folder cannot be written (" + why +
+                      "); a sign-in would not be kept.");
+            showMessage(
+                "PartsView cannot save anything on this device: its storage is full or read-only. You can sign in, "
+                "but you will have to sign in again next time; free some space, then start the app again.");
+        }
         return;
     }
     if (GlobalControl::hasInternetConnection()) {

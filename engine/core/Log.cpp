@@ -67,8 +67,9 @@ bool Log::setFile(const std::filesystem::path& path) {
         std::lock_guard lock(s.mutex);
         if (s.file >= 0) ::close(s.file);
         s.file = -1;
-        // No link is followed and no FIFO waited on; what was opened is checked before use.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        // No link is followed and no FIFO waited on; what was opened is checked before use. Read
+        // too, for the end of a line a killed run left.
+        const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
         struct stat st {};
         if (fd < 0) {
             refused = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
@@ -81,6 +82,12 @@ bool Log::setFile(const std::filesystem::path& path) {
         } else {
             ::fcntl(fd, F_SETFL, O_APPEND);
             ::fchmod(fd, S_IRUSR | S_IWUSR);  // the file itself, checked above: never a link's target
+            // A run killed while writing a line may have left it cut: this run's lines start on
+            // a line of their own.
+            char last = '\n';
+            if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') {
+                [[maybe_unused]] const ssize_t n = ::write(fd, "\n", 1);  // a full disk: no harm
+            }
             s.file = fd;
         }
         if (s.file < 0 && fd >= 0) ::close(fd);

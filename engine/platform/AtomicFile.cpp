@@ -16,12 +16,19 @@ bool fail(std::string* error, const std::string& what) {
     return false;
 }
 
+constexpr const char* kAsideMark = ".tmp.";
+constexpr std::size_t kAsideRandom = 6;  // mkstemp's XXXXXX
+
 }  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error, bool userOnly) {
-    std::string tmpl = path.string() + ".tmp.XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail(error, "Could not create a temporary file beside " + path.string());
+std::optional<std::filesystem::path> writeFileAside(const std::filesystem::path& path, std::string_view bytes,
+                                                    std::string* error, bool userOnly) {
+    std::string tmpl = path.string() + kAsideMark + std::string(kAsideRandom, 'X');
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(error, "Could not create a temporary file beside " + path.string());
+        return std::nullopt;
+    }
     ::fchmod(fd, userOnly ? (S_IRUSR | S_IWUSR) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH));
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -33,7 +40,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
             ::close(fd);
             ::unlink(tmpl.c_str());
             errno = saved;
-            return fail(error, "Could not write " + path.string());
+            fail(error, "Could not write " + path.string());
+            return std::nullopt;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -42,21 +50,45 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
         int saved = errno;
         ::unlink(tmpl.c_str());
         errno = saved;
-        return fail(error, "Could not flush " + path.string());
+        fail(error, "Could not flush " + path.string());
+        return std::nullopt;
     }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    return std::filesystem::path(tmpl);
+}
+
+bool replaceWithFileAside(const std::filesystem::path& aside, const std::filesystem::path& path, std::string* error) {
+    if (::rename(aside.c_str(), path.c_str()) != 0) {
         int saved = errno;
-        ::unlink(tmpl.c_str());
+        ::unlink(aside.c_str());
         errno = saved;
         return fail(error, "Could not replace " + path.string());
     }
     // The rename itself must reach the disk too.
-    int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
     return true;
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error, bool userOnly) {
+    auto aside = writeFileAside(path, bytes, error, userOnly);
+    return aside && replaceWithFileAside(*aside, path, error);
+}
+
+void removeLeftoverTemporaries(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t mark = name.rfind(kAsideMark);
+        if (mark == std::string::npos || mark == 0 || name.size() != mark + std::strlen(kAsideMark) + kAsideRandom)
+            continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        std::error_code removeError;
+        std::filesystem::remove(it->path(), removeError);
+    }
 }
 
 std::optional<std::string> readPlainFile(const std::filesystem::path& path, std::string* error, std::size_t maxBytes) {

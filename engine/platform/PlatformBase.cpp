@@ -105,7 +105,11 @@ std::filesystem::path PlatformBase::programFolder() {
 
 PlatformBase::PlatformBase(const PlatformOptions& options) : options_(options) {
     dataFolder_ = options.dataFolder.empty() ? defaultDataFolder() : options.dataFolder;
-    if (std::string problem; !prepareDataFolder(dataFolder_, problem)) Log::line("[Platform] Nothing can be kept: " + problem + ".");
+    if (std::string problem; !prepareDataFolder(dataFolder_, problem)) {
+        Log::line("[Platform] Nothing can be kept: " + problem + ".");
+    } else {
+        removeLeftoverTemporaries(dataFolder_);  // a run killed while writing left them
+    }
     secrets_ = std::make_unique<SecretStore>(dataFolder_ / ".credential-key", options.useSystemKeyStore);
     settings_ = std::make_unique<FloatSettings>(dataFolder_ / "settings.json");
 }

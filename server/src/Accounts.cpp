@@ -115,13 +115,19 @@ std::optional<Account> Accounts::activate(std::string_view token) {
     std::int64_t accountId = 0;
     {
         auto lock = db_.lock();
-        auto find = db_.prepare(
-            "SELECT account_id FROM activation_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
-        find.bind(1, digest).bind(2, now());
-        if (!find.step()) return std::nullopt;
-        accountId = find.integer(0);
+        // One transaction: a kill between the two updates must not leave a used-up link on an
+        // account that is still inactive (it could never be activated then).
+        Database::Transaction transaction(db_);
+        {
+            auto find = db_.prepare(
+                "SELECT account_id FROM activation_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
+            find.bind(1, digest).bind(2, now());
+            if (!find.step()) return std::nullopt;
+            accountId = find.integer(0);
+        }
         db_.prepare("UPDATE activation_tokens SET used = 1 WHERE token_hash = ?").bind(1, digest).run();
         db_.prepare("UPDATE accounts SET activated = 1 WHERE id = ?").bind(1, accountId).run();
+        transaction.commit();
     }
     return find(accountId);
 }

@@ -17,7 +17,8 @@ public:
         : server_(server), data_(std::move(dataDir)) {}
 
     testing_support::ProcessResult script(const std::string& text, std::vector<std::string> extra = {},
-                                          const std::string& scene = "Login") const {
+                                          const std::string& scene = "Login",
+                                          const testing_support::ChildLimits& limits = {}) const {
         auto file = data_.parent_path() / "script.txt";
         std::ofstream(file) << text;
         std::vector<std::string> argv = {PARTSVIEW_BINARY, "--headless", "--data-dir", data_.string(),
@@ -30,7 +31,7 @@ public:
         const bool renders = std::find(extra.begin(), extra.end(), "--offscreen") != extra.end();
         std::vector<std::string> env;
         if (renders) env.push_back("LSAN_OPTIONS=detect_leaks=0");
-        return testing_support::runProcess(argv, std::chrono::seconds(120), env);
+        return testing_support::runProcess(argv, std::chrono::seconds(120), env, limits);
     }
 
     const std::filesystem::path& data() const { return data_; }

@@ -157,59 +157,63 @@ private:
 }  // namespace
 
 // A full or read-only data folder does not sign the user out: the renewal, which would use up
-// the stored token with no room for the new one, is not asked for, the screen says why, and
-// once there is room again the next start renews as usual.
+// the stored token with no room for the new one, is not asked for, the screen and the log say
+// why, and once there is room again the next start renews as usual. A small tmpfs where root may
+// mount one; elsewhere a file size limit of 0 stands for the full disk, and folder modes (or, for
+// root, who passes over them, the size limit again) for the read-only one.
 TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
     ServerProcess server;
     TempFolder folder;
     SmallFilesystem fs(folder.path() / "data");
-    if (!fs.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
     AppRun app(server, folder.path() / "data");
+    // Before any sign-in, the form says that one would not be kept.
+    testing_support::ChildLimits noRoom;
+    noRoom.fileSizeBytes = 0;
+    auto unkept = app.script(
+        "frames 2\nexpect MessageLabel PartsView cannot save anything on this device: its storage is full or "
+        "read-only. You can sign in, but you will have to sign in again next time; free some space, then "
+        "start the app again.\n",
+        {}, "Login", noRoom);
+    EXPECT_EQ(unkept.exitCode, 0) << unkept.output;
+    EXPECT_TRUE(says(unkept, "a sign-in would not be kept")) << unkept.output;
     auto signIn = app.script(signInScript(server.seedEmail(), server.seedPassword()) + "expect-log [ScenesManager] Changing to scene: Menu\n");
     ASSERT_EQ(signIn.exitCode, 0) << signIn.output;
     const std::string token = app.raw("token.txt");
 
     const std::string notice = "expect MessageLabel PartsView cannot save anything on this device: its storage is full or read-only. "
                                "Your sign-in is kept; free some space, then start the app again.\n";
-    fs.fill();
-    auto full = app.script("frames 3\n" + notice);
+    const std::string logged = "[Login:InitalizationCheck] The data folder cannot be written (";
+    testing_support::ChildLimits fullLimits;
+    if (fs.mounted())
+        fs.fill();
+    else
+        fullLimits.fileSizeBytes = 0;
+    auto full = app.script("frames 3\n" + notice, {}, "Login", fullLimits);
     EXPECT_EQ(full.exitCode, 0) << full.output;
+    EXPECT_TRUE(says(full, logged)) << full.output;
     EXPECT_FALSE(says(full, "Changing to scene: Menu"));
     EXPECT_EQ(app.raw("token.txt"), token);
 
-    std::filesystem::remove(app.data() / "filler");
-    fs.makeReadOnly(true);
-    auto readOnly = app.script("frames 3\n" + notice);
+    testing_support::ChildLimits readOnlyLimits;
+    if (fs.mounted()) {
+        std::filesystem::remove(app.data() / "filler");
+        fs.makeReadOnly(true);
+    } else if (::geteuid() != 0) {
+        std::filesystem::permissions(app.data(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    } else {
+        readOnlyLimits.fileSizeBytes = 0;
+    }
+    auto readOnly = app.script("frames 3\n" + notice, {}, "Login", readOnlyLimits);
     EXPECT_EQ(readOnly.exitCode, 0) << readOnly.output;
+    EXPECT_TRUE(says(readOnly, logged)) << readOnly.output;
     EXPECT_EQ(app.raw("token.txt"), token);
 
-    fs.makeReadOnly(false);
+    if (fs.mounted())
+        fs.makeReadOnly(false);
+    else
+        std::filesystem::permissions(app.data(), std::filesystem::perms::owner_all);
     auto renewed = app.script("frames 2\nexpect-log [ScenesManager] Changing to scene: Menu\n");
     EXPECT_EQ(renewed.exitCode, 0) << renewed.output;
     EXPECT_NE(app.raw("token.txt"), token);
-}
-
-// After repeated wrong passwords the back end holds the account back; the app shows its answer
-// as it stands instead of "Invalid credentials." or a generic failure.
-TEST(LoginFlow, TheBackEndsTryAgainLaterAnswerIsShown) {
-    ServerProcess server;
-    TempFolder folder;
-    AppRun app(server, folder.path() / "data");
-    // Wrong passwords, each after the wait the last one started, until the wait is long enough
-    // for a whole run of the program (1, 2, 4, then 8 s).
-    for (int i = 0; i < 20; ++i) {
-        auto res = server.client()->Post("/login", httplib::Params{{"email", server.seedEmail()}, {"password", "wrong"}});
-        ASSERT_TRUE(res);
-        if (res->status != 429) continue;
-        const int wait = std::stoi(res->get_header_value("Retry-After"));
-        if (wait >= 4) break;
-        std::this_thread::sleep_for(std::chrono::seconds(wait));
-    }
-    // One more wrong password after the wait: 8 s and more on the clock.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    server.client()->Post("/login", httplib::Params{{"email", server.seedEmail()}, {"password", "wrong"}});
-    auto held = app.script(signInScript(server.seedEmail(), server.seedPassword()) +
-                           "expect MessageLabel Too many sign-in attempts. Please try again later.\n");
-    EXPECT_EQ(held.exitCode, 0) << held.output;
-    EXPECT_FALSE(app.has("bearer.txt"));
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,14 +16,10 @@ extern char** environ;
 namespace testing_support {
 namespace {
 
-int spawn(const std::vector<std::string>& argv, int& readFd, const std::vector<std::string>& extraEnvironment = {}) {
+int spawn(const std::vector<std::string>& argv, int& readFd, const std::vector<std::string>& extraEnvironment = {},
+          const ChildLimits& limits = {}) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -39,6 +36,34 @@ int spawn(const std::vector<std::string>& argv, int& readFd, const std::vector<s
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
+    if (limits.fileSizeBytes >= 0) {
+        // posix_spawn cannot set a limit; between fork and exec only async-signal-safe calls.
+        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const rlimit size{static_cast<rlim_t>(limits.fileSizeBytes), static_cast<rlim_t>(limits.fileSizeBytes)};
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipeFds[1], 1);
+            ::dup2(pipeFds[1], 2);
+            if (devNull >= 0) ::dup2(devNull, 0);
+            ::signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec: writes fail instead of killing
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+        if (devNull >= 0) ::close(devNull);
+        ::close(pipeFds[1]);
+        if (pid < 0) {
+            ::close(pipeFds[0]);
+            return -1;
+        }
+        readFd = pipeFds[0];
+        return pid;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
@@ -64,10 +89,10 @@ bool readSome(int fd, std::string& out, int waitMs) {
 }  // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::seconds limit,
-                         const std::vector<std::string>& extraEnvironment) {
+                         const std::vector<std::string>& extraEnvironment, const ChildLimits& limits) {
     ProcessResult r;
     int fd = -1;
-    int pid = spawn(argv, fd, extraEnvironment);
+    int pid = spawn(argv, fd, extraEnvironment, limits);
     if (pid < 0) {
         r.output = "could not start " + argv[0] + ": " + std::strerror(errno);
         return r;
@@ -106,6 +131,22 @@ std::string BackgroundProcess::waitForLine(const std::string& fragment, std::chr
 }
 
 bool BackgroundProcess::running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
+
+void BackgroundProcess::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    if (fd_ >= 0) {
+        // Only the dead child held the pipe's other end, so its end comes at once.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (readSome(fd_, output_, 100) && std::chrono::steady_clock::now() < deadline) {}
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
 
 void BackgroundProcess::stop() {
     if (pid_ > 0) {

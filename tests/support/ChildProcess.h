@@ -12,9 +12,15 @@ struct ProcessResult {
     std::string output;  // stdout and stderr together
 };
 
+// Limits the child runs under. fileSizeBytes >= 0: no file it writes may grow past that size
+// (RLIMIT_FSIZE, with SIGXFSZ ignored, so a write past it fails with EFBIG as on a full disk).
+struct ChildLimits {
+    long long fileSizeBytes = -1;
+};
+
 // extraEnvironment: "NAME=value" entries added to (or replacing in) this process's environment.
 ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::seconds limit = std::chrono::seconds(120),
-                         const std::vector<std::string>& extraEnvironment = {});
+                         const std::vector<std::string>& extraEnvironment = {}, const ChildLimits& limits = {});
 
 // A long-running child (a server): started at once, read line by line, stopped on destruction.
 class BackgroundProcess {
@@ -29,6 +35,10 @@ public:
     const std::string& output() const { return output_; }
     bool running() const;
     void stop();
+    // SIGKILL at once (no clean end, as a crash or the system's kill), then the rest of what it
+    // wrote before it died is read into output().
+    void kill();
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;

@@ -88,5 +88,12 @@ TEST(Log, TheLogFileIsNeverALinkOrAFifoAndNoOtherFileChangesMode) {
     ::stat(log.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     victimUntouched();
+
+    // A run killed in the middle of a line left it cut: the next run's lines start on their own.
+    std::ofstream(log, std::ios::app) << "[Test] thi";
+    ASSERT_TRUE(engine::Log::setFile(log));
+    engine::Log::line("[Test] after the kill");
+    engine::Log::closeFile();
+    EXPECT_EQ(contents(log), "[Test] first\n[Test] second\n[Test] thi\n[Test] after the kill\n");
     std::filesystem::remove_all(dir);
 }

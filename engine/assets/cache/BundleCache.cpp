@@ -62,6 +62,8 @@ void BundleCache::setSharedFolder(const std::filesystem::path& folder) {
     std::uint64_t limit = sharedCache() ? sharedCache()->limit() : kDefaultLimit;
     sharedCache() = std::make_unique<BundleCache>(folder);
     sharedCache()->setLimit(limit);
+    // A run killed while storing a bundle left its temporary file: unseen by the limit otherwise.
+    removeLeftoverTemporaries(folder);
 }
 
 std::string BundleCache::digestOf(const unsigned char* data, std::size_t size) {
@@ -85,7 +87,7 @@ bool BundleCache::isVersionCached(const std::string& entryName, int version) con
     return std::filesystem::is_regular_file(fileFor(entryName, version), ec);
 }
 
-bool BundleCache::writeRecord(const Entry& e) const {
+std::string BundleCache::recordText(const Entry& e) {
     nlohmann::json j = {{"name", e.name},
                         {"version", e.version},
                         {"size", e.size},
@@ -93,8 +95,12 @@ bool BundleCache::writeRecord(const Entry& e) const {
                         {"etag", e.validators.etag},
                         {"lastModified", e.validators.lastModified},
                         {"lastOpened", e.lastOpened}};
+    return j.dump();
+}
+
+bool BundleCache::writeRecord(const Entry& e) const {
     std::string error;
-    if (!writeFileAtomically(recordFor(e.name, e.version), j.dump(), &error)) {
+    if (!writeFileAtomically(recordFor(e.name, e.version), recordText(e), &error)) {
         Log::line("[BundleCache] " + error);
         return false;
     }
@@ -174,16 +180,26 @@ bool BundleCache::store(const std::string& entryName, int version, const std::ve
     e.digest = digestOf(bytes.data(), bytes.size());
     e.validators = validators;
     e.lastOpened = nextOpenedMark();
-    // The old record goes first: a crash between the two writes leaves a bundle without a record,
+    // Both files are written aside first, so a full disk leaves the kept entry as it was. Then
+    // the old record goes first: a crash between the renames leaves a bundle without a record,
     // which reads as damaged, never a record vouching for other bytes.
-    std::filesystem::remove(recordFor(entryName, version), ec);
     std::string error;
-    if (!writeFileAtomically(fileFor(entryName, version),
-                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error)) {
+    auto bundle = writeFileAside(fileFor(entryName, version),
+                                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error);
+    auto record = bundle ? writeFileAside(recordFor(entryName, version), recordText(e), &error) : std::nullopt;
+    if (!record) {
+        if (bundle) std::filesystem::remove(*bundle, ec);
         Log::line("[BundleCache] " + error);
         return false;
     }
-    return writeRecord(e);
+    std::filesystem::remove(recordFor(entryName, version), ec);
+    if (!replaceWithFileAside(*bundle, fileFor(entryName, version), &error) ||
+        !replaceWithFileAside(*record, recordFor(entryName, version), &error)) {
+        std::filesystem::remove(*record, ec);
+        Log::line("[BundleCache] " + error);
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::vector<unsigned char>> BundleCache::load(const std::string& entryName, int version) const {

@@ -79,6 +79,7 @@ public:
 
 private:
     std::filesystem::path recordFor(const std::string& entryName, int version) const;
+    static std::string recordText(const Entry& e);
     bool writeRecord(const Entry& e) const;
     std::optional<Entry> readRecord(const std::filesystem::path& record) const;
     std::uint64_t nextOpenedMark() const;
