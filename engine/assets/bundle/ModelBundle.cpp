@@ -174,6 +174,7 @@ std::unique_ptr<ModelBundle> ModelBundle::loadFromFile(const std::filesystem::pa
 std::unique_ptr<ModelBundle> ModelBundle::fromModel(const assets::ModelLoadResult& result, LoadError& error,
                                                     const std::string& modelName) {
     if (!result.ok()) {
+        error.tooLarge = result.tooLarge;
         error.text = result.error;
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 
 #include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfError.h"
+#include "engine/assets/gltf/LoadBudget.h"
 
 namespace engine::assets {
 
@@ -82,8 +84,15 @@ void bufferBytes(const json& buffers, std::size_t index, bool isBinary, std::spa
     out = storage;
 }
 
+// Bytes of one component of an accessor (4 where the type is not one of glTF's).
+std::uint64_t componentBytes(const json& accessor) {
+    const auto it = accessor.find("componentType");
+    const int type = it != accessor.end() && it->is_number_integer() ? it->get<int>() : 5126;
+    return type == 5120 || type == 5121 ? 1 : type == 5122 || type == 5123 ? 2 : 4;
+}
+
 void checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bin,
-                const ExtensionPreflight::ReadExternal& readExternal) {
+                const ExtensionPreflight::ReadExternal& readExternal, LoadBudget& budget) {
     static const json kEmpty = json::array();
     const json& meshes = doc.contains("meshes") ? doc["meshes"] : kEmpty;
     const json& views = doc.contains("bufferViews") ? doc["bufferViews"] : kEmpty;
@@ -92,6 +101,8 @@ void checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bi
     if (!meshes.is_array() || !views.is_array() || !buffers.is_array() || !accessors.is_array()) {
         gltfFail("meshes, bufferViews, buffers and accessors must be arrays");
     }
+    // Draco data shared by several primitives is decoded once (tinygltf does the same).
+    std::map<std::size_t, std::unique_ptr<draco::Mesh>> decodedViews;
     for (std::size_t m = 0; m < meshes.size(); ++m) {
         const json& mesh = meshes[m];
         if (!mesh.is_object() || !mesh.contains("primitives") || !mesh["primitives"].is_array()) continue;
@@ -104,7 +115,8 @@ void checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bi
                 !ext->contains("attributes") || !(*ext)["attributes"].is_object()) {
                 gltfFail(where + "has no valid buffer view or attributes");
             }
-            const json& view = views[(*ext)["bufferView"].get<std::size_t>()];
+            const std::size_t viewIndex = (*ext)["bufferView"].get<std::size_t>();
+            const json& view = views[viewIndex];
             if (!view.is_object() || !isIndex(view.value("buffer", json()), buffers.size()) ||
                 !buffers[view["buffer"].get<std::size_t>()].is_object()) {
                 gltfFail(where + "refers to a buffer that does not exist");
@@ -128,14 +140,35 @@ void checkDraco(const json& doc, bool isBinary, std::span<const std::uint8_t> bi
                 gltfFail(where + "has no valid indices accessor");
             }
             const json& attributes = primitive.value("attributes", json::object());
-            draco::DecoderBuffer input;
-            input.Init(reinterpret_cast<const char*>(data.data() + offset), static_cast<std::size_t>(length));
-            draco::Decoder decoder;
-            auto decoded = decoder.DecodeMeshFromBuffer(&input);
-            if (!decoded.ok() || !decoded.value()) {
-                gltfFail(where + "cannot be decoded: " + decoded.status().error_msg_string());
+            const bool first = !decodedViews.count(viewIndex);
+            if (first) {
+                draco::DecoderBuffer input;
+                input.Init(reinterpret_cast<const char*>(data.data() + offset), static_cast<std::size_t>(length));
+                draco::Decoder decoder;
+                auto decoded = decoder.DecodeMeshFromBuffer(&input);
+                if (!decoded.ok() || !decoded.value()) {
+                    gltfFail(where + "cannot be decoded: " + decoded.status().error_msg_string());
+                }
+                decodedViews.emplace(viewIndex, std::move(decoded).value());
             }
-            const draco::Mesh& dracoMesh = *decoded.value();
+            const draco::Mesh& dracoMesh = *decodedViews.at(viewIndex);
+            // What tinygltf allocates when it decodes this data again, booked before it does.
+            if (first) {
+                if (primitive.contains("indices")) {
+                    budget.charge(std::uint64_t{dracoMesh.num_faces()} * 3,
+                                  componentBytes(accessors[primitive["indices"].get<std::size_t>()]),
+                                  where + "indices");
+                }
+                for (const auto& [name, id] : (*ext)["attributes"].items()) {
+                    const draco::PointAttribute* a = id.is_number_unsigned() ? dracoMesh.GetAttributeByUniqueId(id.get<std::uint32_t>()) : nullptr;
+                    const auto accessor = attributes.is_object() ? attributes.find(name) : attributes.end();
+                    if (a == nullptr || accessor == attributes.end() || !isIndex(*accessor, accessors.size()) ||
+                        !accessors[accessor->get<std::size_t>()].is_object()) continue;  // refused below
+                    budget.charge(std::uint64_t{dracoMesh.num_points()} * static_cast<std::uint64_t>(a->num_components()),
+                                  componentBytes(accessors[accessor->get<std::size_t>()]),
+                                  where + "attribute " + name);
+                }
+            }
             for (const auto& [name, id] : (*ext)["attributes"].items()) {
                 const auto accessor = attributes.is_object() ? attributes.find(name) : attributes.end();
                 if (!id.is_number_unsigned() || accessor == attributes.end() || !isIndex(*accessor, accessors.size()) ||
@@ -171,7 +204,7 @@ bool patchMeshoptFallbacks(json& doc) {
 }  // namespace
 
 void ExtensionPreflight::run(std::span<const std::uint8_t> bytes, bool isBinary, const ReadExternal& readExternal,
-                             std::vector<std::uint8_t>& rewritten, std::size_t& declaredViews) {
+                             LoadBudget& budget, std::vector<std::uint8_t>& rewritten, std::size_t& declaredViews) {
     rewritten.clear();
     declaredViews = 0;
     std::string_view text;
@@ -189,7 +222,7 @@ void ExtensionPreflight::run(std::span<const std::uint8_t> bytes, bool isBinary,
     if (doc.is_discarded() || !doc.is_object()) {
         gltfFail("the glTF JSON cannot be read");
     }
-    if (draco) checkDraco(doc, isBinary, bin, readExternal);
+    if (draco) checkDraco(doc, isBinary, bin, readExternal, budget);
     if (doc.contains("bufferViews") && doc["bufferViews"].is_array()) declaredViews = doc["bufferViews"].size();
     if (meshopt && patchMeshoptFallbacks(doc)) {
         const std::string patched = doc.dump();

@@ -12,6 +12,8 @@ class Model;
 
 namespace engine::assets {
 
+class LoadBudget;
+
 // Work done on the raw glTF JSON before tinygltf parses it, only for files that use Draco or
 // meshopt (a cheap text search decides):
 // - Draco: tinygltf 2.7 decodes Draco while parsing and trusts every index, offset and
@@ -28,7 +30,8 @@ public:
     // On success `rewritten` is either empty (use the input as it is) or the bytes to parse
     // instead (same format as the input), and `declaredViews` the number of buffer views in the
     // file: views that tinygltf's Draco decoding adds come after them.
-    static void run(std::span<const std::uint8_t> bytes, bool isBinary, const ReadExternal& readExternal,
+    // What tinygltf's own Draco decoding will allocate is booked with `budget` here.
+    static void run(std::span<const std::uint8_t> bytes, bool isBinary, const ReadExternal& readExternal, LoadBudget& budget,
                     std::vector<std::uint8_t>& rewritten, std::size_t& declaredViews);
 
     // tinygltf 2.7 ignores a failed Draco decode and leaves the accessors on no data (zeros);

@@ -7,6 +7,7 @@
 #include "engine/assets/gltf/ExtensionPreflight.h"
 #include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfError.h"
+#include "engine/assets/gltf/LoadBudget.h"
 #include "engine/assets/gltf/MeshoptDecoder.h"
 #include "engine/assets/gltf/ModelConverter.h"
 #include "engine/assets/gltf/TinyGltfBackend.h"
@@ -34,6 +35,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& options,
                      const std::optional<fs::path>& folder, const std::string& label) {
     ModelLoadResult result;
+    LoadBudget budget(bytes.size());
     try {
         const bool isBinary = GlbContainer::hasMagic(bytes);
         if (isBinary) {
@@ -54,12 +56,12 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
         }
         std::vector<std::uint8_t> rewritten;
         std::size_t declaredViews = 0;
-        ExtensionPreflight::run(bytes, isBinary, readExternal, rewritten, declaredViews);
+        ExtensionPreflight::run(bytes, isBinary, readExternal, budget, rewritten, declaredViews);
         tinygltf::Model gltf;
         std::string warnings;
         const std::span<const std::uint8_t> input = rewritten.empty() ? bytes : std::span<const std::uint8_t>(rewritten);
         try {
-            TinyGltfBackend::parse(gltf, input, isBinary, folder, warnings);
+            TinyGltfBackend::parse(gltf, input, isBinary, folder, budget, warnings);
         } catch (const GltfError&) {
             for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
             throw;
@@ -67,17 +69,20 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
         rewritten = {};
         for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
         ExtensionPreflight::checkDracoDecoded(gltf, declaredViews);
-        MeshoptDecoder::decode(gltf);
-        result.model = ModelConverter::convert(gltf, options, result.warnings);
+        MeshoptDecoder::decode(gltf, budget);
+        result.model = ModelConverter::convert(gltf, options, budget, result.warnings);
     } catch (const GltfError& e) {
         result.error = e.what();
+        result.tooLarge = e.kind() == GltfError::Kind::TooLarge;
     } catch (const std::bad_alloc&) {
         result.error = "not enough memory to load the model";
+        result.tooLarge = true;
     } catch (const std::exception& e) {
         result.error = std::string("the model cannot be read: ") + e.what();
     } catch (...) {
         result.error = "the model cannot be read";
     }
+    result.bytesBooked = budget.used();
     if (!result.error.empty()) {
         result.model.reset();
         Log::line("[GltfLoader] Cannot load " + label + ": " + result.error);

@@ -9,6 +9,7 @@
 #include "engine/assets/gltf/TinyGltfBackend.h"
 
 #include "engine/assets/gltf/GltfError.h"
+#include "engine/assets/gltf/LoadBudget.h"
 
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 
 struct FolderPolicy {
     std::optional<fs::path> folder;
+    LoadBudget* budget = nullptr;
+    std::string refusal;  // set when a callback met the budget's limit (tinygltf cannot carry it)
 };
 
 // Inside `folder` after resolving links and ".."; false for anything else.
@@ -65,6 +68,7 @@ bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std:
         return false;
     }
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (policy->budget) policy->budget->addInput(out->size());
     return true;
 }
 
@@ -76,12 +80,24 @@ bool writeWholeFile(std::string* err, const std::string&, const std::vector<unsi
 // Decodes to RGBA8. Images stored in buffer views are left for later: tinygltf 2.7 hands them
 // over without checking the view against its buffer, so the loader decodes them itself.
 bool loadImage(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int, int,
-               const unsigned char* bytes, int size, void*) {
-    (void)err;
+               const unsigned char* bytes, int size, void* user) {
     if (image->bufferView >= 0) return true;
     int w = 0;
     int h = 0;
     int comp = 0;
+    // The header's size, booked before stb allocates for it: decoding holds the inflated rows
+    // and the RGBA picture, which tinygltf then copies.
+    auto* policy = static_cast<FolderPolicy*>(user);
+    if (policy && policy->budget && stbi_info_from_memory(bytes, size, &w, &h, &comp) && w > 0 && h > 0) {
+        try {
+            policy->budget->charge(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h), 8,
+                                   "image " + std::to_string(index) + " (" + std::to_string(w) + " x " + std::to_string(h) + ")");
+        } catch (const GltfError& e) {
+            policy->refusal = e.what();
+            if (err) *err = e.what();
+            return false;
+        }
+    }
     unsigned char* pixels = stbi_load_from_memory(bytes, size, &w, &h, &comp, 4);
     if (pixels == nullptr) {
         // A broken texture leaves its material untextured rather than failing the model.
@@ -98,7 +114,7 @@ bool loadImage(tinygltf::Image* image, const int index, std::string* err, std::s
     return true;
 }
 
-void decodeViewImages(tinygltf::Model& model, std::string& warnings) {
+void decodeViewImages(tinygltf::Model& model, FolderPolicy& policy, std::string& warnings) {
     for (std::size_t i = 0; i < model.images.size(); ++i) {
         tinygltf::Image& image = model.images[i];
         if (image.bufferView < 0 || !image.image.empty()) continue;
@@ -114,7 +130,8 @@ void decodeViewImages(tinygltf::Model& model, std::string& warnings) {
         copy.bufferView = -1;
         std::string ignored;
         loadImage(&copy, static_cast<int>(i), &ignored, &warnings, 0, 0, data.data() + view.byteOffset,
-                  static_cast<int>(view.byteLength), nullptr);
+                  static_cast<int>(view.byteLength), &policy);
+        if (!policy.refusal.empty()) throw GltfError(policy.refusal, GltfError::Kind::TooLarge);
         image.width = copy.width;
         image.height = copy.height;
         image.component = copy.component;
@@ -127,12 +144,12 @@ void decodeViewImages(tinygltf::Model& model, std::string& warnings) {
 }  // namespace
 
 void TinyGltfBackend::parse(tinygltf::Model& model, std::span<const std::uint8_t> bytes, bool isBinary,
-                            const std::optional<fs::path>& folder, std::string& warnings) {
+                            const std::optional<fs::path>& folder, LoadBudget& budget, std::string& warnings) {
     if (bytes.size() > UINT32_MAX) gltfFail("the file is larger than 4 GB");
-    FolderPolicy policy{folder};
+    FolderPolicy policy{folder, &budget, {}};
     tinygltf::TinyGLTF gltf;
     gltf.SetFsCallbacks({&fileExists, &expandFilePath, &readWholeFile, &writeWholeFile, &policy});
-    gltf.SetImageLoader(&loadImage, nullptr);
+    gltf.SetImageLoader(&loadImage, &policy);
     const std::string base = folder ? folder->string() : std::string();
     const auto size = static_cast<unsigned int>(bytes.size());
     std::string error;
@@ -140,17 +157,19 @@ void TinyGltfBackend::parse(tinygltf::Model& model, std::span<const std::uint8_t
                         ? gltf.LoadBinaryFromMemory(&model, &error, &warnings, bytes.data(), size, base)
                         : gltf.LoadASCIIFromString(&model, &error, &warnings,
                                                    reinterpret_cast<const char*>(bytes.data()), size, base);
+    if (!policy.refusal.empty()) throw GltfError(policy.refusal, GltfError::Kind::TooLarge);
     if (!ok) {
         // tinygltf may give several lines; the first names the fault.
         const std::size_t start = error.find_first_not_of('\n');
         const std::string first = start == std::string::npos ? std::string() : error.substr(start, error.find('\n', start) - start);
         gltfFail(first.empty() ? "the glTF data cannot be parsed" : first);
     }
-    decodeViewImages(model, warnings);
+    decodeViewImages(model, policy, warnings);
 }
 
-bool TinyGltfBackend::readInsideFolder(const fs::path& folder, const std::string& uri, std::vector<std::uint8_t>& out) {
-    FolderPolicy policy{folder};
+bool TinyGltfBackend::readInsideFolder(const fs::path& folder, const std::string& uri, std::vector<std::uint8_t>& out,
+                                       LoadBudget* budget) {
+    FolderPolicy policy{folder, budget, {}};
     const std::string decoded = tinygltf::dlib::urldecode(uri);
     const fs::path path = folder / fs::path(decoded);
     if (fs::path(decoded).is_absolute() || !fileExists(path.string(), &policy)) return false;
