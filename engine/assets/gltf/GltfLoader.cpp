@@ -4,6 +4,7 @@
 
 #include <tiny_gltf.h>
 
+#include "engine/assets/gltf/DracoDecoder.h"
 #include "engine/assets/gltf/ExtensionPreflight.h"
 #include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfError.h"
@@ -48,15 +49,8 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
             while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t')) ++i;
             if (i >= bytes.size() || bytes[i] != '{') gltfFail("not a glTF model (wrong magic)");
         }
-        ExtensionPreflight::ReadExternal readExternal;
-        if (folder) {
-            readExternal = [&folder](const std::string& uri, std::vector<std::uint8_t>& out) {
-                return TinyGltfBackend::readInsideFolder(*folder, uri, out);
-            };
-        }
         std::vector<std::uint8_t> rewritten;
-        std::size_t declaredViews = 0;
-        ExtensionPreflight::run(bytes, isBinary, readExternal, budget, rewritten, declaredViews);
+        ExtensionPreflight::run(bytes, isBinary, rewritten);
         tinygltf::Model gltf;
         std::string warnings;
         const std::span<const std::uint8_t> input = rewritten.empty() ? bytes : std::span<const std::uint8_t>(rewritten);
@@ -68,7 +62,7 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
         }
         rewritten = {};
         for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
-        ExtensionPreflight::checkDracoDecoded(gltf, declaredViews);
+        DracoDecoder::decode(gltf, budget);
         MeshoptDecoder::decode(gltf, budget);
         result.model = ModelConverter::convert(gltf, options, budget, result.warnings);
     } catch (const GltfError& e) {

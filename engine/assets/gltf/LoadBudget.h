@@ -11,7 +11,7 @@ namespace engine::assets {
 //
 // limit = min(kCeiling, kPerInputByte * input bytes + kBase), where the input is the file plus
 // the external buffers and images it reads. What is booked is what the loader makes, added up
-// (never given back): decoded buffers, pictures (12 bytes a pixel: stb's work and the RGBA
+// (never given back): tinygltf's parse (four times the input), decoded buffers, pictures (12 bytes a pixel: stb's work and the RGBA
 // copy kept), accessor arrays, generated indices and normals, and kNodeCost for every node (the
 // node and the scene object the viewer makes of it). The viewer's meshes and the GPU hold
 // about as much again as the vertex data, so kCeiling (1 GiB) keeps a load within reach of a phone.

@@ -1,7 +1,7 @@
 // tinygltf and stb_image are compiled here and nowhere else. stb is made static so that
-// another module compiling stb_image for itself cannot clash with these symbols.
+// another module compiling stb_image for itself cannot clash with these symbols. tinygltf's own
+// Draco decoding stays off: DracoDecoder checks and decodes each stream once after parsing.
 #define TINYGLTF_IMPLEMENTATION
-#define TINYGLTF_ENABLE_DRACO
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -146,6 +146,9 @@ void decodeViewImages(tinygltf::Model& model, FolderPolicy& policy, std::string&
 void TinyGltfBackend::parse(tinygltf::Model& model, std::span<const std::uint8_t> bytes, bool isBinary,
                             const std::optional<fs::path>& folder, LoadBudget& budget, std::string& warnings) {
     if (bytes.size() > UINT32_MAX) gltfFail("the file is larger than 4 GB");
+    // tinygltf's parse holds the JSON as a tree and copies every buffer: some four times the
+    // input at its peak (measured on the 2M-triangle generated model, gltf_bench).
+    budget.charge(bytes.size(), 4, "the parsed file");
     FolderPolicy policy{folder, &budget, {}};
     tinygltf::TinyGLTF gltf;
     gltf.SetFsCallbacks({&fileExists, &expandFilePath, &readWholeFile, &writeWholeFile, &policy});
