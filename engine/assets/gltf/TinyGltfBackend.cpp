@@ -4,6 +4,18 @@
 #define TINYGLTF_IMPLEMENTATION
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
+// stb's allocations go through a per-thread allowance: a picture may take what its header's
+// size was booked for and no more, so compressed data that inflates past it (a PNG "zip
+// bomb") fails that picture instead of growing a buffer without bound.
+#include <cstdlib>
+namespace engine::assets::stb_allowance {
+inline thread_local std::size_t bytes = static_cast<std::size_t>(-1);
+inline void* allocate(std::size_t n) { return n > bytes ? nullptr : std::malloc(n); }
+inline void* reallocate(void* p, std::size_t n) { return n > bytes ? nullptr : std::realloc(p, n); }
+}  // namespace engine::assets::stb_allowance
+#define STBI_MALLOC(n) engine::assets::stb_allowance::allocate(n)
+#define STBI_REALLOC(p, n) engine::assets::stb_allowance::reallocate(p, n)
+#define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include "engine/assets/gltf/TinyGltfBackend.h"
@@ -11,6 +23,8 @@
 #include "engine/assets/gltf/GltfError.h"
 #include "engine/assets/gltf/LoadBudget.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -77,20 +91,47 @@ bool writeWholeFile(std::string* err, const std::string&, const std::vector<unsi
     return false;
 }
 
+// Why stb must not be given these bytes, or empty. glTF pictures are PNG or JPEG, and stb's
+// other decoders are left out of reach. stb sizes its buffer for a PNG's compressed data from
+// each chunk's declared length before reading it, so every chunk must lie inside the bytes.
+std::string pictureProblem(const unsigned char* bytes, int size) {
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto n = static_cast<std::size_t>(size);
+    if (n >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return {};
+    if (n < 8 || std::memcmp(bytes, kPng, 8) != 0) return "it is neither PNG nor JPEG";
+    for (std::size_t at = 8; at < n;) {
+        if (n - at < 12) return "its PNG chunks are cut";
+        const std::size_t length = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 | std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+        if (length > n - at - 12) return "a PNG chunk reaches past the end of the picture";
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return {};
+        at += 12 + length;
+    }
+    return "its PNG data has no end";
+}
+
 // Decodes to RGBA8. Images stored in buffer views are left for later: tinygltf 2.7 hands them
 // over without checking the view against its buffer, so the loader decodes them itself.
+// A broken picture leaves its material untextured rather than failing the model; one larger
+// than the load budget allows fails it.
 bool loadImage(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int, int,
                const unsigned char* bytes, int size, void* user) {
     if (image->bufferView >= 0) return true;
     int w = 0;
     int h = 0;
     int comp = 0;
+    std::string problem = pictureProblem(bytes, size);
+    if (problem.empty() && (!stbi_info_from_memory(bytes, size, &w, &h, &comp) || w <= 0 || h <= 0)) problem = stbi_failure_reason();
+    if (!problem.empty()) {
+        if (warn) *warn += "image " + std::to_string(index) + " cannot be decoded: " + problem + "\n";
+        return true;
+    }
     // The header's size, booked before stb allocates for it: decoding holds the inflated rows
-    // and the RGBA picture, which tinygltf then copies.
+    // and the RGBA picture (16-bit PNGs twice over), which tinygltf then copies.
     auto* policy = static_cast<FolderPolicy*>(user);
-    if (policy && policy->budget && stbi_info_from_memory(bytes, size, &w, &h, &comp) && w > 0 && h > 0) {
+    if (policy && policy->budget) {
         try {
-            policy->budget->charge(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h), 8,
+            policy->budget->charge(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h),
+                                   stbi_is_16_bit_from_memory(bytes, size) ? 20 : 8,
                                    "image " + std::to_string(index) + " (" + std::to_string(w) + " x " + std::to_string(h) + ")");
         } catch (const GltfError& e) {
             policy->refusal = e.what();
@@ -98,9 +139,12 @@ bool loadImage(tinygltf::Image* image, const int index, std::string* err, std::s
             return false;
         }
     }
+    // No single buffer of stb's needs more than the 16-bit rows with their filter bytes.
+    const std::uint64_t rowsBytes = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 8 + static_cast<std::uint64_t>(h) + (std::uint64_t{1} << 20);
+    stb_allowance::bytes = static_cast<std::size_t>(std::min<std::uint64_t>(rowsBytes, SIZE_MAX));
     unsigned char* pixels = stbi_load_from_memory(bytes, size, &w, &h, &comp, 4);
+    stb_allowance::bytes = static_cast<std::size_t>(-1);
     if (pixels == nullptr) {
-        // A broken texture leaves its material untextured rather than failing the model.
         if (warn) *warn += "image " + std::to_string(index) + " cannot be decoded: " + stbi_failure_reason() + "\n";
         return true;
     }
