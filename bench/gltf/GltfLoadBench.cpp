@@ -20,6 +20,7 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "RatioReporter.h"
+#include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfLoader.h"
 #include "engine/core/Log.h"
@@ -171,6 +172,43 @@ std::vector<std::uint8_t> damagedDracoDuck() {
     return engine::assets::GlbContainer::join(doc.dump(), bin);
 }
 
+// `parts` nodes side by side as the scene's roots, every one unnamed on one mesh named "body":
+// all their derived names clash ("body", "body (2)", ...).
+std::vector<std::uint8_t> wideScene(int parts) {
+    using nlohmann::json;
+    std::vector<std::uint8_t> bin(36, 0);
+    json doc = {{"asset", {{"version", "2.0"}}}, {"scenes", {{{"nodes", json::array()}}}}, {"nodes", json::array()},
+                {"meshes", {{{"name", "body"}, {"primitives", {{{"attributes", {{"POSITION", 0}}}}}}}}}, {"buffers", {{{"byteLength", 36}}}},
+                {"bufferViews", {{{"buffer", 0}, {"byteLength", 36}}}},
+                {"accessors", {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}}}}};
+    for (int i = 0; i < parts; ++i) {
+        doc["nodes"].push_back({{"mesh", 0}});
+        doc["scenes"][0]["nodes"].push_back(i);
+    }
+    return engine::assets::GlbContainer::join(doc.dump(), bin);
+}
+
+void BM_ClashingNames(benchmark::State& state) {
+    const auto bytes = wideScene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto result = GltfLoader::loadFromMemory(bytes);
+        if (!result.ok() || result.model->nodes.back().name != "body (" + std::to_string(state.range(0)) + ")")
+            state.SkipWithError("the names are not the expected ones");
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+// The same wide scene made into scene objects (its roots placed under one model root).
+void BM_BundleWideScene(benchmark::State& state) {
+    const auto bytes = wideScene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        engine::ModelBundle::LoadError error;
+        auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
+        if (!bundle) state.SkipWithError(error.text.c_str());
+        benchmark::DoNotOptimize(bundle);
+    }
+}
+
 void BM_Refuse(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) {
         state.SkipWithError("the shared test models are not there (PV_GLTF_TESTDATA)");
@@ -213,6 +251,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_Refuse/Instances1M", BM_Refuse, hostile(1000000, 0))->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Refuse/Viewless8x2^24", BM_Refuse, hostile(0, 8))->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Refuse/DamagedDracoDuck", BM_Refuse, damagedDracoDuck())->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ClashingNames", BM_ClashingNames)->Arg(20000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BundleWideScene", BM_BundleWideScene)->Arg(40000)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
