@@ -126,9 +126,9 @@ public:
             budget_.charge(count, static_cast<std::uint64_t>(size), where + "indices");
             std::vector<unsigned char> data(static_cast<std::size_t>(count) * static_cast<std::size_t>(size));
             for (draco::FaceIndex f(0); f < mesh.num_faces(); ++f) {
-                for (int k = 0; k < 3; ++k) {
+                for (std::size_t k = 0; k < 3; ++k) {
                     const std::uint32_t v = mesh.face(f)[k].value();
-                    std::memcpy(data.data() + (static_cast<std::size_t>(f.value()) * 3 + static_cast<std::size_t>(k)) * static_cast<std::size_t>(size),
+                    std::memcpy(data.data() + (static_cast<std::size_t>(f.value()) * 3 + k) * static_cast<std::size_t>(size),
                                 &v, static_cast<std::size_t>(size));  // little-endian: the low bytes
                 }
             }
