@@ -31,6 +31,9 @@ json JSONRecordIO::parseObject(const std::string& text) {
     } catch (const json::parse_error& e) {
         // The parser's own message quotes the reply; give the position alone.
         throw JSONReadError("[JSON] The reply is not valid JSON (at byte " + std::to_string(e.byte) + ").");
+    } catch (const json::exception&) {
+        // A number too large for a double (out_of_range): the reply is as unreadable.
+        throw JSONReadError("[JSON] The reply is not valid JSON (a number out of range).");
     }
     if (!parsed.is_object()) throw JSONReadError("[JSON] The reply is not a JSON object.");
     return parsed;

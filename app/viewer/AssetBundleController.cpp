@@ -102,6 +102,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
         Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
         showLoadingFailure(error.nothingToShow ? "This model holds nothing to show"
                            : error.tooDeep ? "The machine's model is built too deep to be shown on this device."
+                           : error.tooLarge ? "The machine's model is too large for this device."
                                            : "The machine's model could not be read. Please try again later.");
         co_return;
     }

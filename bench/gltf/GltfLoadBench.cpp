@@ -1,8 +1,12 @@
 // Loading bundle bytes from memory: our loader (bytes to ModelData) beside tinygltf's bare
 // parse and Assimp's import of the same bytes, for the demo machine and two generated models;
 // then the memory a load of the 2M-triangle model needs beside its vertex and index bytes,
-// counted by replacing the global operator new (AllocationCounter).
+// counted by replacing the global operator new (AllocationCounter); then how fast and with how
+// little memory hostile bundles are refused (small files declaring huge amounts, and a real
+// Draco model with one byte changed, which sends Draco into a long count).
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,10 +15,13 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
 #include "bench/support/AllocationCounter.h"
 #include "RatioReporter.h"
+#include "engine/assets/bundle/ModelBundle.h"
+#include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfLoader.h"
 #include "engine/core/Log.h"
 #include "tools/cratewise/CratewiseModel.h"
@@ -126,17 +133,126 @@ void reportPeakMemory() {
     std::printf("  (process ru_maxrss is no help here: making the model in memory peaked higher first)\n\n");
 }
 
+// A 3-point triangle whose node carries `instances` instances, and `viewless` primitives of
+// 2^24 positions without data (zeros): a few hundred bytes each.
+std::vector<std::uint8_t> hostile(long long instances, int viewless) {
+    using nlohmann::json;
+    std::vector<std::uint8_t> bin(36, 0);
+    json doc = {{"asset", {{"version", "2.0"}}}, {"scenes", {{{"nodes", {0}}}}}, {"nodes", {{{"mesh", 0}}}},
+                {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}}}}}}}, {"buffers", {{{"byteLength", 36}}}},
+                {"bufferViews", {{{"buffer", 0}, {"byteLength", 36}}}},
+                {"accessors", {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}}}}};
+    if (instances > 0) {
+        doc["accessors"].push_back({{"componentType", 5126}, {"count", instances}, {"type", "VEC3"}});
+        doc["extensionsUsed"] = {"EXT_mesh_gpu_instancing"};
+        doc["nodes"][0]["extensions"] = {{"EXT_mesh_gpu_instancing", {{"attributes", {{"TRANSLATION", 1}}}}}};
+    }
+    for (int i = 0; i < viewless; ++i) {
+        doc["accessors"].push_back({{"componentType", 5126}, {"count", 1 << 24}, {"type", "VEC3"}});
+        doc["meshes"][0]["primitives"].push_back({{"attributes", {{"POSITION", doc["accessors"].size() - 1}}}});
+    }
+    return engine::assets::GlbContainer::join(doc.dump(), bin);
+}
+
+// Duck-Draco from the shared test models as one .glb without its picture, one byte of the
+// Draco stream changed (empty when the models are not there).
+std::vector<std::uint8_t> damagedDracoDuck() {
+    using nlohmann::json;
+    const std::filesystem::path dir = std::filesystem::path(PV_GLTF_TESTDATA) / "Duck-Draco";
+    std::ifstream gltf(dir / "Duck.gltf");
+    std::ifstream binFile(dir / "Duck.bin", std::ios::binary);
+    if (!gltf || !binFile) return {};
+    json doc = json::parse(gltf);
+    std::vector<std::uint8_t> bin((std::istreambuf_iterator<char>(binFile)), std::istreambuf_iterator<char>());
+    doc["buffers"][0].erase("uri");
+    doc.erase("images");
+    doc.erase("textures");
+    doc["materials"][0]["pbrMetallicRoughness"].erase("baseColorTexture");
+    bin.at(5965) = 0xFE;  // inside the texture coordinates' data
+    return engine::assets::GlbContainer::join(doc.dump(), bin);
+}
+
+// `parts` nodes side by side as the scene's roots, every one unnamed on one mesh named "body":
+// all their derived names clash ("body", "body (2)", ...).
+std::vector<std::uint8_t> wideScene(int parts) {
+    using nlohmann::json;
+    std::vector<std::uint8_t> bin(36, 0);
+    json doc = {{"asset", {{"version", "2.0"}}}, {"scenes", {{{"nodes", json::array()}}}}, {"nodes", json::array()},
+                {"meshes", {{{"name", "body"}, {"primitives", {{{"attributes", {{"POSITION", 0}}}}}}}}}, {"buffers", {{{"byteLength", 36}}}},
+                {"bufferViews", {{{"buffer", 0}, {"byteLength", 36}}}},
+                {"accessors", {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}}}}};
+    for (int i = 0; i < parts; ++i) {
+        doc["nodes"].push_back({{"mesh", 0}});
+        doc["scenes"][0]["nodes"].push_back(i);
+    }
+    return engine::assets::GlbContainer::join(doc.dump(), bin);
+}
+
+void BM_ClashingNames(benchmark::State& state) {
+    const auto bytes = wideScene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto result = GltfLoader::loadFromMemory(bytes);
+        if (!result.ok() || result.model->nodes.back().name != "body (" + std::to_string(state.range(0)) + ")")
+            state.SkipWithError("the names are not the expected ones");
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+// The same wide scene made into scene objects (its roots placed under one model root).
+void BM_BundleWideScene(benchmark::State& state) {
+    const auto bytes = wideScene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        engine::ModelBundle::LoadError error;
+        auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
+        if (!bundle) state.SkipWithError(error.text.c_str());
+        benchmark::DoNotOptimize(bundle);
+    }
+}
+
+void BM_Refuse(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) {
+        state.SkipWithError("the shared test models are not there (PV_GLTF_TESTDATA)");
+        return;
+    }
+    for (auto _ : state) {
+        auto result = GltfLoader::loadFromMemory(bytes);
+        if (result.ok()) state.SkipWithError("the hostile bundle loaded");
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
+}
+
+void reportHostilePeaks() {
+    const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+        {"1,000,000 instances", hostile(1000000, 0)},
+        {"8 x 2^24 positions without data", hostile(0, 8)},
+        {"Duck-Draco, one byte changed", damagedDracoDuck()},
+    };
+    for (const auto& [what, bytes] : cases) {
+        const auto [peak, held] = measure([&] { return GltfLoader::loadFromMemory(bytes); });
+        std::printf("hostile: %-34s %6zu bytes, allocated at peak %8.1f MiB\n", what, bytes.size(),
+                    static_cast<double>(peak) / (1024.0 * 1024.0));
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::Log::setEcho(false);
     reportPeakMemory();
+    reportHostilePeaks();
     for (const char* model : {"Cratewise", "Gen200k", "Gen2M"}) {
         const std::string m = model;
         benchmark::RegisterBenchmark(("BM_Loader/" + m).c_str(), BM_Loader, m)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_TinyGltfParse/" + m).c_str(), BM_TinyGltfParse, m)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_AssimpImport/" + m).c_str(), BM_AssimpImport, m)->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_Refuse/Instances1M", BM_Refuse, hostile(1000000, 0))->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Refuse/Viewless8x2^24", BM_Refuse, hostile(0, 8))->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Refuse/DamagedDracoDuck", BM_Refuse, damagedDracoDuck())->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ClashingNames", BM_ClashingNames)->Arg(20000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BundleWideScene", BM_BundleWideScene)->Arg(40000)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -26,6 +26,7 @@ void RatioReporter::Finalize() {
             return it == times.end() ? 0.0 : it->second;
         };
         const double loader = get("BM_Loader");
+        if (loader == 0.0) continue;  // not a loading comparison (the refusals)
         const double tiny = get("BM_TinyGltfParse");
         const double assimp = get("BM_AssimpImport");
         std::printf("%-12s %12.2f %12.2f %12.2f %16.2f %16.2f\n", model.c_str(), loader * 1e3, tiny * 1e3, assimp * 1e3,

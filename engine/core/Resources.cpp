@@ -1,6 +1,7 @@
 #include "engine/core/Resources.h"
 
 #include <map>
+#include <system_error>
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
@@ -35,7 +36,8 @@ std::shared_ptr<const GameObject> Resources::loadTemplate(std::string_view path)
     auto& s = state();
     if (auto it = s.templates.find(path); it != s.templates.end()) return it->second;
     auto file = s.root / (std::string(path) + ".json");
-    if (!std::filesystem::exists(file)) {
+    std::error_code ec;  // a path too long for the system is no template either
+    if (!std::filesystem::exists(file, ec)) {
         Log::line("[Resources] No template at " + std::string(path) + " (" + file.string() + ").");
         return nullptr;
     }

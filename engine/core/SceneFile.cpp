@@ -71,6 +71,10 @@ std::shared_ptr<GameObject> buildObject(const json& j, SceneLoadContext& ctx) {
         ctx.error("?", "an object must be a JSON object");
         return nullptr;
     }
+    if (j.contains("name") && !j["name"].is_string()) {
+        ctx.error("?", "\"name\" must be a text");
+        return nullptr;
+    }
     std::string name = j.value("name", std::string("GameObject"));
     std::shared_ptr<GameObject> object;
     if (j.contains("template")) {
@@ -91,8 +95,14 @@ std::shared_ptr<GameObject> buildObject(const json& j, SceneLoadContext& ctx) {
         if (std::find(known.begin(), known.end(), it.key()) == known.end())
             ctx.error(name, "unknown key \"" + it.key() + "\"");
 
-    if (j.contains("tag")) object->setTag(j["tag"].get<std::string>());
-    if (j.contains("active")) object->setActive(j["active"].get<bool>());
+    if (j.contains("tag")) {
+        if (j["tag"].is_string()) object->setTag(j["tag"].get<std::string>());
+        else ctx.error(name, "\"tag\" must be a text");
+    }
+    if (j.contains("active")) {
+        if (j["active"].is_boolean()) object->setActive(j["active"].get<bool>());
+        else ctx.error(name, "\"active\" must be true or false");
+    }
     glm::vec3 v;
     if (j.contains("position")) {
         if (readVec3(j["position"], v)) object->transform().setLocalPosition(v);
@@ -107,8 +117,13 @@ std::shared_ptr<GameObject> buildObject(const json& j, SceneLoadContext& ctx) {
         else ctx.error(name, "\"scale\" must be [x, y, z]");
     }
     if (j.contains("components")) applyComponents(*object, j["components"], ctx);
-    if (j.contains("overrides")) {
+    if (j.contains("overrides") && !j["overrides"].is_array()) ctx.error(name, "\"overrides\" must be a list");
+    if (j.contains("overrides") && j["overrides"].is_array()) {
         for (const auto& o : j["overrides"]) {
+            if (!o.is_object() || (o.contains("path") && !o["path"].is_string())) {
+                ctx.error(name, "an override must be an object with a text \"path\"");
+                continue;
+            }
             std::string path = o.value("path", std::string());
             GameObject* target = path.empty() ? object.get() : object->findChild(path);
             if (!target) {
@@ -120,7 +135,8 @@ std::shared_ptr<GameObject> buildObject(const json& j, SceneLoadContext& ctx) {
             if (o.contains("type")) applyComponents(*target, json::array({o}), ctx);
         }
     }
-    if (j.contains("children")) {
+    if (j.contains("children") && !j["children"].is_array()) ctx.error(name, "\"children\" must be a list");
+    if (j.contains("children") && j["children"].is_array()) {
         for (const auto& c : j["children"]) {
             auto child = buildObject(c, ctx);
             if (child) child->setParent(object.get(), false);
@@ -149,7 +165,14 @@ SceneFile::Result SceneFile::parse(std::string_view text, const std::string& fil
         return result;
     }
     for (const json* o : objects) {
-        auto root = buildObject(*o, ctx);
+        std::shared_ptr<GameObject> root;
+        try {
+            root = buildObject(*o, ctx);
+        } catch (const std::exception& e) {
+            // A value of a shape no check above foresaw: that object is left out, said so.
+            ctx.error("?", std::string("an object cannot be read: ") + e.what());
+            continue;
+        }
         if (!root) continue;
         ctx.addRoot(root.get());
         result.roots.push_back(std::move(root));

@@ -54,6 +54,7 @@ TEST_F(JSONDocuments, RepliesThatAreNotRecordsRaiseWithoutQuotingThem) {
         {Docs::GetMachineInfo, R"({"data":{}})"},
         {Docs::GetMachineInfo, R"({"data":[{"id":1,"files":"none"}]})"},
         {Docs::GetMachineInfo, R"({"data":[{"id":[1]}]})"},
+        {Docs::AutoLogin, R"({"token":"secret","password":2e999999})"},  // a number no double holds
     };
     for (const auto& [doc, reply] : cases) {
         try {

@@ -159,6 +159,11 @@ TEST_F(DamagedBundles, DamagedDracoDataIsAnErrorNotACrash) {
          [](json& d) { d["accessors"][d["meshes"][0]["primitives"][0]["attributes"]["POSITION"].get<int>()]["componentType"] = 9999; }},
         {"Draco indices as floats",
          [](json& d) { d["accessors"][d["meshes"][0]["primitives"][0]["indices"].get<int>()]["componentType"] = 5126; }},
+        // 2,399 points cannot be named by bytes: they would wrap onto the first 256.
+        {"Draco indices as bytes",
+         [](json& d) { d["accessors"][d["meshes"][0]["primitives"][0]["indices"].get<int>()]["componentType"] = 5121; }},
+        {"Draco normals read as two components",
+         [](json& d) { d["accessors"][d["meshes"][0]["primitives"][0]["attributes"]["NORMAL"].get<int>()]["type"] = "VEC2"; }},
     };
     for (const auto& damage : damages) expectError(TestBundles::editJson(draco, damage.edit), damage.what);
 
@@ -168,6 +173,16 @@ TEST_F(DamagedBundles, DamagedDracoDataIsAnErrorNotACrash) {
                     d["accessors"][d["meshes"][0]["primitives"][0]["attributes"]["POSITION"].get<int>()]["componentType"] = 5121;
                 }),
                 "Draco positions as unsigned bytes", "Draco");
+
+    // Two meshes on one Draco stream: decoded once, both whole.
+    const ModelLoadResult shared = GltfLoader::loadFromMemory(TestBundles::editJson(draco, [](json& d) {
+        d["meshes"].push_back(d["meshes"][0]);
+        d["nodes"].push_back({{"mesh", 1}});
+        d["scenes"][0]["nodes"].push_back(d["nodes"].size() - 1);
+    }));
+    ASSERT_TRUE(shared.ok()) << shared.error;
+    ASSERT_EQ(shared.model->meshes.size(), 2u);
+    for (const auto& mesh : shared.model->meshes) EXPECT_EQ(mesh->primitives.at(0).indices.size(), 4212u * 3);
 
     // Scrambled compressed bytes.
     auto bytes = draco;

@@ -218,6 +218,11 @@ TEST_F(CoreTest, SceneFileErrorsNameTheFileAndObject) {
         {R"({"objects": [{"name": "X", "components": [{"type": "Probe", "onPing": [{"target": "X", "op": "pong"}]}]}]})", "no component offers the operation \"pong\""},
         {R"({"objects": [{"name": "X", "colour": 1}]})", "unknown key \"colour\""},
         {R"({"objects": [)", "not valid JSON"},
+        // Values of the wrong kind are errors too, never an exception out of the loader.
+        {R"({"objects": [{"name": ["X"]}]})", "\"name\" must be a text"},
+        {R"({"objects": [{"name": "X", "active": "yes"}]})", "\"active\" must be true or false"},
+        {R"({"objects": [{"name": "X", "overrides": [1]}]})", "an override must be an object"},
+        {R"({"objects": [{"name": "X", "children": 3}]})", "\"children\" must be a list"},
     };
     for (const auto& c : cases) {
         auto r = SceneFile::parse(c.json, "scenes/Bad.json");
@@ -225,6 +230,10 @@ TEST_F(CoreTest, SceneFileErrorsNameTheFileAndObject) {
         EXPECT_NE(r.errors.front().find(c.fragment), std::string::npos) << r.errors.front();
         EXPECT_NE(r.errors.front().find("scenes/Bad.json"), std::string::npos);
     }
+    // A template name longer than the system allows for a file name is simply not found.
+    const auto r = SceneFile::parse(R"({"objects": [{"name": "X", "template": ")" + std::string(5000, 'x') + R"("}]})", "scenes/Bad.json");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.errors.front().find("not found"), std::string::npos) << r.errors.front();
 }
 
 namespace {

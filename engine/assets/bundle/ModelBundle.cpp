@@ -191,6 +191,7 @@ std::unique_ptr<ModelBundle> ModelBundle::loadFromFile(const std::filesystem::pa
 std::unique_ptr<ModelBundle> ModelBundle::fromModel(assets::ModelLoadResult result, LoadError& error,
                                                     const std::string& modelName) {
     if (!result.ok()) {
+        error.tooLarge = result.tooLarge;
         error.text = result.error;
         return nullptr;
     }
@@ -244,12 +245,9 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(assets::ModelLoadResult resu
     }
     std::vector<bool> wanted(model.nodes.size(), false);
     for (int r : roots) wanted[static_cast<std::size_t>(r)] = true;
-    // Nodes come parents first, so every parent exists when its children are made.
     std::vector<GameObject*> made(model.nodes.size(), nullptr);
-    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+    auto make = [&](std::size_t i, GameObject* parent) {
         const auto& node = model.nodes[i];
-        GameObject* parent = node.parent >= 0 ? made[static_cast<std::size_t>(node.parent)] : (wanted[i] ? holder : nullptr);
-        if (!parent) continue;  // below a left-out root
         auto object = GameObject::createDetached(node.name);
         Transform& t = object->transform();
         t.setLocalPosition(mirror(node.translation));
@@ -267,10 +265,17 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(assets::ModelLoadResult resu
         }
         made[i] = object.get();
         object->setParent(parent, false);
+    };
+    // Roots first, in the scene's order whatever order their nodes came in (placing each one
+    // afterwards would move it through the holder's list: quadratic for a wide scene).
+    for (int r : roots) make(static_cast<std::size_t>(r), holder);
+    // Nodes come parents first, so every parent exists when its children are made.
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+        if (wanted[i]) continue;
+        const int parent = model.nodes[i].parent;
+        if (parent >= 0 && made[static_cast<std::size_t>(parent)]) make(i, made[static_cast<std::size_t>(parent)]);
+        // else: below a left-out root
     }
-    // Roots in the scene's order, whatever order the nodes came in.
-    int index = 0;
-    for (int r : roots) made[static_cast<std::size_t>(r)]->setSiblingIndex(index++);
     if (roots.size() == 1) carryRootTransform(*made[static_cast<std::size_t>(roots.front())], holderName);
     for (const auto& w : result.warnings) Log::line("[ModelBundle] " + w);
     bundle->main_ = std::move(main);

@@ -36,6 +36,7 @@ public:
     struct LoadError {
         bool nothingToShow = false;  // the file was read but holds no mesh at all
         bool tooDeep = false;        // parts nested deeper than kMaxDepth
+        bool tooLarge = false;       // would need more memory than the loader's budget allows
         std::string text;            // what went wrong, for the log
     };
 

@@ -6,6 +6,7 @@
 #include <tiny_gltf.h>
 
 #include "engine/assets/gltf/GltfError.h"
+#include "engine/assets/gltf/LoadBudget.h"
 
 namespace engine::assets {
 
@@ -212,6 +213,7 @@ void AccessorReader::read(int accessorIndex, int components, bool indices, std::
     }
     span.componentType = accessor.componentType;
 
+    if (budget_) budget_->charge(count, static_cast<std::uint64_t>(components) * sizeof(T), what);
     const std::uint64_t perElement = sizeof(V) / sizeof(T);
     out.resize(static_cast<std::size_t>(count * static_cast<std::uint64_t>(components) / perElement));
     T* target = reinterpret_cast<T*>(out.data());
@@ -237,6 +239,7 @@ void AccessorReader::read(int accessorIndex, int components, bool indices, std::
                     false, valueSpan, what + " (sparse values)");
         indexSpan.componentType = indexType;
         valueSpan.componentType = accessor.componentType;
+        if (budget_) budget_->charge(n, static_cast<std::uint64_t>(components) * sizeof(T), what + " (sparse values)");
         std::vector<T> values(static_cast<std::size_t>(n * static_cast<std::uint64_t>(components)));
         decodeElements(valueSpan, components, accessor.normalized, indices, values.data());
         for (std::uint64_t i = 0; i < n; ++i) {

@@ -12,12 +12,16 @@ class Model;
 
 namespace engine::assets {
 
+class LoadBudget;
+
 // Reads glTF accessors into plain arrays, checking every offset, stride and count against the
 // bytes really present (files from outside are not trusted), applying sparse substitution and
-// normalised or quantised integer formats. A bad accessor throws GltfError.
+// normalised or quantised integer formats. A bad accessor throws GltfError. Every array read
+// is booked with `budget` (when given) before it is allocated: an accessor without a buffer
+// view costs nothing in the file but its full size here.
 class AccessorReader {
 public:
-    explicit AccessorReader(const tinygltf::Model& model) : model_(model) {}
+    explicit AccessorReader(const tinygltf::Model& model, LoadBudget* budget = nullptr) : model_(model), budget_(budget) {}
 
     // Floats, `components` per element (the accessor's type must have exactly that many).
     void readFloats(int accessor, int components, std::vector<float>& out) const;
@@ -35,6 +39,7 @@ private:
     void read(int accessor, int components, bool indices, std::vector<V>& out) const;
 
     const tinygltf::Model& model_;
+    LoadBudget* budget_;
 };
 
 }  // namespace engine::assets

@@ -4,9 +4,11 @@
 
 #include <tiny_gltf.h>
 
+#include "engine/assets/gltf/DracoDecoder.h"
 #include "engine/assets/gltf/ExtensionPreflight.h"
 #include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfError.h"
+#include "engine/assets/gltf/LoadBudget.h"
 #include "engine/assets/gltf/MeshoptDecoder.h"
 #include "engine/assets/gltf/ModelConverter.h"
 #include "engine/assets/gltf/TinyGltfBackend.h"
@@ -37,6 +39,7 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
                      const std::optional<fs::path>& folder, const std::string& label,
                      std::vector<std::uint8_t>* owned = nullptr) {
     ModelLoadResult result;
+    LoadBudget budget(bytes.size());
     try {
         const bool isBinary = GlbContainer::hasMagic(bytes);
         if (isBinary) {
@@ -49,20 +52,13 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
             while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t')) ++i;
             if (i >= bytes.size() || bytes[i] != '{') gltfFail("not a glTF model (wrong magic)");
         }
-        ExtensionPreflight::ReadExternal readExternal;
-        if (folder) {
-            readExternal = [&folder](const std::string& uri, std::vector<std::uint8_t>& out) {
-                return TinyGltfBackend::readInsideFolder(*folder, uri, out);
-            };
-        }
         std::vector<std::uint8_t> rewritten;
-        std::size_t declaredViews = 0;
-        ExtensionPreflight::run(bytes, isBinary, readExternal, rewritten, declaredViews);
+        ExtensionPreflight::run(bytes, isBinary, rewritten);
         tinygltf::Model gltf;
         std::string warnings;
         const std::span<const std::uint8_t> input = rewritten.empty() ? bytes : std::span<const std::uint8_t>(rewritten);
         try {
-            TinyGltfBackend::parse(gltf, input, isBinary, folder, warnings);
+            TinyGltfBackend::parse(gltf, input, isBinary, folder, budget, warnings);
         } catch (const GltfError&) {
             for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
             throw;
@@ -70,18 +66,21 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
         rewritten = {};
         if (owned) *owned = {};
         for (std::string& w : splitLines(warnings)) result.warnings.push_back(std::move(w));
-        ExtensionPreflight::checkDracoDecoded(gltf, declaredViews);
-        MeshoptDecoder::decode(gltf);
-        result.model = ModelConverter::convert(gltf, options, result.warnings);
+        DracoDecoder::decode(gltf, budget);
+        MeshoptDecoder::decode(gltf, budget);
+        result.model = ModelConverter::convert(gltf, options, budget, result.warnings);
     } catch (const GltfError& e) {
         result.error = e.what();
+        result.tooLarge = e.kind() == GltfError::Kind::TooLarge;
     } catch (const std::bad_alloc&) {
         result.error = "not enough memory to load the model";
+        result.tooLarge = true;
     } catch (const std::exception& e) {
         result.error = std::string("the model cannot be read: ") + e.what();
     } catch (...) {
         result.error = "the model cannot be read";
     }
+    result.bytesBooked = budget.used();
     if (!result.error.empty()) {
         result.model.reset();
         Log::line("[GltfLoader] Cannot load " + label + ": " + result.error);

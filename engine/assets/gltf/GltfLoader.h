@@ -13,6 +13,8 @@ namespace engine::assets {
 // Loads glTF 2.0 into ModelData. Never throws and never crashes on bad input: a file that is
 // cut, has a wrong magic, bad offsets or out-of-range accessors or indices, or needs an
 // extension this loader lacks gives a result with an error text (and one log line).
+// Memory is booked with a LoadBudget derived from the file's size before it is taken: a file
+// that would need more is refused with `tooLarge` set, whatever it declares.
 //
 // Supported: .glb and .gltf, KHR_draco_mesh_compression, EXT_meshopt_compression and
 // KHR_meshopt_compression, KHR_mesh_quantization, sparse accessors, EXT_mesh_gpu_instancing

@@ -1,6 +1,7 @@
 #include "engine/assets/gltf/MeshoptDecoder.h"
 
 #include "engine/assets/gltf/GltfError.h"
+#include "engine/assets/gltf/LoadBudget.h"
 
 #include <meshoptimizer.h>
 #include <tiny_gltf.h>
@@ -27,7 +28,7 @@ std::string text(const tinygltf::Value& object, const char* key, const char* fal
 
 }  // namespace
 
-void MeshoptDecoder::decode(tinygltf::Model& model) {
+void MeshoptDecoder::decode(tinygltf::Model& model, LoadBudget& budget) {
     for (std::size_t v = 0; v < model.bufferViews.size(); ++v) {
         const tinygltf::Value* ext = nullptr;
         for (const char* name : {"EXT_meshopt_compression", "KHR_meshopt_compression"}) {
@@ -53,6 +54,7 @@ void MeshoptDecoder::decode(tinygltf::Model& model) {
         if (stride == 0 || stride > 256 || count > kMaxDecodedBytes / stride) {
             gltfFail(where + "has a bad stride or count");
         }
+        budget.charge(count, stride, "buffer view " + std::to_string(v) + " (meshopt, " + std::to_string(count) + " elements)");
         std::vector<unsigned char> out(static_cast<std::size_t>(count * stride));
         const unsigned char* in = source.data() + offset;
         int rc = -1;

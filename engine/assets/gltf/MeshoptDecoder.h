@@ -6,12 +6,15 @@ class Model;
 
 namespace engine::assets {
 
+class LoadBudget;
+
 // Decodes buffer views compressed with EXT_meshopt_compression or KHR_meshopt_compression
 // (libmeshoptimizer's decoders and filters) into new buffers, and points the views at them,
-// so everything after this reads them like plain views. Bad meshopt data throws GltfError.
+// so everything after this reads them like plain views. Bad meshopt data throws GltfError;
+// each decoded view is booked with `budget` before it is allocated.
 class MeshoptDecoder {
 public:
-    static void decode(tinygltf::Model& model);
+    static void decode(tinygltf::Model& model, LoadBudget& budget);
 };
 
 }  // namespace engine::assets

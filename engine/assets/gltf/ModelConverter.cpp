@@ -5,6 +5,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 // glm/gtx needs GLM_ENABLE_EXPERIMENTAL, which pv_core defines for every module.
@@ -14,6 +15,7 @@
 
 #include "engine/assets/gltf/AccessorReader.h"
 #include "engine/assets/gltf/GltfError.h"
+#include "engine/assets/gltf/LoadBudget.h"
 
 namespace engine::assets {
 
@@ -37,7 +39,7 @@ void within(const std::string& where, F read) {
     try {
         read();
     } catch (const GltfError& e) {
-        fail(where + ": " + e.what());
+        throw GltfError(where + ": " + e.what(), e.kind());
     }
 }
 
@@ -46,8 +48,8 @@ bool inRange(int index, std::size_t size) { return index >= 0 && static_cast<std
 // The conversion's working state for one model.
 class ConverterImpl {
 public:
-    ConverterImpl(const tinygltf::Model& gltf, const LoadOptions& options, std::vector<std::string>& warnings)
-        : gltf_(gltf), options_(options), warnings_(warnings), reader_(gltf) {}
+    ConverterImpl(const tinygltf::Model& gltf, const LoadOptions& options, LoadBudget& budget, std::vector<std::string>& warnings)
+        : gltf_(gltf), options_(options), budget_(budget), warnings_(warnings), reader_(gltf, &budget) {}
 
     ModelData run() {
         checkRequiredExtensions();
@@ -82,6 +84,7 @@ private:
             out->name = image.name;
             if (image.component == 4 && image.bits == 8 && image.width > 0 && image.height > 0 &&
                 image.image.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
+                budget_.charge(image.image.size(), 1, "image " + std::to_string(model_.images.size()));
                 out->width = image.width;
                 out->height = image.height;
                 out->rgba.assign(image.image.begin(), image.image.end());
@@ -272,6 +275,7 @@ private:
             const Pending p = stack.back();
             stack.pop_back();
             const tinygltf::Node& node = gltf_.nodes[static_cast<std::size_t>(p.gltfNode)];
+            budget_.charge(1, LoadBudget::kNodeCost, "node " + std::to_string(p.gltfNode));
             const int index = static_cast<int>(model_.nodes.size());
             model_.nodes.emplace_back();
             derived_.push_back(node.name.empty());
@@ -320,6 +324,11 @@ private:
         readAttribute("ROTATION", 4, r);
         readAttribute("SCALE", 3, s);
         if (count <= 0) return;
+        budget_.charge(static_cast<std::uint64_t>(count), LoadBudget::kNodeCost,
+                       "node " + std::to_string(gltfIndex) + " (" + std::to_string(count) + " instances)");
+        model_.nodes.reserve(model_.nodes.size() + static_cast<std::size_t>(count));
+        derived_.reserve(derived_.size() + static_cast<std::size_t>(count));
+        model_.nodes[static_cast<std::size_t>(index)].children.reserve(static_cast<std::size_t>(count));
         const int mesh = model_.nodes[static_cast<std::size_t>(index)].mesh;
         model_.nodes[static_cast<std::size_t>(index)].mesh = -1;
         const std::string base = node.name;
@@ -343,20 +352,27 @@ private:
         }
     }
 
-    // Nodes named by the file keep their names; derived names get " (2)", " (3)", ... on a clash.
+    // Nodes named by the file keep their names; derived names get " (2)", " (3)", ... on a clash:
+    // the first k from 2 whose candidate is free. Names only ever join `used`, so every k below
+    // the one a base name last took is still taken: the search for that base resumes there,
+    // which keeps 20,000 parts of one name near-linear and gives the same names as counting from 2.
     void assignNames() {
         std::unordered_set<std::string> used;
+        used.reserve(model_.nodes.size() * 2);
         for (std::size_t i = 0; i < model_.nodes.size(); ++i) {
             if (!derived_[i]) used.insert(model_.nodes[i].name);
         }
+        std::unordered_map<std::string, int> nextSuffix;
         for (std::size_t i = 0; i < model_.nodes.size(); ++i) {
             if (!derived_[i]) continue;
             std::string& name = model_.nodes[i].name;
             if (used.count(name)) {
-                for (int k = 2;; ++k) {
+                int& k = nextSuffix.try_emplace(name, 2).first->second;
+                for (;; ++k) {
                     std::string candidate = name + " (" + std::to_string(k) + ")";
                     if (!used.count(candidate)) {
                         name = std::move(candidate);
+                        ++k;
                         break;
                     }
                 }
@@ -489,6 +505,7 @@ private:
             within(where, [&] { reader_.readFloats(color->second, rgb ? 3 : 4, values); });
             const std::size_t n = rgb ? 3 : 4;
             if (values.size() != vertexCount * n) fail(where + " has a different number of colours than positions");
+            budget_.charge(vertexCount, sizeof(glm::vec4), where + " colours");
             out.colors.resize(vertexCount);
             for (std::size_t i = 0; i < vertexCount; ++i)
                 out.colors[i] = glm::vec4(values[i * n], values[i * n + 1], values[i * n + 2], rgb ? 1.0f : values[i * n + 3]);
@@ -498,6 +515,7 @@ private:
             std::vector<float> values;
             within(where, [&] { reader_.readFloats(tangent->second, 4, values); });
             if (values.size() != vertexCount * 4) fail(where + " has a different number of tangents than positions");
+            budget_.charge(vertexCount, sizeof(glm::vec4), where + " tangents");
             out.tangents.resize(vertexCount);
             for (std::size_t i = 0; i < vertexCount; ++i)
                 out.tangents[i] = glm::vec4(values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3]);
@@ -510,9 +528,12 @@ private:
                 if (i >= vertexCount) fail(where + " has an index (" + std::to_string(i) + ") past its last vertex");
             }
         } else {
+            budget_.charge(vertexCount, sizeof(std::uint32_t), where + " indices");
             indices.resize(vertexCount);
             std::iota(indices.begin(), indices.end(), 0u);
         }
+        if (mode != TINYGLTF_MODE_TRIANGLES && indices.size() > 2)
+            budget_.charge(indices.size() - 2, 3 * sizeof(std::uint32_t), where + " triangles");
         out.indices = toTriangleList(mode, std::move(indices));
         if (out.indices.size() % 3 != 0) {
             warnings_.push_back(where + " has a partial last triangle, which is dropped");
@@ -524,7 +545,7 @@ private:
         } else {
             out.material = primitive.material;
         }
-        if (out.normals.empty()) generateNormals(out);
+        if (out.normals.empty()) generateNormals(out, where);
         for (const glm::vec3& p : out.positions) out.bounds.encapsulate(p);
         return true;
     }
@@ -582,9 +603,17 @@ private:
         return out;
     }
 
-    void generateNormals(PrimitiveData& prim) const {
+    void generateNormals(PrimitiveData& prim, const std::string& where) const {
         prim.normalsGenerated = true;
         const std::size_t triangles = prim.indices.size() / 3;
+        if (options_.missingNormals == LoadOptions::MissingNormals::Smooth) {
+            budget_.charge(prim.positions.size(), sizeof(glm::vec3), where + " normals");
+        } else {
+            // Every corner becomes a vertex of its own, with its normal and copies of the rest.
+            const std::uint64_t perCorner = 2 * sizeof(glm::vec3) + (prim.uv0.empty() ? 0 : sizeof(glm::vec2)) +
+                                            (prim.colors.empty() ? 0 : sizeof(glm::vec4));
+            budget_.charge(std::uint64_t{triangles} * 3, perCorner, where + " flat normals");
+        }
         auto faceNormal = [&](std::size_t t) {
             const glm::vec3& a = prim.positions[prim.indices[t * 3]];
             const glm::vec3& b = prim.positions[prim.indices[t * 3 + 1]];
@@ -628,6 +657,7 @@ private:
 
     const tinygltf::Model& gltf_;
     const LoadOptions& options_;
+    LoadBudget& budget_;
     std::vector<std::string>& warnings_;
     AccessorReader reader_;
     ModelData model_;
@@ -640,8 +670,9 @@ private:
 
 }  // namespace
 
-ModelData ModelConverter::convert(const tinygltf::Model& gltf, const LoadOptions& options, std::vector<std::string>& warnings) {
-    return ConverterImpl(gltf, options, warnings).run();
+ModelData ModelConverter::convert(const tinygltf::Model& gltf, const LoadOptions& options, LoadBudget& budget,
+                                  std::vector<std::string>& warnings) {
+    return ConverterImpl(gltf, options, budget, warnings).run();
 }
 
 }  // namespace engine::assets
