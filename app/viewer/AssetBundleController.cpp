@@ -1,5 +1,7 @@
 #include "app/viewer/AssetBundleController.h"
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 
 #include "app/backend/DeviceType.h"
@@ -9,11 +11,16 @@
 #include "app/machines/KeptBundles.h"
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
+#include "engine/assets/bundle/BundleBuilder.h"
 #include "engine/assets/bundle/ModelBundle.h"
+#include "engine/assets/bundle/PreparedModel.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/NetModule.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
@@ -61,18 +68,56 @@ void AssetBundleController::start() {
     startRoutine(GetAssetBundle(std::move(uri)));
 }
 
+// The loading card's figure and slider: the download fills the first 70 %, reading the model
+// up to 90 %, making its objects and colliders the rest. The figure shown only ever grows.
+void AssetBundleController::showProgress(float fraction) {
+    fraction = std::clamp(fraction, shownProgress_, 1.0f);
+    shownProgress_ = fraction;
+    if (GameObject* sliderObject = GameObject::find("Slider"))
+        if (auto* slider = sliderObject->getComponent<engine::Slider>()) slider->setValue(fraction);
+    if (GameObject* percentObject = GameObject::find("loadingCanvas/LoadingCard/Percent"))
+        if (auto* percent = percentObject->getComponent<engine::Text>())
+            percent->text = std::to_string(static_cast<int>(fraction * 100.0f)) + "%";
+}
+
 engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
-    if (openKeptCopy(uri)) co_return;
-    GameObject* sliderObject = GameObject::find("Slider");
-    engine::Slider* slider = sliderObject ? sliderObject->getComponent<engine::Slider>() : nullptr;
-    GameObject* percentObject = GameObject::find("loadingCanvas/LoadingCard/Percent");
-    engine::Text* percent = percentObject ? percentObject->getComponent<engine::Text>() : nullptr;
+    auto& check = gameObject().addComponent<KeptBundleCheck>();
+    check.watch(mchn);
+    // The copy kept on this device opens without a download (read on a worker like a downloaded
+    // one); the back end is then asked in the background whether it changed.
+    if (auto kept = KeptBundles::open(*mchn)) {
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(*kept));
+        kept.reset();
+        Preparing job = startPreparing(bytes);
+        bytes.reset();
+        while (!job.ready()) {
+            showPreparing(job);
+            co_await engine::WaitFrame{};
+        }
+        Prepared prepared = takePrepared(job);
+        if (prepared.model) {
+            Log::line("[AssetBundleController] Opened the copy kept on this device.");
+            engine::BundleBuilder builder(std::move(prepared.model));
+            while (!builder.step(kSliceBudget)) {
+                showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
+                co_await engine::WaitFrame{};
+            }
+            GameObject& placed = placeModel(*builder.take());
+            for (auto colliders = collidersToAdd(placed); addColliders(colliders);) co_await engine::WaitFrame{};
+            startViewer();
+            check.startCheck(uri);
+            co_return;
+        }
+        Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " +
+                  prepared.error.text);
+        KeptBundles::remove(*mchn);
+    }
+
     std::shared_ptr<engine::HttpDownload> request = engine::NetModule::client().download(uri);
     float shown = -1.0f;
     while (!request->done()) {
         float progress = request->progress();
-        if (slider) slider->setValue(progress);
-        if (percent) percent->text = std::to_string(static_cast<int>(progress * 100.0f)) + "%";
+        showProgress(kDownloaded * progress);
         // A line for every frame that moved on; a stalled or trickling download adds none.
         if (progress != shown) Log::line("[Download Progress] " + numberText(progress * 100.0f));
         shown = progress;
@@ -85,42 +130,86 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
         request->release();
         co_return;
     }
-    std::vector<std::uint8_t> bytes = request->takeData();
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(request->takeData());
     const engine::BundleCache::Validators validators = KeptBundles::validatorsOf(*request);
     request->release();
-    engine::ModelBundle::LoadError error;
-    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error, mchn->Name());
-    if (!bundle) {
+    showProgress(kDownloaded);
+    Preparing job = startPreparing(bytes);
+    while (!job.ready()) {
+        showPreparing(job);
+        co_await engine::WaitFrame{};
+    }
+    Prepared prepared = takePrepared(job);
+    if (!prepared.model) {
+        const engine::ModelBundle::LoadError& error = prepared.error;
         Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
         showLoadingFailure(error.nothingToShow ? "This model holds nothing to show"
                            : error.tooDeep ? "The machine's model is built too deep to be shown on this device."
                                            : "The machine's model could not be read. Please try again later.");
         co_return;
     }
-    instantiateModel(*bundle);
-    bundle->unload();
-    keepDownloadedCopy(std::move(bytes), validators);
+    engine::BundleBuilder builder(std::move(prepared.model));
+    while (!builder.step(kSliceBudget)) {
+        showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
+        co_await engine::WaitFrame{};
+    }
+    GameObject& placed = placeModel(*builder.take());
+    for (auto colliders = collidersToAdd(placed); addColliders(colliders);) co_await engine::WaitFrame{};
+    startViewer();
+    keepDownloadedCopy(std::move(*bytes), validators);
 }
 
-// Where the bytes come from and go to beside the download: the copy kept on this device.
-bool AssetBundleController::openKeptCopy(const std::string& uri) {
-    auto& check = gameObject().addComponent<KeptBundleCheck>();
-    check.watch(mchn);
-    auto bytes = KeptBundles::open(*mchn);
-    if (!bytes) return false;
-    engine::ModelBundle::LoadError error;
-    auto bundle = engine::ModelBundle::loadFromMemory(*bytes, error, mchn->Name());
-    if (!bundle) {
-        Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " + error.text);
-        KeptBundles::remove(*mchn);
-        return false;
+// Reading the model and making its meshes run on a worker thread; the frames go on meanwhile.
+AssetBundleController::Preparing AssetBundleController::startPreparing(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    return Preparing([bytes = std::move(bytes), name = mchn->Name()](engine::JobControl& control) {
+        Prepared out;
+        out.model = engine::ModelBundle::prepare(*bytes, out.error, name, [&control](float f) { control.setProgress(f); });
+        return out;
+    });
+}
+
+AssetBundleController::Prepared AssetBundleController::takePrepared(Preparing& job) {
+    if (job.failed()) {
+        Prepared out;
+        out.error.text = job.errorText();
+        return out;
     }
-    *bytes = {};
-    Log::line("[AssetBundleController] Opened the copy kept on this device.");
-    instantiateModel(*bundle);
-    bundle->unload();
-    check.startCheck(uri);
-    return true;
+    return job.take();
+}
+
+// While the worker reads the model, the figure creeps towards what its next report will be, so
+// the card never stands still for the whole read of a large model.
+void AssetBundleController::showPreparing(const Preparing& job) {
+    const float reported = kDownloaded + (kPrepared - kDownloaded) * job.progress();
+    const float next = kDownloaded + (kPrepared - kDownloaded) * std::min(1.0f, job.progress() + 0.75f);
+    showProgress(std::max(reported, shownProgress_ + (next - shownProgress_) * 0.03f));
+}
+
+std::vector<engine::Handle<GameObject>> AssetBundleController::collidersToAdd(GameObject& model) {
+    std::vector<engine::Handle<GameObject>> out;
+    for (auto* renderer : model.getComponentsInChildren<engine::MeshRenderer>())
+        if (!renderer->gameObject().getComponent<engine::MeshCollider>()) out.push_back(renderer->gameObject().handle());
+    std::reverse(out.begin(), out.end());  // taken from the back, so in tree order
+    return out;
+}
+
+// Colliders for a slice of the parts; true while some are left for the next frame. Made here,
+// a slice per frame, rather than all at once when the viewer starts, so no frame holds them all.
+bool AssetBundleController::addColliders(std::vector<engine::Handle<GameObject>>& pending) {
+    collidersTotal_ = std::max(collidersTotal_, pending.size());
+    const auto until = std::chrono::steady_clock::now() + kSliceBudget;
+    for (std::size_t n = 0; !pending.empty(); ++n) {
+        if (n % 32 == 31 && std::chrono::steady_clock::now() >= until) break;
+        if (GameObject* o = pending.back().get())
+            if (!o->getComponent<engine::MeshCollider>()) o->addComponent<engine::MeshCollider>();
+        pending.pop_back();
+    }
+    const float done = 1.0f - static_cast<float>(pending.size()) / static_cast<float>(std::max<std::size_t>(1, collidersTotal_));
+    showProgress(kPrepared + (1.0f - kPrepared) * (kObjects + (1.0f - kObjects) * done));
+    if (!pending.empty()) return true;
+    // The ray-cast structures are built now, behind the loading card, not at the first tap.
+    if (auto* physics = engine::PhysicsModule::current()) physics->prepare();
+    return false;
 }
 
 void AssetBundleController::keepDownloadedCopy(std::vector<std::uint8_t> bytes, const engine::BundleCache::Validators& validators) {
@@ -128,12 +217,17 @@ void AssetBundleController::keepDownloadedCopy(std::vector<std::uint8_t> bytes, 
         Log::line("[AssetBundleController] The machine is kept on this device (" + KeptBundles::sizeText(bytes.size()) + ").");
 }
 
-void AssetBundleController::instantiateModel(const engine::ModelBundle& bundle) {
-    GameObject& copy = GameObject::instantiate(bundle.mainObject());
-    copy.transform().setPosition(glm::vec3(223.0f, 118.0f, -100.0f));
-    copy.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    copy.setName("machine");
+GameObject& AssetBundleController::placeModel(engine::ModelBundle& bundle) {
+    GameObject& placed = bundle.placeInScene();
+    placed.transform().setPosition(glm::vec3(223.0f, 118.0f, -100.0f));
+    placed.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    placed.setName("machine");
     Log::line("[AssetBundleController] The machine model object has been instantiated.");
+    return placed;
+}
+
+void AssetBundleController::startViewer() {
+    showProgress(1.0f);
     GameObject* camera = GameObject::find("Main Camera");
     if (!camera) {
         Log::line("[AssetBundleController] There is no \"Main Camera\" to view the model with.");

@@ -1,21 +1,30 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/machines/Machine.h"
+#include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/cache/BundleCache.h"
+#include "engine/core/BackgroundJob.h"
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
-class ModelBundle;
-}
+class GameObject;
+struct PreparedModel;
+}  // namespace engine
 
-// Entering the viewer: downloads the selected machine's model bundle with progress on the
-// slider, places its main object as "machine" and starts the viewer on "Main Camera".
+// Entering the viewer: opens the selected machine's kept copy, or downloads its model bundle,
+// with progress on the loading card; places its main object as "machine" and starts the viewer
+// on "Main Camera". The download runs on its own thread and the model is read on a worker, so
+// the frames go on; the objects and colliders are made a slice per frame. Leaving the viewer
+// mid-way ends the routine with everything it holds: the download stops, a worker still
+// reading lets its result go when it ends, half-made objects are freed.
 class AssetBundleController : public engine::Component {
 public:
     std::shared_ptr<MachineList::Machine> mchn;
@@ -23,12 +32,34 @@ public:
     void start() override;
     static std::string getDeviceType();
 
-private:
-    engine::Routine GetAssetBundle(std::string uri);
-    void instantiateModel(const engine::ModelBundle& bundle);
+    // Shares of the loading card's figure: the download, then reading the model; within the
+    // rest, making the objects, then the colliders.
+    static constexpr float kDownloaded = 0.7f;
+    static constexpr float kPrepared = 0.9f;
+    static constexpr float kObjects = 0.5f;
+    // Main-thread time a frame gives to making objects or colliders.
+    static constexpr std::chrono::milliseconds kSliceBudget{8};
 
-    // The copy kept on this device: opened at once when there is one (the back end is then asked
-    // in the background whether it changed); every bundle that downloads and loads is kept.
-    bool openKeptCopy(const std::string& uri);
+private:
+    struct Prepared {
+        std::unique_ptr<engine::PreparedModel> model;
+        engine::ModelBundle::LoadError error;
+    };
+    using Preparing = engine::BackgroundJob<Prepared>;
+
+    engine::Routine GetAssetBundle(std::string uri);
+    Preparing startPreparing(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+    static Prepared takePrepared(Preparing& job);
+    void showPreparing(const Preparing& job);
+    void showProgress(float fraction);
+    engine::GameObject& placeModel(engine::ModelBundle& bundle);
+    static std::vector<engine::Handle<engine::GameObject>> collidersToAdd(engine::GameObject& model);
+    bool addColliders(std::vector<engine::Handle<engine::GameObject>>& pending);
+    void startViewer();
+
+    // Every bundle that downloads and loads is kept on this device.
     void keepDownloadedCopy(std::vector<std::uint8_t> bytes, const engine::BundleCache::Validators& validators);
+
+    float shownProgress_ = 0.0f;
+    std::size_t collidersTotal_ = 0;
 };
