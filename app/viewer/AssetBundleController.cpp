@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/NetModule.h"
+#include "engine/physics/CollisionShape.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/render/MeshRenderer.h"
@@ -104,6 +105,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
             }
             GameObject& placed = placeModel(*builder.take());
             for (auto colliders = collidersToAdd(placed); addColliders(colliders);) co_await engine::WaitFrame{};
+            while (!shapesBuilt()) co_await engine::WaitFrame{};
             startViewer();
             check.startCheck(uri);
             co_return;
@@ -148,6 +150,8 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
                                            : "The machine's model could not be read. Please try again later.");
         co_return;
     }
+    // The bytes make a model: they are kept, written on a worker while the model is made.
+    engine::BackgroundJob<bool> keeping = startKeeping(std::move(bytes), validators);
     engine::BundleBuilder builder(std::move(prepared.model));
     while (!builder.step(kSliceBudget)) {
         showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
@@ -155,8 +159,27 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     }
     GameObject& placed = placeModel(*builder.take());
     for (auto colliders = collidersToAdd(placed); addColliders(colliders);) co_await engine::WaitFrame{};
+    while (!shapesBuilt()) co_await engine::WaitFrame{};
     startViewer();
-    keepDownloadedCopy(std::move(*bytes), validators);
+    while (!keeping.ready()) co_await engine::WaitFrame{};
+    if (!keeping.failed() && keeping.take())
+        Log::line("[AssetBundleController] The machine is kept on this device (" + KeptBundles::sizeText(keptBytes_) + ").");
+}
+
+// Writing the copy and its digest takes a while for a large bundle, so a worker does it, with a
+// cache object of its own on the app's cache folder: the cache's state is its files, each written
+// aside and renamed, so the main thread's readers see the old entry or the new one.
+engine::BackgroundJob<bool> AssetBundleController::startKeeping(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                                                const engine::BundleCache::Validators& validators) {
+    const engine::BundleCache& shared = engine::BundleCache::shared();
+    keptBytes_ = bytes->size();
+    return engine::BackgroundJob<bool>([bytes = std::move(bytes), validators, folder = shared.folder(), limit = shared.limit(),
+                                        onScreen = shared.onScreen(), entry = KeptBundles::entryName(*mchn)](engine::JobControl&) {
+        engine::BundleCache cache(folder);
+        cache.setLimit(limit);
+        cache.setOnScreen(onScreen);
+        return cache.store(entry, KeptBundles::kVersion, *bytes, validators);
+    });
 }
 
 // Reading the model and making its meshes run on a worker thread; the frames go on meanwhile.
@@ -198,23 +221,34 @@ std::vector<engine::Handle<GameObject>> AssetBundleController::collidersToAdd(Ga
 bool AssetBundleController::addColliders(std::vector<engine::Handle<GameObject>>& pending) {
     collidersTotal_ = std::max(collidersTotal_, pending.size());
     const auto until = std::chrono::steady_clock::now() + kSliceBudget;
+    std::vector<std::shared_ptr<const engine::CollisionShape>> slice;
     for (std::size_t n = 0; !pending.empty(); ++n) {
-        if (n % 32 == 31 && std::chrono::steady_clock::now() >= until) break;
+        if (n % 8 == 7 && std::chrono::steady_clock::now() >= until) break;
         if (GameObject* o = pending.back().get())
-            if (!o->getComponent<engine::MeshCollider>()) o->addComponent<engine::MeshCollider>();
+            if (!o->getComponent<engine::MeshCollider>())
+                if (const auto& shape = o->addComponent<engine::MeshCollider>().shape(); shape && !shape->isBuilt())
+                    slice.push_back(shape);
         pending.pop_back();
     }
     const float done = 1.0f - static_cast<float>(pending.size()) / static_cast<float>(std::max<std::size_t>(1, collidersTotal_));
-    showProgress(kPrepared + (1.0f - kPrepared) * (kObjects + (1.0f - kObjects) * done));
-    if (!pending.empty()) return true;
-    // The ray-cast structures are built now, behind the loading card, not at the first tap.
-    if (auto* physics = engine::PhysicsModule::current()) physics->prepare();
-    return false;
+    showProgress(kPrepared + (1.0f - kPrepared) * (kObjects + (1.0f - kObjects) * 0.8f * done));
+    // The slice's ray-cast structures are built on a worker while the next slices are made, so
+    // neither a frame nor the first tap pays for them.
+    if (!slice.empty())
+        shapeBuilds_.emplace_back([shapes = std::move(slice)](engine::JobControl&) {
+            for (const auto& shape : shapes) shape->build();
+            return true;
+        });
+    return !pending.empty();
 }
 
-void AssetBundleController::keepDownloadedCopy(std::vector<std::uint8_t> bytes, const engine::BundleCache::Validators& validators) {
-    if (KeptBundles::keep(*mchn, bytes, validators))
-        Log::line("[AssetBundleController] The machine is kept on this device (" + KeptBundles::sizeText(bytes.size()) + ").");
+// True once every slice's shapes are built; the top level of the ray-cast world is then made
+// (a small step once the shapes stand).
+bool AssetBundleController::shapesBuilt() {
+    if (!std::all_of(shapeBuilds_.begin(), shapeBuilds_.end(), [](const auto& job) { return job.ready(); })) return false;
+    shapeBuilds_.clear();
+    if (auto* physics = engine::PhysicsModule::current()) physics->prepare();
+    return true;
 }
 
 GameObject& AssetBundleController::placeModel(engine::ModelBundle& bundle) {

@@ -29,6 +29,11 @@ class AssetBundleController : public engine::Component {
 public:
     std::shared_ptr<MachineList::Machine> mchn;
 
+    AssetBundleController() = default;
+    // A copy starts a load of its own: nothing of a running one is copied.
+    AssetBundleController(const AssetBundleController& other) : Component(other), mchn(other.mchn) {}
+    AssetBundleController& operator=(const AssetBundleController&) = delete;
+
     void start() override;
     static std::string getDeviceType();
 
@@ -57,9 +62,13 @@ private:
     bool addColliders(std::vector<engine::Handle<engine::GameObject>>& pending);
     void startViewer();
 
+    bool shapesBuilt();
     // Every bundle that downloads and loads is kept on this device.
-    void keepDownloadedCopy(std::vector<std::uint8_t> bytes, const engine::BundleCache::Validators& validators);
+    engine::BackgroundJob<bool> startKeeping(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                             const engine::BundleCache::Validators& validators);
 
     float shownProgress_ = 0.0f;
     std::size_t collidersTotal_ = 0;
+    std::uint64_t keptBytes_ = 0;
+    std::vector<engine::BackgroundJob<bool>> shapeBuilds_;
 };

@@ -9,6 +9,8 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -130,20 +132,40 @@ void BM_Opening(benchmark::State& state) {
     int frames = 0;
     for (auto _ : state) {
         engine::Log::clearHistory();
+        static int sink = -1;
+        static Clock::time_point t0;
+        t0 = Clock::now();
+        if (sink < 0 && std::getenv("PV_OPENING_TRACE"))
+            sink = engine::Log::addSink([](std::string_view line) {
+                if (line.rfind("TRACE", 0) == 0 || line.rfind("[RuntimeController]", 0) == 0 || line.rfind("[AssetBundleController]", 0) == 0)
+                    std::fprintf(stderr, "%8.1f %.*s\n", ms(Clock::now() - t0), static_cast<int>(line.size()), line.data());
+            });
         GlobalControl::GC->setSelectedMachine(w.machine);
         ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
         bool framed = false;
         frames = 0;
-        for (int i = 0; i < 100000 && !framed; ++i) {
+        const auto opened = Clock::now();
+        const auto giveUp = Clock::now() + std::chrono::seconds(60);
+        while (!framed && Clock::now() < giveUp) {
             framed = RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1;
             const auto start = Clock::now();
             w.t->frames(1);  // once framed, the frame that shows it
             longest = std::max(longest, ms(Clock::now() - start));
+            if (std::getenv("PV_OPENING_TRACE") && ms(Clock::now() - start) > 15.0) {
+                std::fprintf(stderr, "frame %.1f ms at %.1f ms\n", ms(Clock::now() - start), ms(Clock::now() - opened));
+                const auto h = engine::Log::history();
+                for (std::size_t k = h.size() > 3 ? h.size() - 3 : 0; k < h.size(); ++k) std::fprintf(stderr, "   %s\n", h[k].c_str());
+            }
             ++frames;
             if (engine::Log::contains("[GetAssetBundle]")) {
                 state.SkipWithError("the model did not open");
                 return;
             }
+        }
+        if (!framed) {
+            for (const auto& line : engine::Log::history()) std::fprintf(stderr, "%s\n", line.c_str());
+            state.SkipWithError("the model was not framed");
+            return;
         }
         state.PauseTiming();
         // The next opening downloads again, and starts from the machine list's scene as a tap does.

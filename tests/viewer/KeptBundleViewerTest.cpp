@@ -11,6 +11,7 @@
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/assets/cache/BundleCache.h"
+#include "engine/core/BackgroundJob.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
@@ -48,6 +49,8 @@ protected:
             auto* check = d ? d->getComponent<KeptBundleCheck>() : nullptr;
             return !check || !check->checking();
         });
+        // The copy is written by a worker while the model is made.
+        runUntil([] { return engine::BackgroundJobs::running() == 0; });
     }
     template <class Done>
     void runUntil(Done done) {

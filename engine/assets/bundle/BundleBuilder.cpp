@@ -77,7 +77,7 @@ bool BundleBuilder::step(std::chrono::steady_clock::duration budget) {
     const auto& meshes = prepared_->meshes;
     // Nodes come parents first, so every parent exists when its children are made.
     for (std::size_t made = 0; next_ < model.nodes.size(); ++next_, ++made) {
-        if (made % 64 == 63 && std::chrono::steady_clock::now() >= until) return false;
+        if (made % 16 == 15 && std::chrono::steady_clock::now() >= until) return false;
         const std::size_t i = next_;
         const auto& node = model.nodes[i];
         GameObject* parent = node.parent >= 0 ? made_[static_cast<std::size_t>(node.parent)] : (wanted_[i] ? holder_ : nullptr);

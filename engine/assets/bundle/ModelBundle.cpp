@@ -1,7 +1,11 @@
 #include "engine/assets/bundle/ModelBundle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/bundle/BundleBuilder.h"
@@ -186,12 +190,34 @@ std::unique_ptr<PreparedModel> ModelBundle::prepareModel(assets::ModelLoadResult
         }
     }
 
-    out->meshes.resize(model.meshes.size());
-    for (std::size_t i = 0; i < model.meshes.size(); ++i) {
-        if (model.meshes[i]) out->meshes[i] = convertMesh(*model.meshes[i]);
-        if (progress && i % 256 == 255)
-            progress(kRead + (1.0f - kRead) * static_cast<float>(i + 1) / static_cast<float>(model.meshes.size()));
-    }
+    // Meshes are independent of each other: a few threads share them (a large model has
+    // thousands); the calling thread takes part and alone reports progress.
+    const std::size_t count = model.meshes.size();
+    out->meshes.resize(count);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> converted{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto convertSome = [&](bool reports) {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                if (model.meshes[i]) out->meshes[i] = convertMesh(*model.meshes[i]);
+                const std::size_t made = converted.fetch_add(1) + 1;
+                if (reports && progress && i % 256 == 255)
+                    progress(kRead + (1.0f - kRead) * static_cast<float>(made) / static_cast<float>(count));
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+            next = count;
+        }
+    };
+    const unsigned helpers = count < 64 ? 0u : std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1u);
+    std::vector<std::thread> pool;
+    for (unsigned h = 0; h < helpers; ++h) pool.emplace_back(convertSome, false);
+    convertSome(true);
+    for (auto& thread : pool) thread.join();
+    if (failure) std::rethrow_exception(failure);
     TextureSet textures(model);
     for (const auto& m : model.materials) out->materials.push_back(convertMaterial(m, textures));
     // glTF's default material: white, not metal, fully rough, opaque.
