@@ -86,17 +86,16 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     check.watch(mchn);
     // The copy kept on this device opens without a download (read on a worker like a downloaded
     // one); the back end is then asked in the background whether it changed.
-    if (auto kept = KeptBundles::open(*mchn)) {
-        auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(*kept));
-        kept.reset();
-        Preparing job = startPreparing(bytes);
-        bytes.reset();
+    if (KeptBundles::stateOf(*mchn, false) != KeptBundles::State::NotKept) {
+        Preparing job = startOpeningKept();
         while (!job.ready()) {
-            showPreparing(job);
+            showPreparing(job, 0.0f);
             co_await engine::WaitFrame{};
         }
         Prepared prepared = takePrepared(job);
-        if (prepared.model) {
+        if (!prepared.found) {
+            // Gone or damaged (and then removed): downloaded as if it had never been kept.
+        } else if (prepared.model) {
             Log::line("[AssetBundleController] Opened the copy kept on this device.");
             engine::BundleBuilder builder(std::move(prepared.model));
             while (!builder.step(kSliceBudget)) {
@@ -109,10 +108,11 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
             startViewer();
             check.startCheck(uri);
             co_return;
+        } else {
+            Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " +
+                      prepared.error.text);
+            KeptBundles::remove(*mchn);
         }
-        Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " +
-                  prepared.error.text);
-        KeptBundles::remove(*mchn);
     }
 
     std::shared_ptr<engine::HttpDownload> request = engine::NetModule::client().download(uri);
@@ -138,7 +138,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     showProgress(kDownloaded);
     Preparing job = startPreparing(bytes);
     while (!job.ready()) {
-        showPreparing(job);
+        showPreparing(job, kDownloaded);
         co_await engine::WaitFrame{};
     }
     Prepared prepared = takePrepared(job);
@@ -191,9 +191,25 @@ AssetBundleController::Preparing AssetBundleController::startPreparing(std::shar
     });
 }
 
+// The kept copy is read and checked against its digest on the worker too (tens of megabytes),
+// through a cache object of its own on the app's cache folder (see startKeeping).
+AssetBundleController::Preparing AssetBundleController::startOpeningKept() {
+    const engine::BundleCache& shared = engine::BundleCache::shared();
+    return Preparing([folder = shared.folder(), entry = KeptBundles::entryName(*mchn), name = mchn->Name()](engine::JobControl& control) {
+        Prepared out;
+        engine::BundleCache cache(folder);
+        auto bytes = cache.open(entry, KeptBundles::kVersion);
+        if (!bytes) return out;
+        out.found = true;
+        out.model = engine::ModelBundle::prepare(*bytes, out.error, name, [&control](float f) { control.setProgress(f); });
+        return out;
+    });
+}
+
 AssetBundleController::Prepared AssetBundleController::takePrepared(Preparing& job) {
     if (job.failed()) {
         Prepared out;
+        out.found = true;
         out.error.text = job.errorText();
         return out;
     }
@@ -202,9 +218,9 @@ AssetBundleController::Prepared AssetBundleController::takePrepared(Preparing& j
 
 // While the worker reads the model, the figure creeps towards what its next report will be, so
 // the card never stands still for the whole read of a large model.
-void AssetBundleController::showPreparing(const Preparing& job) {
-    const float reported = kDownloaded + (kPrepared - kDownloaded) * job.progress();
-    const float next = kDownloaded + (kPrepared - kDownloaded) * std::min(1.0f, job.progress() + 0.75f);
+void AssetBundleController::showPreparing(const Preparing& job, float from) {
+    const float reported = from + (kPrepared - from) * job.progress();
+    const float next = from + (kPrepared - from) * std::min(1.0f, job.progress() + 0.75f);
     showProgress(std::max(reported, shownProgress_ + (next - shownProgress_) * 0.03f));
 }
 

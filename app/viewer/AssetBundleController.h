@@ -49,13 +49,15 @@ private:
     struct Prepared {
         std::unique_ptr<engine::PreparedModel> model;
         engine::ModelBundle::LoadError error;
+        bool found = true;  // false: no intact kept copy to read
     };
     using Preparing = engine::BackgroundJob<Prepared>;
 
     engine::Routine GetAssetBundle(std::string uri);
     Preparing startPreparing(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+    Preparing startOpeningKept();
     static Prepared takePrepared(Preparing& job);
-    void showPreparing(const Preparing& job);
+    void showPreparing(const Preparing& job, float from);
     void showProgress(float fraction);
     engine::GameObject& placeModel(engine::ModelBundle& bundle);
     static std::vector<engine::Handle<engine::GameObject>> collidersToAdd(engine::GameObject& model);
