@@ -17,7 +17,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include "OpeningReporter.h"
 #include "app/core/AppConfig.h"
@@ -28,6 +31,7 @@
 #include "app/main/AppComponents.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/assets/cache/BundleCache.h"
+#include "engine/core/BackgroundJob.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
@@ -125,58 +129,69 @@ void BM_Anchor(benchmark::State& state) {
     state.counters["parse_ms"] = parse / n;
 }
 
+// Main-thread CPU time: beside the wall time of a frame, it tells the frame's own work from
+// the time the thread waited for a core on a busy machine.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The app: the viewer scene from its first frame to the first frame with the model framed.
-void BM_Opening(benchmark::State& state) {
+// Paced: frames start at most 60 times a second, as on a display (the workers then get the
+// cores the frame loop leaves, and every slice costs a frame); unpaced, frames follow each other
+// at once. PV_OPENING_TRACE=1 prints every frame over 15 ms with the log lines before it.
+void opening(benchmark::State& state, bool paced) {
     World& w = world();
-    double longest = 0.0;
+    const bool trace = std::getenv("PV_OPENING_TRACE") != nullptr;
+    double longest = 0.0, longestCpu = 0.0;
     int frames = 0;
     for (auto _ : state) {
         engine::Log::clearHistory();
-        static int sink = -1;
-        static Clock::time_point t0;
-        t0 = Clock::now();
-        if (sink < 0 && std::getenv("PV_OPENING_TRACE"))
-            sink = engine::Log::addSink([](std::string_view line) {
-                if (line.rfind("TRACE", 0) == 0 || line.rfind("[RuntimeController]", 0) == 0 || line.rfind("[AssetBundleController]", 0) == 0)
-                    std::fprintf(stderr, "%8.1f %.*s\n", ms(Clock::now() - t0), static_cast<int>(line.size()), line.data());
-            });
         GlobalControl::GC->setSelectedMachine(w.machine);
         ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
         bool framed = false;
         frames = 0;
         const auto opened = Clock::now();
-        const auto giveUp = Clock::now() + std::chrono::seconds(60);
-        while (!framed && Clock::now() < giveUp) {
+        while (!framed && Clock::now() < opened + std::chrono::seconds(60)) {
             framed = RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1;
             const auto start = Clock::now();
+            const double cpu = threadCpuMs();
             w.t->frames(1);  // once framed, the frame that shows it
-            longest = std::max(longest, ms(Clock::now() - start));
-            if (std::getenv("PV_OPENING_TRACE") && ms(Clock::now() - start) > 15.0) {
-                std::fprintf(stderr, "frame %.1f ms at %.1f ms\n", ms(Clock::now() - start), ms(Clock::now() - opened));
+            const double wall = ms(Clock::now() - start);
+            longest = std::max(longest, wall);
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+            ++frames;
+            if (trace && wall > 15.0) {
+                std::fprintf(stderr, "frame %.1f ms (cpu %.1f) at %.1f ms\n", wall, threadCpuMs() - cpu, ms(Clock::now() - opened));
                 const auto h = engine::Log::history();
                 for (std::size_t k = h.size() > 3 ? h.size() - 3 : 0; k < h.size(); ++k) std::fprintf(stderr, "   %s\n", h[k].c_str());
             }
-            ++frames;
             if (engine::Log::contains("[GetAssetBundle]")) {
                 state.SkipWithError("the model did not open");
                 return;
             }
+            if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
         }
         if (!framed) {
-            for (const auto& line : engine::Log::history()) std::fprintf(stderr, "%s\n", line.c_str());
-            state.SkipWithError("the model was not framed");
+            state.SkipWithError("the model was not framed within 60 s");
             return;
         }
         state.PauseTiming();
-        // The next opening downloads again, and starts from the machine list's scene as a tap does.
+        // The next opening downloads again.
         ScenesManager::SM->changeToScene(Scenes::Login);
         w.t->frames(3);
+        while (engine::BackgroundJobs::running() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         KeptBundles::remove(*w.machine);
         state.ResumeTiming();
     }
     state.counters["longest_frame_ms"] = longest;
+    state.counters["longest_frame_cpu_ms"] = longestCpu;
     state.counters["frames"] = frames;
 }
+
+void BM_Opening(benchmark::State& state) { opening(state, false); }
+void BM_OpeningAt60Hz(benchmark::State& state) { opening(state, true); }
 
 }  // namespace
 
@@ -184,6 +199,7 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::RegisterBenchmark("BM_Anchor/Gen2M", BM_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
     benchmark::RegisterBenchmark("BM_Opening/Gen2M", BM_Opening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::RegisterBenchmark("BM_OpeningAt60Hz/Gen2M", BM_OpeningAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
     benchmark::Initialize(&argc, argv);
     OpeningReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,5 +1,6 @@
 #include "OpeningReporter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void OpeningReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -22,17 +23,21 @@ void OpeningReporter::ReportRuns(const std::vector<Run>& runs) {
             f.download = counter("download_ms");
             f.parse = counter("parse_ms");
         } else if (name.rfind("BM_Opening", 0) == 0) {
-            f.opening = seconds;
-            f.longestFrame = counter("longest_frame_ms");
+            (name.rfind("BM_OpeningAt60Hz", 0) == 0 ? f.paced : f.opening) = seconds;
+            f.longestFrame = std::max(f.longestFrame, counter("longest_frame_ms"));
+            f.longestFrameCpu = std::max(f.longestFrameCpu, counter("longest_frame_cpu_ms"));
         }
     }
 }
 
 void OpeningReporter::Finalize() {
     ConsoleReporter::Finalize();
-    std::printf("\n%-8s %12s %12s %12s %12s %14s %16s\n", "model", "curl ms", "tinygltf ms", "anchor ms", "opening ms",
-                "opening/anchor", "longest frame ms");
-    for (const auto& [model, f] : models_)
-        std::printf("%-8s %12.1f %12.1f %12.1f %12.1f %14.2f %16.1f\n", model.c_str(), f.download, f.parse, f.anchor * 1e3,
-                    f.opening * 1e3, f.anchor > 0 ? f.opening / f.anchor : 0.0, f.longestFrame);
+    std::printf("\n%-6s %8s %9s %9s %10s %7s %10s %7s %15s\n", "model", "curl ms", "tiny ms", "anchor ms", "opening ms",
+                "ratio", "60 Hz ms", "ratio", "longest frame ms");
+    for (const auto& [model, f] : models_) {
+        auto ratio = [&](double t) { return f.anchor > 0 ? t / f.anchor : 0.0; };
+        std::printf("%-6s %8.1f %9.1f %9.1f %10.1f %7.2f %10.1f %7.2f %8.1f (cpu %.1f)\n", model.c_str(), f.download, f.parse,
+                    f.anchor * 1e3, f.opening * 1e3, ratio(f.opening), f.paced * 1e3, ratio(f.paced), f.longestFrame,
+                    f.longestFrameCpu);
+    }
 }
