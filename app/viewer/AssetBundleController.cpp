@@ -105,6 +105,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
             GameObject& placed = placeModel(*builder.take());
             for (auto colliders = collidersToAdd(placed); addColliders(colliders);) co_await engine::WaitFrame{};
             while (!shapesBuilt()) co_await engine::WaitFrame{};
+            co_await engine::WaitEndOfFrame{};
             startViewer();
             check.startCheck(uri);
             co_return;
@@ -160,6 +161,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     GameObject& placed = placeModel(*builder.take());
     for (auto colliders = collidersToAdd(placed); addColliders(colliders);) co_await engine::WaitFrame{};
     while (!shapesBuilt()) co_await engine::WaitFrame{};
+    co_await engine::WaitEndOfFrame{};
     startViewer();
     while (!keeping.ready()) co_await engine::WaitFrame{};
     if (!keeping.failed() && keeping.take())
@@ -267,8 +269,13 @@ bool AssetBundleController::shapesBuilt() {
     return true;
 }
 
+// The placed model is not drawn while its colliders are made: the viewer shows a copy of it, so
+// drawing (and baking) this one would only cost frames. Its renderers are switched on again
+// after the last of those frames is drawn, before the viewer copies it.
 GameObject& AssetBundleController::placeModel(engine::ModelBundle& bundle) {
+    for (auto* renderer : bundle.mainObject().getComponentsInChildren<engine::MeshRenderer>()) renderer->setEnabled(false);
     GameObject& placed = bundle.placeInScene();
+    placed_ = placed.handle();
     placed.transform().setPosition(glm::vec3(223.0f, 118.0f, -100.0f));
     placed.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     placed.setName("machine");
@@ -277,6 +284,8 @@ GameObject& AssetBundleController::placeModel(engine::ModelBundle& bundle) {
 }
 
 void AssetBundleController::startViewer() {
+    if (GameObject* placed = placed_.get())
+        for (auto* renderer : placed->getComponentsInChildren<engine::MeshRenderer>(true)) renderer->setEnabled(true);
     showProgress(1.0f);
     GameObject* camera = GameObject::find("Main Camera");
     if (!camera) {

@@ -73,4 +73,5 @@ private:
     std::size_t collidersTotal_ = 0;
     std::uint64_t keptBytes_ = 0;
     std::vector<engine::BackgroundJob<bool>> shapeBuilds_;
+    engine::Handle<engine::GameObject> placed_;
 };
