@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -31,6 +32,16 @@ private:
 class BackgroundJobs {
 public:
     static std::size_t running() { return running_.load(std::memory_order_acquire); }
+    // Waits, at most `limit`, until no job's thread runs (the engine's shutdown, so that no
+    // worker outlives what it uses); true when none does.
+    static bool waitForAll(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (running() > 0) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
 private:
     template <class T>
