@@ -102,8 +102,8 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
                 showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
                 co_await engine::WaitFrame{};
             }
-            GameObject& placed = placeModel(*builder.take());
-            for (auto colliders = collidersToAdd(placed); addColliders(colliders);) co_await engine::WaitFrame{};
+            placeModel(*builder.take());
+            while (addColliders()) co_await engine::WaitFrame{};
             while (!shapesBuilt()) co_await engine::WaitFrame{};
             co_await engine::WaitEndOfFrame{};
             startViewer();
@@ -158,8 +158,8 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
         showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
         co_await engine::WaitFrame{};
     }
-    GameObject& placed = placeModel(*builder.take());
-    for (auto colliders = collidersToAdd(placed); addColliders(colliders);) co_await engine::WaitFrame{};
+    placeModel(*builder.take());
+    while (addColliders()) co_await engine::WaitFrame{};
     while (!shapesBuilt()) co_await engine::WaitFrame{};
     co_await engine::WaitEndOfFrame{};
     startViewer();
@@ -226,29 +226,24 @@ void AssetBundleController::showPreparing(const Preparing& job, float from) {
     showProgress(std::max(reported, shownProgress_ + (next - shownProgress_) * 0.03f));
 }
 
-std::vector<engine::Handle<GameObject>> AssetBundleController::collidersToAdd(GameObject& model) {
-    std::vector<engine::Handle<GameObject>> out;
-    for (auto* renderer : model.getComponentsInChildren<engine::MeshRenderer>())
-        if (!renderer->gameObject().getComponent<engine::MeshCollider>()) out.push_back(renderer->gameObject().handle());
-    std::reverse(out.begin(), out.end());  // taken from the back, so in tree order
-    return out;
-}
-
 // Colliders for a slice of the parts; true while some are left for the next frame. Made here,
 // a slice per frame, rather than all at once when the viewer starts, so no frame holds them all.
-bool AssetBundleController::addColliders(std::vector<engine::Handle<GameObject>>& pending) {
-    collidersTotal_ = std::max(collidersTotal_, pending.size());
+bool AssetBundleController::addColliders() {
     const auto until = std::chrono::steady_clock::now() + kSliceBudget;
     std::vector<std::shared_ptr<const engine::CollisionShape>> slice;
-    for (std::size_t n = 0; !pending.empty(); ++n) {
+    for (std::size_t n = 0; collidersMade_ < parts_.size(); ++n) {
         if (n % 8 == 7 && std::chrono::steady_clock::now() >= until) break;
-        if (GameObject* o = pending.back().get())
-            if (!o->getComponent<engine::MeshCollider>())
-                if (const auto& shape = o->addComponent<engine::MeshCollider>().shape(); shape && !shape->isBuilt())
-                    slice.push_back(shape);
-        pending.pop_back();
+        const Part& part = parts_[collidersMade_++];
+        GameObject* o = part.object.get();
+        if (!o || o->getComponent<engine::MeshCollider>()) continue;
+        // The renderer holds no mesh yet (see placeModel): the collider is given it.
+        engine::MeshCollider withMesh;
+        withMesh.sharedMesh = part.mesh;
+        auto& collider = o->addComponent<engine::MeshCollider>(withMesh);
+        collider.sharedMesh = {};  // from now on, as every collider of the viewer: the renderer's mesh
+        if (const auto& shape = collider.shape(); shape && !shape->isBuilt()) slice.push_back(shape);
     }
-    const float done = 1.0f - static_cast<float>(pending.size()) / static_cast<float>(std::max<std::size_t>(1, collidersTotal_));
+    const float done = parts_.empty() ? 1.0f : static_cast<float>(collidersMade_) / static_cast<float>(parts_.size());
     showProgress(kPrepared + (1.0f - kPrepared) * (kObjects + (1.0f - kObjects) * 0.8f * done));
     // The slice's ray-cast structures are built on a worker while the next slices are made, so
     // neither a frame nor the first tap pays for them.
@@ -257,7 +252,7 @@ bool AssetBundleController::addColliders(std::vector<engine::Handle<GameObject>>
             for (const auto& shape : shapes) shape->build();
             return true;
         });
-    return !pending.empty();
+    return collidersMade_ < parts_.size();
 }
 
 // True once every slice's shapes are built; the top level of the ray-cast world is then made
@@ -270,12 +265,15 @@ bool AssetBundleController::shapesBuilt() {
 }
 
 // The placed model is not drawn while its colliders are made: the viewer shows a copy of it, so
-// drawing (and baking) this one would only cost frames. Its renderers are switched on again
-// after the last of those frames is drawn, before the viewer copies it.
+// drawing (and baking) this one would only cost frames. Its renderers hold no mesh until the
+// last of those frames is drawn, and get it back before the viewer copies the model. (Switched
+// off instead, they would wait in the scene's start list, walked again every frame.)
 GameObject& AssetBundleController::placeModel(engine::ModelBundle& bundle) {
-    for (auto* renderer : bundle.mainObject().getComponentsInChildren<engine::MeshRenderer>()) renderer->setEnabled(false);
+    for (auto* renderer : bundle.mainObject().getComponentsInChildren<engine::MeshRenderer>()) {
+        parts_.push_back({renderer->gameObject().handle(), renderer->mesh});
+        renderer->mesh = {};
+    }
     GameObject& placed = bundle.placeInScene();
-    placed_ = placed.handle();
     placed.transform().setPosition(glm::vec3(223.0f, 118.0f, -100.0f));
     placed.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     placed.setName("machine");
@@ -284,8 +282,10 @@ GameObject& AssetBundleController::placeModel(engine::ModelBundle& bundle) {
 }
 
 void AssetBundleController::startViewer() {
-    if (GameObject* placed = placed_.get())
-        for (auto* renderer : placed->getComponentsInChildren<engine::MeshRenderer>(true)) renderer->setEnabled(true);
+    for (const Part& part : parts_)
+        if (GameObject* o = part.object.get())
+            if (auto* renderer = o->getComponent<engine::MeshRenderer>()) renderer->mesh = part.mesh;
+    parts_ = {};
     showProgress(1.0f);
     GameObject* camera = GameObject::find("Main Camera");
     if (!camera) {

@@ -13,6 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/render/Mesh.h"
 
 namespace engine {
 class GameObject;
@@ -60,8 +61,7 @@ private:
     void showPreparing(const Preparing& job, float from);
     void showProgress(float fraction);
     engine::GameObject& placeModel(engine::ModelBundle& bundle);
-    static std::vector<engine::Handle<engine::GameObject>> collidersToAdd(engine::GameObject& model);
-    bool addColliders(std::vector<engine::Handle<engine::GameObject>>& pending);
+    bool addColliders();
     void startViewer();
 
     bool shapesBuilt();
@@ -69,9 +69,14 @@ private:
     engine::BackgroundJob<bool> startKeeping(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                                              const engine::BundleCache::Validators& validators);
 
+    // The placed model's drawn parts, each with its mesh (see placeModel).
+    struct Part {
+        engine::Handle<engine::GameObject> object;
+        engine::Mesh mesh;
+    };
+    std::vector<Part> parts_;
+    std::size_t collidersMade_ = 0;
     float shownProgress_ = 0.0f;
-    std::size_t collidersTotal_ = 0;
     std::uint64_t keptBytes_ = 0;
     std::vector<engine::BackgroundJob<bool>> shapeBuilds_;
-    engine::Handle<engine::GameObject> placed_;
 };

@@ -146,6 +146,14 @@ void opening(benchmark::State& state, bool paced) {
     const bool trace = std::getenv("PV_OPENING_TRACE") != nullptr;
     double longest = 0.0, longestCpu = 0.0;
     int frames = 0;
+    // Where the time goes: when the bytes are in, when the model's objects are placed (read and
+    // made), when the viewer's first frame starts (colliders ready), summed over the iterations.
+    static Clock::time_point downloaded, placed;
+    const int sink = engine::Log::addSink([](std::string_view line) {
+        if (line.rfind("[HttpDownload] GET /bundles/bench/Gen2M.glb 200", 0) == 0) downloaded = Clock::now();
+        if (line.rfind("[AssetBundleController] The machine model object has been instantiated.", 0) == 0) placed = Clock::now();
+    });
+    double toDownloaded = 0.0, toPlaced = 0.0, toViewer = 0.0;
     for (auto _ : state) {
         engine::Log::clearHistory();
         GlobalControl::GC->setSelectedMachine(w.machine);
@@ -157,7 +165,9 @@ void opening(benchmark::State& state, bool paced) {
             framed = RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1;
             const auto start = Clock::now();
             const double cpu = threadCpuMs();
+            const bool viewerStarted = RuntimeController::RC != nullptr;
             w.t->frames(1);  // once framed, the frame that shows it
+            if (!viewerStarted && RuntimeController::RC) toViewer += ms(start - opened);
             const double wall = ms(Clock::now() - start);
             longest = std::max(longest, wall);
             longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
@@ -168,15 +178,19 @@ void opening(benchmark::State& state, bool paced) {
                 for (std::size_t k = h.size() > 3 ? h.size() - 3 : 0; k < h.size(); ++k) std::fprintf(stderr, "   %s\n", h[k].c_str());
             }
             if (engine::Log::contains("[GetAssetBundle]")) {
+                engine::Log::removeSink(sink);
                 state.SkipWithError("the model did not open");
                 return;
             }
             if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
         }
         if (!framed) {
+            engine::Log::removeSink(sink);
             state.SkipWithError("the model was not framed within 60 s");
             return;
         }
+        toDownloaded += ms(downloaded - opened);
+        toPlaced += ms(placed - opened);
         state.PauseTiming();
         // The next opening downloads again.
         ScenesManager::SM->changeToScene(Scenes::Login);
@@ -185,6 +199,11 @@ void opening(benchmark::State& state, bool paced) {
         KeptBundles::remove(*w.machine);
         state.ResumeTiming();
     }
+    engine::Log::removeSink(sink);
+    const auto n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["downloaded_at_ms"] = toDownloaded / n;
+    state.counters["placed_at_ms"] = toPlaced / n;
+    state.counters["viewer_at_ms"] = toViewer / n;
     state.counters["longest_frame_ms"] = longest;
     state.counters["longest_frame_cpu_ms"] = longestCpu;
     state.counters["frames"] = frames;
