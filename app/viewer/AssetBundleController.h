@@ -43,8 +43,8 @@ public:
     static constexpr float kDownloaded = 0.7f;
     static constexpr float kPrepared = 0.9f;
     static constexpr float kObjects = 0.5f;
-    // Main-thread time a frame gives to making objects or colliders.
-    static constexpr std::chrono::milliseconds kSliceBudget{8};
+    // Main-thread time a frame gives to making objects or colliders: most of a 60 Hz frame.
+    static constexpr std::chrono::milliseconds kSliceBudget{12};
 
 private:
     struct Prepared {
