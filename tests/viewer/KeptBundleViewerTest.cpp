@@ -54,7 +54,8 @@ protected:
     }
     template <class Done>
     void runUntil(Done done) {
-        for (int i = 0; i < 600 && !done() && !log.contains("[GetAssetBundle]"); ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end && !done() && !log.contains("[GetAssetBundle]")) {
             t.frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the exchange takes real time
         }

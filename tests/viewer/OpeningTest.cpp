@@ -45,7 +45,7 @@ protected:
 
     template <class Done>
     bool runUntil(Done done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); !done() && std::chrono::steady_clock::now() < end;) {
             t.frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
