@@ -102,9 +102,13 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
                 showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
                 co_await engine::WaitFrame{};
             }
+            // Placing the model (every object's creation hooks) takes a frame of its own.
+            co_await engine::WaitFrame{};
             placeModel(*builder.take());
+            co_await engine::WaitFrame{};
             while (addColliders()) co_await engine::WaitFrame{};
             while (!shapesBuilt()) co_await engine::WaitFrame{};
+            co_await engine::WaitFrame{};
             co_await engine::WaitEndOfFrame{};
             startViewer();
             check.startCheck(uri);
@@ -158,9 +162,14 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
         showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
         co_await engine::WaitFrame{};
     }
+    // Placing the model (every object's creation hooks) takes a frame of its own.
+    co_await engine::WaitFrame{};
     placeModel(*builder.take());
+    co_await engine::WaitFrame{};
     while (addColliders()) co_await engine::WaitFrame{};
     while (!shapesBuilt()) co_await engine::WaitFrame{};
+    // The meshes go back to the renderers after the next frame is drawn (see placeModel).
+    co_await engine::WaitFrame{};
     co_await engine::WaitEndOfFrame{};
     startViewer();
     while (!keeping.ready()) co_await engine::WaitFrame{};

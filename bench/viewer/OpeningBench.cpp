@@ -144,7 +144,7 @@ double threadCpuMs() {
 void opening(benchmark::State& state, bool paced) {
     World& w = world();
     const bool trace = std::getenv("PV_OPENING_TRACE") != nullptr;
-    double longest = 0.0, longestCpu = 0.0;
+    double longest = 0.0, longestCpu = 0.0, longestLoading = 0.0;
     int frames = 0;
     // Where the time goes: when the bytes are in, when the model's objects are placed (read and
     // made), when the viewer's first frame starts (colliders ready), summed over the iterations.
@@ -168,12 +168,17 @@ void opening(benchmark::State& state, bool paced) {
             const bool viewerStarted = RuntimeController::RC != nullptr;
             w.t->frames(1);  // once framed, the frame that shows it
             if (!viewerStarted && RuntimeController::RC) toViewer += ms(start - opened);
+            // Before the viewer's own first frame (its snapshot and copy of the model, made by the viewer controller).
+            if (!RuntimeController::RC) longestLoading = std::max(longestLoading, ms(Clock::now() - start));
             const double wall = ms(Clock::now() - start);
             longest = std::max(longest, wall);
             longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
             ++frames;
             if (trace && wall > 15.0) {
-                std::fprintf(stderr, "frame %.1f ms (cpu %.1f) at %.1f ms\n", wall, threadCpuMs() - cpu, ms(Clock::now() - opened));
+                timespec mono{};
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                std::fprintf(stderr, "frame %.1f ms (cpu %.1f) at %.1f ms, ended %ld.%09ld\n", wall, threadCpuMs() - cpu,
+                             ms(Clock::now() - opened), static_cast<long>(mono.tv_sec), static_cast<long>(mono.tv_nsec));
                 const auto h = engine::Log::history();
                 for (std::size_t k = h.size() > 3 ? h.size() - 3 : 0; k < h.size(); ++k) std::fprintf(stderr, "   %s\n", h[k].c_str());
             }
@@ -205,6 +210,7 @@ void opening(benchmark::State& state, bool paced) {
     state.counters["placed_at_ms"] = toPlaced / n;
     state.counters["viewer_at_ms"] = toViewer / n;
     state.counters["longest_frame_ms"] = longest;
+    state.counters["longest_loading_frame_ms"] = longestLoading;
     state.counters["longest_frame_cpu_ms"] = longestCpu;
     state.counters["frames"] = frames;
 }

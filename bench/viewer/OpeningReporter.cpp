@@ -26,18 +26,19 @@ void OpeningReporter::ReportRuns(const std::vector<Run>& runs) {
             (name.rfind("BM_OpeningAt60Hz", 0) == 0 ? f.paced : f.opening) = seconds;
             f.longestFrame = std::max(f.longestFrame, counter("longest_frame_ms"));
             f.longestFrameCpu = std::max(f.longestFrameCpu, counter("longest_frame_cpu_ms"));
+            f.longestLoadingFrame = std::max(f.longestLoadingFrame, counter("longest_loading_frame_ms"));
         }
     }
 }
 
 void OpeningReporter::Finalize() {
     ConsoleReporter::Finalize();
-    std::printf("\n%-6s %8s %9s %9s %10s %7s %10s %7s %15s\n", "model", "curl ms", "tiny ms", "anchor ms", "opening ms",
-                "ratio", "60 Hz ms", "ratio", "longest frame ms");
+    std::printf("\n%-6s %8s %8s %9s %10s %6s %8s %6s %26s %14s\n", "model", "curl ms", "tiny ms", "anchor ms", "opening ms",
+                "ratio", "60 Hz ms", "ratio", "longest frame ms (cpu)", "before viewer");
     for (const auto& [model, f] : models_) {
         auto ratio = [&](double t) { return f.anchor > 0 ? t / f.anchor : 0.0; };
-        std::printf("%-6s %8.1f %9.1f %9.1f %10.1f %7.2f %10.1f %7.2f %8.1f (cpu %.1f)\n", model.c_str(), f.download, f.parse,
+        std::printf("%-6s %8.1f %8.1f %9.1f %10.1f %6.2f %8.1f %6.2f %17.1f (%6.1f) %14.1f\n", model.c_str(), f.download, f.parse,
                     f.anchor * 1e3, f.opening * 1e3, ratio(f.opening), f.paced * 1e3, ratio(f.paced), f.longestFrame,
-                    f.longestFrameCpu);
+                    f.longestFrameCpu, f.longestLoadingFrame);
     }
 }

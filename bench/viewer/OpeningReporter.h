@@ -22,6 +22,7 @@ private:
         double parse = 0.0;
         double longestFrame = 0.0;     // wall time, either way of pacing
         double longestFrameCpu = 0.0;  // the main thread's own time
+        double longestLoadingFrame = 0.0;  // before the viewer controller's first frame
     };
     std::map<std::string, Figures> models_;
 };

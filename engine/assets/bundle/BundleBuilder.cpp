@@ -91,9 +91,9 @@ bool BundleBuilder::step(std::chrono::steady_clock::duration budget) {
             auto& renderer = object->addComponent<MeshRenderer>();
             renderer.mesh = meshes[static_cast<std::size_t>(node.mesh)];
             std::vector<std::shared_ptr<Material>> slots;
-            for (const auto& p : model.meshes[static_cast<std::size_t>(node.mesh)]->primitives)
-                slots.push_back(p.material >= 0 && p.material < static_cast<int>(prepared_->materials.size())
-                                    ? prepared_->materials[static_cast<std::size_t>(p.material)]
+            for (int material : prepared_->primitiveMaterials[static_cast<std::size_t>(node.mesh)])
+                slots.push_back(material >= 0 && material < static_cast<int>(prepared_->materials.size())
+                                    ? prepared_->materials[static_cast<std::size_t>(material)]
                                     : prepared_->fallback);
             renderer.setSharedMaterials(std::move(slots));
         }

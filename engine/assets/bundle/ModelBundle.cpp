@@ -225,6 +225,14 @@ std::unique_ptr<PreparedModel> ModelBundle::prepareModel(assets::ModelLoadResult
     out->fallback->roughness = 1.0f;
     out->fallback->alphaMode = Material::AlphaMode::Opaque;
     out->holderName = !model.sceneName.empty() ? model.sceneName : !modelName.empty() ? modelName : "Model";
+    out->primitiveMaterials.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (model.meshes[i])
+            for (const auto& p : model.meshes[i]->primitives) out->primitiveMaterials[i].push_back(p.material);
+    // Freed here, not in the frame that makes the objects: for a large model that is tens of
+    // megabytes in thousands of blocks.
+    out->model.meshes = {};
+    out->model.images = {};
     if (progress) progress(1.0f);
     return out;
 }

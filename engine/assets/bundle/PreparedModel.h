@@ -17,6 +17,9 @@ struct PreparedModel {
     assets::ModelData model;
     std::vector<int> roots;      // top-level nodes that hold a mesh, in the scene's order
     std::vector<Mesh> meshes;    // by the model's mesh index; empty where the model has none
+    // By mesh index, each primitive's material index (-1: the default). The loader's own mesh
+    // and image data are let go once converted, on the thread that prepared them.
+    std::vector<std::vector<int>> primitiveMaterials;
     std::vector<std::shared_ptr<Material>> materials;
     std::shared_ptr<Material> fallback;  // glTF's default material
     std::string holderName;      // names a model root made for several top-level objects
