@@ -105,6 +105,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
             // Placing the model (every object's creation hooks) takes a frame of its own.
             co_await engine::WaitFrame{};
             placeModel(*builder.take());
+            engine::BackgroundJob<bool> freeing = freeOnWorker(builder.releasePrepared());
             co_await engine::WaitFrame{};
             while (addColliders()) co_await engine::WaitFrame{};
             while (!shapesBuilt()) co_await engine::WaitFrame{};
@@ -165,6 +166,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     // Placing the model (every object's creation hooks) takes a frame of its own.
     co_await engine::WaitFrame{};
     placeModel(*builder.take());
+    engine::BackgroundJob<bool> freeing = freeOnWorker(builder.releasePrepared());
     co_await engine::WaitFrame{};
     while (addColliders()) co_await engine::WaitFrame{};
     while (!shapesBuilt()) co_await engine::WaitFrame{};
@@ -233,6 +235,15 @@ void AssetBundleController::showPreparing(const Preparing& job, float from) {
     const float reported = from + (kPrepared - from) * job.progress();
     const float next = from + (kPrepared - from) * std::min(1.0f, job.progress() + 0.75f);
     showProgress(std::max(reported, shownProgress_ + (next - shownProgress_) * 0.03f));
+}
+
+// The records the objects were made from are many small blocks: freed on a worker, where it
+// costs no frame.
+engine::BackgroundJob<bool> AssetBundleController::freeOnWorker(std::unique_ptr<engine::PreparedModel> prepared) {
+    return engine::BackgroundJob<bool>([prepared = std::shared_ptr<engine::PreparedModel>(std::move(prepared))](engine::JobControl&) mutable {
+        prepared.reset();
+        return true;
+    });
 }
 
 // Colliders for a slice of the parts; true while some are left for the next frame. Made here,

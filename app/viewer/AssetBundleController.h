@@ -61,6 +61,7 @@ private:
     void showPreparing(const Preparing& job, float from);
     void showProgress(float fraction);
     engine::GameObject& placeModel(engine::ModelBundle& bundle);
+    static engine::BackgroundJob<bool> freeOnWorker(std::unique_ptr<engine::PreparedModel> prepared);
     bool addColliders();
     void startViewer();
 

@@ -126,8 +126,9 @@ std::unique_ptr<ModelBundle> BundleBuilder::take() {
     if (!finished_) return nullptr;
     auto bundle = std::make_unique<ModelBundle>();
     bundle->main_ = std::move(main_);
-    prepared_.reset();
     return bundle;
 }
+
+std::unique_ptr<PreparedModel> BundleBuilder::releasePrepared() { return finished_ ? std::move(prepared_) : nullptr; }
 
 }  // namespace engine

@@ -28,6 +28,9 @@ public:
     float progress() const;
     // The finished bundle (after step() returned true); the builder is spent.
     std::unique_ptr<ModelBundle> take();
+    // What the objects were made from, once taken (null before): the caller may free it where
+    // it costs no frame (thousands of node records).
+    std::unique_ptr<PreparedModel> releasePrepared();
 
 private:
     void finish();
