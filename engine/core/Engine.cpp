@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/core/BackgroundJob.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -37,6 +38,10 @@ Engine::~Engine() {
     scene_->flushDestroyQueue();
     scene_->destroyAll();
     scene_.reset();
+    // Workers whose owners went with the scene end before the program does (they may still be
+    // using the log or a library's state that static destruction would take away).
+    if (!BackgroundJobs::waitForAll(std::chrono::seconds(10)))
+        Log::line("[Engine] A background job is still running at shutdown.");
     s_current = nullptr;
 }
 

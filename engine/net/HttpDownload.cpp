@@ -5,7 +5,9 @@
 #include "engine/net/detail/CurlExchange.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -23,6 +25,11 @@ struct HttpDownload::Impl {
     std::unique_ptr<detail::CurlExchange> exchange;
     CURLM* multi = nullptr;
     bool inMulti = false;
+    // The transfer runs on `worker`, which alone touches the curl handles until it has ended.
+    std::thread worker;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> transferOver{false};
+    CURLcode result = CURLE_OK;  // written by the worker before transferOver
     bool done = false;
     bool networkError = false;
     bool httpError = false;
@@ -35,7 +42,40 @@ struct HttpDownload::Impl {
     std::string errorText;
     std::vector<std::uint8_t> data;
 
+    // Drives the transfer as fast as the network allows, waiting in curl's own socket wait (woken
+    // early by stop()), never paced by the frames of the thread that polls.
+    void run() {
+        CURLcode code = CURLE_OK;
+        bool over = false;
+        while (!over && !stopRequested.load(std::memory_order_acquire)) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+                if (msg->msg == CURLMSG_DONE) {
+                    code = msg->data.result;
+                    over = true;
+                }
+            }
+            if (!over && running == 0) {  // gone without a message: nothing more will come
+                code = CURLE_RECV_ERROR;
+                over = true;
+            }
+            if (!over) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        result = code;
+        transferOver.store(true, std::memory_order_release);
+    }
+
     void stop() {
+        if (worker.joinable()) {
+            stopRequested.store(true, std::memory_order_release);
+            curl_multi_wakeup(multi);
+            worker.join();
+        }
         if (inMulti) curl_multi_remove_handle(multi, exchange->handle());
         inMulti = false;
         if (multi != nullptr) curl_multi_cleanup(multi);
@@ -114,6 +154,7 @@ HttpDownload::HttpDownload(const HttpRequest& request, HttpSettings settings) : 
         return;
     }
     impl_->inMulti = true;
+    impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
 HttpDownload::~HttpDownload() { impl_->stop(); }
@@ -121,18 +162,12 @@ HttpDownload::~HttpDownload() { impl_->stop(); }
 void HttpDownload::poll() {
     Impl& m = *impl_;
     if (m.done || !m.inMulti) return;
-    int running = 0;
-    curl_multi_perform(m.multi, &running);
     if (m.exchange->expected() > 0.0) {
         m.progress = static_cast<float>(std::clamp(m.exchange->downloaded() / m.exchange->expected(), 0.0, 1.0));
     }
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m.multi, &queued)) {
-        if (msg->msg == CURLMSG_DONE) {
-            m.finish(msg->data.result);
-            return;
-        }
-    }
+    if (!m.transferOver.load(std::memory_order_acquire)) return;
+    m.worker.join();
+    m.finish(m.result);
 }
 
 const std::string& HttpDownload::url() const { return impl_->url; }

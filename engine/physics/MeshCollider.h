@@ -23,6 +23,10 @@ public:
     void awake() override;
     void onDestroy() override;
 
+    // The shape it is hit with, once registered (null before, or without a usable mesh). Its
+    // hierarchy may be built ahead on another thread (CollisionShape::build is thread-safe).
+    const std::shared_ptr<const CollisionShape>& shape() const { return shape_; }
+
 private:
     friend class PhysicsModule;
     std::shared_ptr<const CollisionShape> shape_;

@@ -452,7 +452,8 @@ TEST_F(APIControllerTest, AnUntrustedServerFailsTheExchangeBeforeAnythingIsSent)
     }
     ASSERT_FALSE(error.empty());
     EXPECT_EQ(log.count(error), 2u);  // the client's line, and the message alone
-    EXPECT_TRUE(std::find(log.lines().begin(), log.lines().end(), error) != log.lines().end());
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), error) != lines.end());
     EXPECT_EQ(SaveData::SD->read("token.txt", false), kRefresh);
 
     APIController::PostValues(APICallTypes::requestPriceHandler, valuesOf(14));

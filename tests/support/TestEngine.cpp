@@ -24,14 +24,28 @@ TempFolder::~TempFolder() {
 
 LogCapture::LogCapture() {
     engine::Log::setEcho(false);
-    sink_ = engine::Log::addSink([this](std::string_view l) { lines_.emplace_back(l); });
+    sink_ = engine::Log::addSink([this](std::string_view l) {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(l);
+    });
 }
 
 LogCapture::~LogCapture() { engine::Log::removeSink(sink_); }
 
+std::vector<std::string> LogCapture::lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+void LogCapture::clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
 bool LogCapture::contains(const std::string& fragment) const { return count(fragment) > 0; }
 
 std::size_t LogCapture::count(const std::string& fragment) const {
+    std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
         return l.find(fragment) != std::string::npos;
     }));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,17 +26,18 @@ private:
     std::filesystem::path path_;
 };
 
-// Collects the log lines written while it lives.
+// Collects the log lines written while it lives, from any thread (workers log too).
 class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
-    const std::vector<std::string>& lines() const { return lines_; }
+    std::vector<std::string> lines() const;
     bool contains(const std::string& fragment) const;
     std::size_t count(const std::string& fragment) const;
-    void clear() { lines_.clear(); }
+    void clear();
 
 private:
+    mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     int sink_;
 };

@@ -11,6 +11,7 @@
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/assets/cache/BundleCache.h"
+#include "engine/core/BackgroundJob.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
@@ -48,10 +49,13 @@ protected:
             auto* check = d ? d->getComponent<KeptBundleCheck>() : nullptr;
             return !check || !check->checking();
         });
+        // The copy is written by a worker while the model is made.
+        runUntil([] { return engine::BackgroundJobs::running() == 0; });
     }
     template <class Done>
     void runUntil(Done done) {
-        for (int i = 0; i < 600 && !done() && !log.contains("[GetAssetBundle]"); ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end && !done() && !log.contains("[GetAssetBundle]")) {
             t.frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the exchange takes real time
         }

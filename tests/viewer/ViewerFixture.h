@@ -44,7 +44,9 @@ protected:
     void open(std::shared_ptr<MachineList::Machine> machine) {
         GlobalControl::GC->setSelectedMachine(std::move(machine));
         ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
-        for (int i = 0; i < 600; ++i) {
+        // Bounded by time, not frames: a large model is made a slice per frame, and a sanitizer
+        // build makes fewer objects in a slice.
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); std::chrono::steady_clock::now() < end;) {
             t.frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the download takes real time
             if ((RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1) || log.contains("[GetAssetBundle]")) break;

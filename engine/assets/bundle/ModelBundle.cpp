@@ -1,21 +1,25 @@
 #include "engine/assets/bundle/ModelBundle.h"
 
-#include <cmath>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtx/matrix_decompose.hpp>
 #include <vector>
 
+#include "engine/assets/bundle/BundleBuilder.h"
+#include "engine/assets/bundle/PreparedModel.h"
 #include "engine/assets/gltf/GltfLoader.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -25,7 +29,6 @@ namespace {
 // along +Z, towards a viewer on that side; in the engine it then looks along -Z, towards a
 // camera that stands in front of it looking along +Z, as the viewer's does.
 glm::vec3 mirror(glm::vec3 v) { return {v.x, v.y, -v.z}; }
-glm::quat mirror(glm::quat q) { return glm::quat(q.w, -q.x, -q.y, q.z); }
 
 
 Mesh convertMesh(const assets::MeshData& source) {
@@ -129,42 +132,6 @@ std::shared_ptr<Material> convertMaterial(const assets::MaterialData& m, Texture
     return material;
 }
 
-glm::mat4 localMatrix(const Transform& t) {
-    return glm::translate(glm::mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
-           glm::scale(glm::mat4(1.0f), t.localScale());
-}
-
-// The viewer puts its model at the origin with no rotation, which would wipe a transform the
-// file gives the model's root (Z-up exporters turn the root, CAD files scale it to metres).
-// So that transform moves into the root's children; a root that draws a mesh itself keeps it
-// and gets an untransformed holder of its own instead.
-void carryRootTransform(GameObject& root, const std::string& holderName) {
-    Transform& t = root.transform();
-    const glm::mat4 own = localMatrix(t);
-    if (own == glm::mat4(1.0f)) return;
-    if (root.getComponent<MeshRenderer>()) {
-        auto holder = GameObject::createDetached(holderName);
-        GameObject* parent = root.parent();
-        holder->setParent(parent, false);
-        holder->setSiblingIndex(0);
-        root.setParent(holder.get(), false);
-        return;
-    }
-    for (const auto& child : root.children()) {
-        Transform& c = child->transform();
-        glm::vec3 scale, translation, skew;
-        glm::vec4 perspective;
-        glm::quat rotation;
-        if (!glm::decompose(own * localMatrix(c), scale, rotation, translation, skew, perspective)) continue;
-        c.setLocalPosition(translation);
-        c.setLocalRotation(glm::normalize(rotation));
-        c.setLocalScale(scale);
-    }
-    t.setLocalPosition(glm::vec3(0.0f));
-    t.setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    t.setLocalScale(glm::vec3(1.0f));
-}
-
 // Whether the node or one below it carries a mesh.
 bool holdsMesh(const assets::ModelData& model, int node) {
     std::vector<int> stack{node};
@@ -181,22 +148,48 @@ bool holdsMesh(const assets::ModelData& model, int node) {
 
 std::unique_ptr<ModelBundle> ModelBundle::loadFromMemory(std::span<const std::uint8_t> bytes, LoadError& error,
                                                          const std::string& modelName) {
-    return fromModel(assets::GltfLoader::loadFromMemory(bytes), error, modelName);
+    return build(prepareModel(assets::GltfLoader::loadFromMemory(bytes), error, modelName, {}));
 }
 
 std::unique_ptr<ModelBundle> ModelBundle::loadFromFile(const std::filesystem::path& file, LoadError& error) {
-    return fromModel(assets::GltfLoader::loadFromFile(file), error, file.stem().string());
+    return build(prepareModel(assets::GltfLoader::loadFromFile(file), error, file.stem().string(), {}));
 }
 
-std::unique_ptr<ModelBundle> ModelBundle::fromModel(assets::ModelLoadResult result, LoadError& error,
-                                                    const std::string& modelName) {
+std::unique_ptr<PreparedModel> ModelBundle::prepare(std::span<const std::uint8_t> bytes, LoadError& error,
+                                                    const std::string& modelName, const Progress& progress) {
+    if (progress) progress(0.0f);
+    return prepareModel(assets::GltfLoader::loadFromMemory(bytes), error, modelName, progress);
+}
+
+std::unique_ptr<ModelBundle> ModelBundle::build(std::unique_ptr<PreparedModel> prepared) {
+    if (!prepared) return nullptr;
+    BundleBuilder builder(std::move(prepared));
+    while (!builder.step(std::chrono::hours(1))) {
+    }
+    return builder.take();
+}
+
+GameObject& ModelBundle::placeInScene() {
+    GameObject& placed = *main_;
+    Scene::current()->addRoot(std::move(main_));
+    return placed;
+}
+
+std::unique_ptr<PreparedModel> ModelBundle::prepareModel(assets::ModelLoadResult result, LoadError& error,
+                                                         const std::string& modelName, const Progress& progress) {
     if (!result.ok()) {
         error.tooLarge = result.tooLarge;
         error.text = result.error;
         return nullptr;
     }
-    assets::ModelData& model = *result.model;
-    std::vector<int> roots;
+    // Reading the file is most of the work; the meshes' conversion is the rest.
+    constexpr float kRead = 0.75f;
+    if (progress) progress(kRead);
+    auto out = std::make_unique<PreparedModel>();
+    out->model = std::move(*result.model);
+    out->warnings = std::move(result.warnings);
+    assets::ModelData& model = out->model;
+    std::vector<int>& roots = out->roots;
     for (int r : model.roots)
         if (r >= 0 && r < static_cast<int>(model.nodes.size()) && holdsMesh(model, r)) roots.push_back(r);
     if (roots.empty()) {
@@ -216,76 +209,59 @@ std::unique_ptr<ModelBundle> ModelBundle::fromModel(assets::ModelLoadResult resu
         }
     }
 
-    // Each loaded mesh goes as soon as its engine mesh is made, so the two copies of the geometry
-    // never exist whole at once; only its primitives' materials are needed later.
-    std::vector<Mesh> meshes(model.meshes.size());
-    std::vector<std::vector<int>> primitiveMaterials(model.meshes.size());
-    for (std::size_t i = 0; i < model.meshes.size(); ++i) {
-        if (!model.meshes[i]) continue;
-        meshes[i] = convertMesh(*model.meshes[i]);
-        for (const auto& p : model.meshes[i]->primitives) primitiveMaterials[i].push_back(p.material);
-        model.meshes[i].reset();
-    }
-    TextureSet textures(model);
-    std::vector<std::shared_ptr<Material>> materials;
-    for (const auto& m : model.materials) materials.push_back(convertMaterial(m, textures));
-    // glTF's default material: white, not metal, fully rough, opaque.
-    auto fallback = std::make_shared<Material>("Standard", Color{});
-    fallback->roughness = 1.0f;
-    fallback->alphaMode = Material::AlphaMode::Opaque;
-
-    auto bundle = std::make_unique<ModelBundle>();
-    auto main = GameObject::createDetached(model.sceneName.empty() ? "Bundle" : model.sceneName);
-    const std::string holderName = !model.sceneName.empty() ? model.sceneName : !modelName.empty() ? modelName : "Model";
-    GameObject* holder = main.get();
-    if (roots.size() > 1) {
-        auto modelRoot = GameObject::createDetached(holderName);
-        holder = modelRoot.get();
-        modelRoot->setParent(main.get(), false);
-    }
-    std::vector<bool> wanted(model.nodes.size(), false);
-    for (int r : roots) wanted[static_cast<std::size_t>(r)] = true;
-    std::vector<GameObject*> made(model.nodes.size(), nullptr);
-    auto make = [&](std::size_t i, GameObject* parent) {
-        const auto& node = model.nodes[i];
-        auto object = GameObject::createDetached(node.name);
-        Transform& t = object->transform();
-        t.setLocalPosition(mirror(node.translation));
-        t.setLocalRotation(mirror(node.rotation));
-        t.setLocalScale(node.scale);
-        if (node.mesh >= 0 && node.mesh < static_cast<int>(meshes.size()) && meshes[static_cast<std::size_t>(node.mesh)]) {
-            auto& renderer = object->addComponent<MeshRenderer>();
-            renderer.mesh = meshes[static_cast<std::size_t>(node.mesh)];
-            std::vector<std::shared_ptr<Material>> slots;
-            for (int material : primitiveMaterials[static_cast<std::size_t>(node.mesh)])
-                slots.push_back(material >= 0 && material < static_cast<int>(materials.size())
-                                    ? materials[static_cast<std::size_t>(material)]
-                                    : fallback);
-            renderer.setSharedMaterials(std::move(slots));
+    // Meshes are independent of each other: a few threads share them (a large model has
+    // thousands); the calling thread takes part and alone reports progress.
+    const std::size_t count = model.meshes.size();
+    out->meshes.resize(count);
+    out->primitiveMaterials.resize(count);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> converted{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto convertSome = [&](bool reports) {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                // Each loaded mesh goes as soon as its engine mesh is made, so the two copies of
+                // the geometry never exist whole at once; only its primitives' materials stay.
+                if (model.meshes[i]) {
+                    out->meshes[i] = convertMesh(*model.meshes[i]);
+                    for (const auto& p : model.meshes[i]->primitives) out->primitiveMaterials[i].push_back(p.material);
+                    model.meshes[i].reset();
+                }
+                const std::size_t made = converted.fetch_add(1) + 1;
+                if (reports && progress && i % 256 == 255)
+                    progress(kRead + (1.0f - kRead) * static_cast<float>(made) / static_cast<float>(count));
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+            next = count;
         }
-        made[i] = object.get();
-        object->setParent(parent, false);
     };
-    // Roots first, in the scene's order whatever order their nodes came in (placing each one
-    // afterwards would move it through the holder's list: quadratic for a wide scene).
-    for (int r : roots) make(static_cast<std::size_t>(r), holder);
-    // Nodes come parents first, so every parent exists when its children are made.
-    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
-        if (wanted[i]) continue;
-        const int parent = model.nodes[i].parent;
-        if (parent >= 0 && made[static_cast<std::size_t>(parent)]) make(i, made[static_cast<std::size_t>(parent)]);
-        // else: below a left-out root
-    }
-    if (roots.size() == 1) carryRootTransform(*made[static_cast<std::size_t>(roots.front())], holderName);
-    for (const auto& w : result.warnings) Log::line("[ModelBundle] " + w);
-    bundle->main_ = std::move(main);
-    result = {};
+    const unsigned helpers = count < 64 ? 0u : std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1u);
+    std::vector<std::thread> pool;
+    for (unsigned h = 0; h < helpers; ++h) pool.emplace_back(convertSome, false);
+    convertSome(true);
+    for (auto& thread : pool) thread.join();
+    if (failure) std::rethrow_exception(failure);
+    TextureSet textures(model);
+    for (const auto& m : model.materials) out->materials.push_back(convertMaterial(m, textures));
+    // glTF's default material: white, not metal, fully rough, opaque.
+    out->fallback = std::make_shared<Material>("Standard", Color{});
+    out->fallback->roughness = 1.0f;
+    out->fallback->alphaMode = Material::AlphaMode::Opaque;
+    out->holderName = !model.sceneName.empty() ? model.sceneName : !modelName.empty() ? modelName : "Model";
+    // Freed here, not in the frame that makes the objects: for a large model that is tens of
+    // megabytes in thousands of blocks.
+    out->model.meshes = {};
+    out->model.images = {};
 #if defined(__GLIBC__)
     // The loader's buffers, a few times the model's size, are free now; glibc keeps freed pages
     // of its heap resident until asked to hand them back.
     malloc_trim(0);
 #endif
-    return bundle;
+    if (progress) progress(1.0f);
+    return out;
 }
 
 }  // namespace engine

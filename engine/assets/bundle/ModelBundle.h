@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -9,6 +10,8 @@
 namespace engine {
 
 class GameObject;
+class BundleBuilder;
+struct PreparedModel;
 namespace assets {
 struct ModelLoadResult;
 }
@@ -49,17 +52,30 @@ public:
     // file when its scene has no name.
     static std::unique_ptr<ModelBundle> loadFromFile(const std::filesystem::path& file, LoadError& error);
 
+    // The same load in two halves, for a large model that must not hold up the frames:
+    // prepare() reads and checks the bytes and makes the meshes and materials, touching no scene
+    // object, so it may run on any thread (`progress` hears 0..1 from that thread); a
+    // BundleBuilder then makes the objects on the main thread, a slice per frame if need be.
+    using Progress = std::function<void(float)>;
+    static std::unique_ptr<PreparedModel> prepare(std::span<const std::uint8_t> bytes, LoadError& error,
+                                                  const std::string& modelName = "", const Progress& progress = {});
+
     // The main object, named after the bundle's scene (or "Bundle"); never running until copied.
     const GameObject& mainObject() const { return *main_; }
+
+    // Puts the main object itself into the running scene as a root, instead of a copy of it (a
+    // model of many thousands of parts is not made twice); the bundle is unloaded by it.
+    GameObject& placeInScene();
 
     // Releases the bundle; objects placed from it keep the data they share.
     void unload() { main_.reset(); }
     bool loaded() const { return main_ != nullptr; }
 
 private:
-    // Takes the result: its meshes are freed as they are converted.
-    static std::unique_ptr<ModelBundle> fromModel(assets::ModelLoadResult result, LoadError& error,
-                                                  const std::string& modelName);
+    friend class BundleBuilder;
+    static std::unique_ptr<PreparedModel> prepareModel(assets::ModelLoadResult result, LoadError& error,
+                                                       const std::string& modelName, const Progress& progress);
+    static std::unique_ptr<ModelBundle> build(std::unique_ptr<PreparedModel> prepared);
 
     std::shared_ptr<GameObject> main_;
 };

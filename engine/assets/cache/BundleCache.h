@@ -74,6 +74,8 @@ public:
     const std::string& onScreen() const { return onScreen_; }
 
     std::filesystem::path fileFor(const std::string& entryName, int version) const;
+    // Another BundleCache on the same folder works on the same entries (a worker thread's own).
+    const std::filesystem::path& folder() const { return folder_; }
 
     static std::string digestOf(const unsigned char* data, std::size_t size);
 

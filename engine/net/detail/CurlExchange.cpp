@@ -193,6 +193,13 @@ std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count
         return 0;  // curl ends the exchange with a write error
     }
     if (ex->kind_ == ExchangeKind::Download) {
+        // Room for the whole announced body at once: no regrowth (and copy) of tens of megabytes.
+        if (ex->bytes_.empty()) {
+            curl_off_t announced = -1;
+            if (curl_easy_getinfo(ex->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 &&
+                static_cast<std::uint64_t>(announced) <= ex->maxBytes_)
+                ex->bytes_.reserve(static_cast<std::size_t>(announced));
+        }
         ex->bytes_.insert(ex->bytes_.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
     } else {
         ex->body_.append(data, n);
@@ -225,8 +232,8 @@ std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t cou
 
 int CurlExchange::onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* ex = static_cast<CurlExchange*>(self);
-    ex->expected_ = static_cast<double>(dltotal);
-    ex->downloaded_ = static_cast<double>(dlnow);
+    ex->expected_.store(static_cast<double>(dltotal), std::memory_order_relaxed);
+    ex->downloaded_.store(static_cast<double>(dlnow), std::memory_order_relaxed);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,8 +39,9 @@ public:
     bool tooLarge() const { return tooLarge_; }
     std::vector<std::uint8_t> takeBytes() { return std::move(bytes_); }
 
-    double downloaded() const { return downloaded_; }
-    double expected() const { return expected_; }
+    // Safe to read from another thread while the exchange runs (the download's progress).
+    double downloaded() const { return downloaded_.load(std::memory_order_relaxed); }
+    double expected() const { return expected_.load(std::memory_order_relaxed); }
 
     // "GET /machine/all": method and path only, never the query, a header or the body.
     const std::string& logName() const { return logName_; }
@@ -67,8 +69,8 @@ private:
     bool refusedProtocol_ = false;
     bool tooLarge_ = false;
     std::uint64_t maxBytes_ = 0;
-    double downloaded_ = 0.0;
-    double expected_ = 0.0;
+    std::atomic<double> downloaded_{0.0};
+    std::atomic<double> expected_{0.0};
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 

@@ -1,0 +1,233 @@
+// Opening a large machine: from the tap that enters the viewer to the first frame with the model
+// framed (download from the reference back end over TLS on 127.0.0.1, reading, objects,
+// colliders, first snapshot), beside its anchor: a plain libcurl download of the same bytes
+// plus tinygltf's bare parse of them. The opening also reports its longest frame, the one the
+// user would see freeze. The app runs on the headless platform (no drawing), so the figures are
+// the loading's own, not Mesa's software rasteriser's.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <time.h>
+
+#include "OpeningReporter.h"
+#include "app/core/AppConfig.h"
+#include "app/core/GlobalControl.h"
+#include "app/core/ScenesManager.h"
+#include "app/machines/KeptBundles.h"
+#include "app/machines/Machine.h"
+#include "app/main/AppComponents.h"
+#include "app/viewer/RuntimeController.h"
+#include "engine/assets/cache/BundleCache.h"
+#include "engine/core/BackgroundJob.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/net/NetModule.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/ui/UiModule.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/TestEngine.h"
+#include "tools/modelgen/ModelGenerator.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The reference back end serving the generated bundle, and the app beside it.
+struct World {
+    testing_support::ServerProcess server;
+    std::string url;
+    std::unique_ptr<testing_support::TestEngine> t;
+    std::unique_ptr<engine::UiModule> ui;
+    std::unique_ptr<engine::NetModule> net;
+    std::unique_ptr<engine::PhysicsModule> physics;
+    std::shared_ptr<MachineList::Machine> machine;
+
+    World() {
+        engine::Log::setEcho(false);
+        engine::Log::setHistoryLimit(2000);  // enough to see a failure, little to search
+        const auto bytes = tools::ModelGenerator::generate({.parts = 20000, .triangles = 2000000});
+        std::filesystem::create_directories(server.bundles() / "bench");
+        std::ofstream(server.bundles() / "bench" / "Gen2M.glb", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        url = server.origin() + "/bundles/bench/Gen2M.glb";
+
+        t = std::make_unique<testing_support::TestEngine>(std::filesystem::path(PARTSVIEW_SOURCE_DIR "/assets/scenes"));
+        registerAppComponents();
+        engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
+        engine::BundleCache::setSharedFolder(t->dataFolder() / "bundle-cache");
+        ui = std::make_unique<engine::UiModule>(t->platform());
+        t->engine().addModule(*ui);
+        AppConfig::current().caFile = server.caFile().string();
+        net = std::make_unique<engine::NetModule>(server.caFile().string());
+        t->engine().addModule(*net);
+        physics = std::make_unique<engine::PhysicsModule>();
+        t->engine().addModule(*physics);
+        t->engine().loadScene("Login");
+        t->frames(2);
+        machine = std::make_shared<MachineList::Machine>(9, url, "Gen2M", 2);
+    }
+};
+
+World& world() {
+    static World* w = new World();  // left to the process's end: the back end stops with it
+    return *w;
+}
+
+std::size_t toVector(char* data, std::size_t size, std::size_t count, void* out) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(out);
+    bytes->insert(bytes->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + size * count);
+    return size * count;
+}
+
+// The anchor: curl's own download of the bundle, then tinygltf's parse of the bytes.
+void BM_Anchor(benchmark::State& state) {
+    World& w = world();
+    double download = 0.0, parse = 0.0;
+    for (auto _ : state) {
+        std::vector<std::uint8_t> bytes;
+        const auto start = Clock::now();
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, w.url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, w.server.caFile().c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &toVector);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+        const CURLcode code = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        if (code != CURLE_OK) {
+            state.SkipWithError(curl_easy_strerror(code));
+            return;
+        }
+        const auto downloaded = Clock::now();
+        tinygltf::Model model;
+        tinygltf::TinyGLTF gltf;
+        std::string err, warn;
+        if (!gltf.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()))) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        download += ms(downloaded - start);
+        parse += ms(Clock::now() - downloaded);
+        benchmark::DoNotOptimize(model);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["download_ms"] = download / n;
+    state.counters["parse_ms"] = parse / n;
+}
+
+// Main-thread CPU time: beside the wall time of a frame, it tells the frame's own work from
+// the time the thread waited for a core on a busy machine.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The app: the viewer scene from its first frame to the first frame with the model framed.
+// Paced: frames start at most 60 times a second, as on a display (the workers then get the
+// cores the frame loop leaves, and every slice costs a frame); unpaced, frames follow each other
+// at once. PV_OPENING_TRACE=1 prints every frame over 15 ms with the log lines before it.
+void opening(benchmark::State& state, bool paced) {
+    World& w = world();
+    const bool trace = std::getenv("PV_OPENING_TRACE") != nullptr;
+    double longest = 0.0, longestCpu = 0.0, longestLoading = 0.0;
+    int frames = 0;
+    // Where the time goes: when the bytes are in, when the model's objects are placed (read and
+    // made), when the viewer's first frame starts (colliders ready), summed over the iterations.
+    static Clock::time_point downloaded, placed;
+    const int sink = engine::Log::addSink([](std::string_view line) {
+        if (line.rfind("[HttpDownload] GET /bundles/bench/Gen2M.glb 200", 0) == 0) downloaded = Clock::now();
+        if (line.rfind("[AssetBundleController] The machine model object has been instantiated.", 0) == 0) placed = Clock::now();
+    });
+    double toDownloaded = 0.0, toPlaced = 0.0, toViewer = 0.0;
+    for (auto _ : state) {
+        engine::Log::clearHistory();
+        GlobalControl::GC->setSelectedMachine(w.machine);
+        ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
+        bool framed = false;
+        frames = 0;
+        const auto opened = Clock::now();
+        while (!framed && Clock::now() < opened + std::chrono::seconds(60)) {
+            framed = RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1;
+            const auto start = Clock::now();
+            const double cpu = threadCpuMs();
+            const bool viewerStarted = RuntimeController::RC != nullptr;
+            w.t->frames(1);  // once framed, the frame that shows it
+            if (!viewerStarted && RuntimeController::RC) toViewer += ms(start - opened);
+            // Before the viewer's own first frame (its snapshot and copy of the model, made by the viewer controller).
+            if (!RuntimeController::RC) longestLoading = std::max(longestLoading, ms(Clock::now() - start));
+            const double wall = ms(Clock::now() - start);
+            longest = std::max(longest, wall);
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+            ++frames;
+            if (trace && wall > 15.0) {
+                timespec mono{};
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                std::fprintf(stderr, "frame %.1f ms (cpu %.1f) at %.1f ms, ended %ld.%09ld\n", wall, threadCpuMs() - cpu,
+                             ms(Clock::now() - opened), static_cast<long>(mono.tv_sec), static_cast<long>(mono.tv_nsec));
+                const auto h = engine::Log::history();
+                for (std::size_t k = h.size() > 3 ? h.size() - 3 : 0; k < h.size(); ++k) std::fprintf(stderr, "   %s\n", h[k].c_str());
+            }
+            if (engine::Log::contains("[GetAssetBundle]")) {
+                engine::Log::removeSink(sink);
+                state.SkipWithError("the model did not open");
+                return;
+            }
+            if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
+        }
+        if (!framed) {
+            engine::Log::removeSink(sink);
+            state.SkipWithError("the model was not framed within 60 s");
+            return;
+        }
+        toDownloaded += ms(downloaded - opened);
+        toPlaced += ms(placed - opened);
+        state.PauseTiming();
+        // The next opening downloads again.
+        ScenesManager::SM->changeToScene(Scenes::Login);
+        w.t->frames(3);
+        while (engine::BackgroundJobs::running() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        KeptBundles::remove(*w.machine);
+        state.ResumeTiming();
+    }
+    engine::Log::removeSink(sink);
+    const auto n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["downloaded_at_ms"] = toDownloaded / n;
+    state.counters["placed_at_ms"] = toPlaced / n;
+    state.counters["viewer_at_ms"] = toViewer / n;
+    state.counters["longest_frame_ms"] = longest;
+    state.counters["longest_loading_frame_ms"] = longestLoading;
+    state.counters["longest_frame_cpu_ms"] = longestCpu;
+    state.counters["frames"] = frames;
+}
+
+void BM_Opening(benchmark::State& state) { opening(state, false); }
+void BM_OpeningAt60Hz(benchmark::State& state) { opening(state, true); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    benchmark::RegisterBenchmark("BM_Anchor/Gen2M", BM_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::RegisterBenchmark("BM_Opening/Gen2M", BM_Opening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::RegisterBenchmark("BM_OpeningAt60Hz/Gen2M", BM_OpeningAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::Initialize(&argc, argv);
+    OpeningReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

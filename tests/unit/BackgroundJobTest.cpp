@@ -1,0 +1,81 @@
+#include "engine/core/BackgroundJob.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+using engine::BackgroundJob;
+using engine::BackgroundJobs;
+using engine::JobControl;
+
+namespace {
+
+template <class Done>
+bool waitFor(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+}
+
+// Counts its live copies, so a test sees where a result ends.
+struct Tracked {
+    explicit Tracked(std::atomic<int>& counter) : live(&counter) { ++counter; }
+    Tracked(Tracked&& other) noexcept : live(other.live) { ++*live; }
+    Tracked& operator=(Tracked&&) = delete;
+    ~Tracked() { --*live; }
+    std::atomic<int>* live;
+};
+
+}  // namespace
+
+TEST(BackgroundJob, HandsItsResultAndProgressToTheOwner) {
+    std::promise<void> go;
+    auto started = go.get_future().share();
+    BackgroundJob<std::string> job([started](JobControl& control) {
+        control.setProgress(0.5f);
+        started.wait();
+        return std::string("made off the main thread");
+    });
+    EXPECT_TRUE(waitFor([&] { return job.progress() == 0.5f; }));
+    EXPECT_FALSE(job.ready());
+    go.set_value();
+    ASSERT_TRUE(waitFor([&] { return job.ready(); }));
+    EXPECT_FALSE(job.failed());
+    EXPECT_EQ(job.take(), "made off the main thread");
+    EXPECT_FALSE(job.valid());
+}
+
+TEST(BackgroundJob, AnErrorOfTheWorkEndsTheJobAsFailedWithItsText) {
+    BackgroundJob<int> job([](JobControl&) -> int { throw std::runtime_error("the bytes are no model"); });
+    ASSERT_TRUE(waitFor([&] { return job.ready(); }));
+    EXPECT_TRUE(job.failed());
+    EXPECT_EQ(job.errorText(), "the bytes are no model");
+}
+
+// The owner leaving (the viewer closed mid-load) must not wait for the work, and the result
+// that comes later is freed by the worker, not kept or leaked.
+TEST(BackgroundJob, ACancelledJobIsNotWaitedForAndItsLateResultIsDropped) {
+    std::atomic<int> live{0};
+    std::promise<void> go;
+    auto release = go.get_future().share();
+    std::atomic<bool> sawCancel{false};
+    {
+        BackgroundJob<Tracked> job([&live, &sawCancel, release](JobControl& control) {
+            release.wait();
+            sawCancel = control.cancelled();
+            return Tracked(live);
+        });
+        EXPECT_EQ(BackgroundJobs::running(), 1u);
+        job.cancel();  // returns although the work is blocked
+        EXPECT_FALSE(job.valid());
+    }
+    go.set_value();
+    ASSERT_TRUE(waitFor([] { return BackgroundJobs::running() == 0; }));
+    EXPECT_TRUE(sawCancel);
+    EXPECT_EQ(live, 0);
+}
