@@ -413,7 +413,9 @@ std::vector<Call> calls() {
              GlobalControl::GC->setSelectedMachine(machine);
          },
          [](FaultCase& f) { f.openScene(Scenes::RuntimeViewer); },
+         // The kept copy opens over a few frames; the question is asked once it stands.
          [](FaultCase& f) {
+             if (!GameObject::findWithTag("machine")) return false;
              return !f.log.contains("[KeptBundleCheck] Asking") || f.log.contains("[KeptBundleCheck] Could not ask") ||
                     f.log.contains("[KeptBundleCheck] The c") || f.log.contains("[KeptBundleCheck] A newer");
          },
