@@ -124,7 +124,7 @@ void SessionKeeper::applyPending() {
                 copy.setSurvivesSceneChange(true);
                 copy.setActive(false);
                 auto item = std::make_shared<BasketItem>(line.value("text", copy.name()), copy.handle(), line.value("machine", std::string()));
-                for (int i = 1; i < line.value("amount", 1); ++i) item->plus();
+                item->restoreAmount(line.value("amount", std::int64_t{1}));
                 BasketManager::BM->Items.push_back(item);
             }
         } catch (const std::exception& e) {

@@ -111,3 +111,22 @@ TEST(Session, ADamagedSessionFileIsDroppedWithAWord) {
     EXPECT_TRUE(run.log.contains("[Session] The kept session could not be read"));
     EXPECT_TRUE(BasketManager::BM->Items.empty());
 }
+
+// A kept amount comes back at once and within the line's limits, whatever the file holds: a
+// damaged file with 2^31 must not keep the start busy counting up to it.
+TEST(Session, AKeptAmountIsRestoredAtOnceWithinItsLimits) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"3", 3}, {"0", 1}, {"-5", 1}, {"2147483647", 2147483647}, {"99999999999", 2147483647}};
+    for (const auto& [kept, expected] : cases) {
+        SCOPED_TRACE(kept);
+        testing_support::TempFolder keep;
+        const auto file = keep.path() / SessionKeeper::kFileName;
+        std::ofstream(file) << R"({"basket": [{"part": "Bolt M8", "text": "Bolt M8", "machine": "Cratewise", "amount": )" << kept
+                            << "}]}";
+        AppRunOnFolder run(file);
+        ASSERT_EQ(BasketManager::BM->Items.size(), 1u);
+        EXPECT_EQ(BasketManager::BM->Items[0]->amount(), expected);
+        BasketManager::BM->Items[0]->plus();
+        EXPECT_EQ(BasketManager::BM->Items[0]->amount(), expected == 2147483647 ? expected : expected + 1);
+    }
+}
