@@ -8,6 +8,7 @@
 #include <draco/compression/decode.h>
 #include <tiny_gltf.h>
 
+#include "engine/assets/gltf/ComponentLayout.h"
 #include "engine/assets/gltf/GltfError.h"
 #include "engine/assets/gltf/LoadBudget.h"
 
@@ -16,28 +17,6 @@ namespace engine::assets {
 namespace {
 
 constexpr const char* kDraco = "KHR_draco_mesh_compression";
-
-int componentSize(int type) {
-    switch (type) {
-        case TINYGLTF_COMPONENT_TYPE_BYTE:
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
-        case TINYGLTF_COMPONENT_TYPE_SHORT:
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-        case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-        default: return 0;
-    }
-}
-
-int componentCount(int type) {
-    switch (type) {
-        case TINYGLTF_TYPE_SCALAR: return 1;
-        case TINYGLTF_TYPE_VEC2: return 2;
-        case TINYGLTF_TYPE_VEC3: return 3;
-        case TINYGLTF_TYPE_VEC4: return 4;
-        default: return 0;  // matrices are never Draco attributes
-    }
-}
 
 bool isIndex(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
 
@@ -140,7 +119,8 @@ public:
             if (attribute == nullptr) gltfFail(where + "has no attribute with id " + std::to_string(id));
             tinygltf::Accessor& accessor = model_.accessors[static_cast<std::size_t>(primitive.attributes.at(name))];
             const int components = componentCount(accessor.type);
-            if (components == 0 || components != attribute->num_components()) {
+            // Matrices are never Draco attributes.
+            if (components == 0 || components > 4 || components != attribute->num_components()) {
                 gltfFail(where + "attribute " + name + " has " + std::to_string(attribute->num_components()) +
                          " components, its accessor another number");
             }
