@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/support/SideBySideRun.h"
+
 void OpeningReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        // With --benchmark_repetitions the median stands for the model; else the single run.
-        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.repetitions > 1)) continue;
-        const std::string name = run.run_name.function_name;
-        const auto slash = name.find('/');
-        if (slash == std::string::npos) continue;
-        Figures& f = models_[name.substr(slash + 1)];
-        const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const auto side = sideBySideRun(run);
+        if (!side) continue;
+        const std::string& name = side->function;
+        Figures& f = models_[side->model];
+        const double seconds = side->seconds;
         auto counter = [&](const char* key) {
             const auto it = run.counters.find(key);
             return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
