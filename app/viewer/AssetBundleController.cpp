@@ -84,6 +84,7 @@ void AssetBundleController::showProgress(float fraction) {
 engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     auto& check = gameObject().addComponent<KeptBundleCheck>();
     check.watch(mchn);
+    std::unique_ptr<engine::PreparedModel> model;
     // The copy kept on this device opens without a download (read on a worker like a downloaded
     // one); the back end is then asked in the background whether it changed.
     if (KeptBundles::stateOf(*mchn, false) != KeptBundles::State::NotKept) {
@@ -97,77 +98,67 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
             // Gone or damaged (and then removed): downloaded as if it had never been kept.
         } else if (prepared.model) {
             Log::line("[AssetBundleController] Opened the copy kept on this device.");
-            engine::BundleBuilder builder(std::move(prepared.model));
-            while (!builder.step(kSliceBudget)) {
-                showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
-                co_await engine::WaitFrame{};
-            }
-            // Placing the model (every object's creation hooks) takes a frame of its own.
-            co_await engine::WaitFrame{};
-            placeModel(*builder.take());
-            engine::BackgroundJob<bool> freeing = freeOnWorker(builder.releasePrepared());
-            co_await engine::WaitFrame{};
-            while (addColliders()) co_await engine::WaitFrame{};
-            while (!shapesBuilt()) co_await engine::WaitFrame{};
-            co_await engine::WaitFrame{};
-            co_await engine::WaitEndOfFrame{};
-            startViewer();
-            check.startCheck(uri);
-            co_return;
+            model = std::move(prepared.model);
         } else {
             Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " +
                       prepared.error.text);
             KeptBundles::remove(*mchn);
         }
     }
+    const bool openedKept = model != nullptr;
 
-    // Out of reach and not kept: nothing to try (a download could even seem to work on a network
-    // the platform calls unreachable).
-    if (!GlobalControl::hasInternetConnection()) {
-        Log::line("[GetAssetBundle] No internet connection and no copy on this device.");
-        showLoadingFailure("Check your internet connection, then go back and try again.");
-        co_return;
-    }
-    std::shared_ptr<engine::HttpDownload> request = engine::NetModule::client().download(uri);
-    float shown = -1.0f;
-    while (!request->done()) {
-        float progress = request->progress();
-        showProgress(kDownloaded * progress);
-        // A line for every frame that moved on; a stalled or trickling download adds none.
-        if (progress != shown) Log::line("[Download Progress] " + numberText(progress * 100.0f));
-        shown = progress;
-        co_await engine::WaitFrame{};
-    }
-    if (request->networkError() || request->httpError()) {
-        Log::line("[GetAssetBundle] " + request->errorText());
-        showLoadingFailure(request->networkError() ? "Check your internet connection, then go back and try again."
-                           : request->tooLarge()   ? "The machine's model is too large for this device."
-                                                   : "The machine's model is not available. Please try again later.");
+    // A downloaded bundle that makes a model is kept, written on a worker while the model is made.
+    engine::BackgroundJob<bool> keeping;
+    if (!openedKept) {
+        // Out of reach and not kept: nothing to try (a download could even seem to work on a
+        // network the platform calls unreachable).
+        if (!GlobalControl::hasInternetConnection()) {
+            Log::line("[GetAssetBundle] No internet connection and no copy on this device.");
+            showLoadingFailure("Check your internet connection, then go back and try again.");
+            co_return;
+        }
+        std::shared_ptr<engine::HttpDownload> request = engine::NetModule::client().download(uri);
+        float shown = -1.0f;
+        while (!request->done()) {
+            float progress = request->progress();
+            showProgress(kDownloaded * progress);
+            // A line for every frame that moved on; a stalled or trickling download adds none.
+            if (progress != shown) Log::line("[Download Progress] " + numberText(progress * 100.0f));
+            shown = progress;
+            co_await engine::WaitFrame{};
+        }
+        if (request->networkError() || request->httpError()) {
+            Log::line("[GetAssetBundle] " + request->errorText());
+            showLoadingFailure(request->networkError() ? "Check your internet connection, then go back and try again."
+                               : request->tooLarge()   ? "The machine's model is too large for this device."
+                                                       : "The machine's model is not available. Please try again later.");
+            request->release();
+            co_return;
+        }
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>(request->takeData());
+        const engine::BundleCache::Validators validators = KeptBundles::validatorsOf(*request);
         request->release();
-        co_return;
+        showProgress(kDownloaded);
+        Preparing job = startPreparing(bytes);
+        while (!job.ready()) {
+            showPreparing(job, kDownloaded);
+            co_await engine::WaitFrame{};
+        }
+        Prepared prepared = takePrepared(job);
+        if (!prepared.model) {
+            const engine::ModelBundle::LoadError& error = prepared.error;
+            Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
+            showLoadingFailure(error.nothingToShow ? "This model holds nothing to show"
+                               : error.tooDeep ? "The machine's model is built too deep to be shown on this device."
+                               : error.tooLarge ? "The machine's model is too large for this device."
+                                                : "The machine's model could not be read. Please try again later.");
+            co_return;
+        }
+        keeping = startKeeping(std::move(bytes), validators);
+        model = std::move(prepared.model);
     }
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(request->takeData());
-    const engine::BundleCache::Validators validators = KeptBundles::validatorsOf(*request);
-    request->release();
-    showProgress(kDownloaded);
-    Preparing job = startPreparing(bytes);
-    while (!job.ready()) {
-        showPreparing(job, kDownloaded);
-        co_await engine::WaitFrame{};
-    }
-    Prepared prepared = takePrepared(job);
-    if (!prepared.model) {
-        const engine::ModelBundle::LoadError& error = prepared.error;
-        Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
-        showLoadingFailure(error.nothingToShow ? "This model holds nothing to show"
-                           : error.tooDeep ? "The machine's model is built too deep to be shown on this device."
-                           : error.tooLarge ? "The machine's model is too large for this device."
-                                           : "The machine's model could not be read. Please try again later.");
-        co_return;
-    }
-    // The bytes make a model: they are kept, written on a worker while the model is made.
-    engine::BackgroundJob<bool> keeping = startKeeping(std::move(bytes), validators);
-    engine::BundleBuilder builder(std::move(prepared.model));
+
+    engine::BundleBuilder builder(std::move(model));
     while (!builder.step(kSliceBudget)) {
         showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
         co_await engine::WaitFrame{};
@@ -183,6 +174,10 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     co_await engine::WaitFrame{};
     co_await engine::WaitEndOfFrame{};
     startViewer();
+    if (openedKept) {
+        check.startCheck(uri);
+        co_return;
+    }
     while (!keeping.ready()) co_await engine::WaitFrame{};
     if (!keeping.failed() && keeping.take())
         Log::line("[AssetBundleController] The machine is kept on this device (" + KeptBundles::sizeText(keptBytes_) + ").");
