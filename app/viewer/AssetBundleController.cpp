@@ -264,7 +264,10 @@ bool AssetBundleController::addColliders() {
         if (n % 8 == 7 && std::chrono::steady_clock::now() >= until) break;
         const Part& part = parts_[collidersMade_++];
         GameObject* o = part.object.get();
-        if (!o || o->getComponent<engine::MeshCollider>()) continue;
+        if (!o) continue;
+        // The viewer's lit shader too, while the part is at hand (see RuntimeController::partsPrepared).
+        if (auto* renderer = o->getComponent<engine::MeshRenderer>()) RuntimeController::useLitShader(*renderer);
+        if (o->getComponent<engine::MeshCollider>()) continue;
         // The renderer holds no mesh yet (see placeModel): the collider is given it.
         engine::MeshCollider withMesh;
         withMesh.sharedMesh = part.mesh;
@@ -322,5 +325,5 @@ void AssetBundleController::startViewer() {
         return;
     }
     camera->addComponent<RotateAxis>();
-    GameObject::find("Main Camera")->addComponent<RuntimeController>();
+    GameObject::find("Main Camera")->addComponent<RuntimeController>().partsPrepared();
 }

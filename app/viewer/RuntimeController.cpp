@@ -99,8 +99,10 @@ void RuntimeController::start() {
     }
     root->setTag("machine");
     Mementos.clear();
-    clearCustomShaders();
-    setMeshColliders();
+    if (!partsPrepared_) {
+        clearCustomShaders();
+        setMeshColliders();
+    }
     GameObject& model = root->child(0);
     aimRotation(&model);
     GameObject* reset = findEvenInactive("Reset");
@@ -141,13 +143,15 @@ void RuntimeController::clearCustomShaders() {
     GameObject* root = GameObject::find("machine");
     if (!root) return;
     forActiveInSubtree(*root, [](GameObject& o) {
-        auto* renderer = o.getComponent<engine::MeshRenderer>();
-        if (!renderer) return;
-        // Only where a shader differs: setting the shared material copies it.
-        for (std::size_t i = 0; i < renderer->sharedMaterials().size(); ++i)
-            if (renderer->sharedMaterials()[i] && renderer->sharedMaterials()[i]->shaderName() != "Standard")
-                renderer->materials()[i]->setShader("Standard");
+        if (auto* renderer = o.getComponent<engine::MeshRenderer>()) useLitShader(*renderer);
     });
+}
+
+void RuntimeController::useLitShader(engine::MeshRenderer& renderer) {
+    // Only where a shader differs: setting the shared material copies it.
+    for (std::size_t i = 0; i < renderer.sharedMaterials().size(); ++i)
+        if (renderer.sharedMaterials()[i] && renderer.sharedMaterials()[i]->shaderName() != "Standard")
+            renderer.materials()[i]->setShader("Standard");
 }
 
 void RuntimeController::setMeshColliders() {

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 
 namespace engine {
+class MeshRenderer;
 class Transform;
 }
 
@@ -34,6 +35,11 @@ public:
 
     void setMeshColliders();
     void clearCustomShaders();
+    // What clearCustomShaders does for one renderer.
+    static void useLitShader(engine::MeshRenderer& renderer);
+    // Called before the first frame by a loader that already gave every part of the placed model
+    // the lit shader and a collider: start then skips those two walks over the model.
+    void partsPrepared() { partsPrepared_ = true; }
     void FocusOnActive();
     void ReloadMachine();
     // Pushes a view with Model's object as its root (the model, or a group of the displayed
@@ -97,4 +103,5 @@ private:
     std::vector<engine::Handle<engine::GameObject>> releasedHolders_;
     std::uint64_t displayGeneration_ = 0;
     std::uint64_t viewVersion_ = 0;
+    bool partsPrepared_ = false;
 };
