@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "app/camera/CameraMovement.h"
 #include "app/camera/RotateAxis.h"
@@ -45,6 +49,35 @@ GameObject* findEvenInactive(std::string_view name) {
         }
     }
     return nullptr;
+}
+
+// The world box of the model's active renderers. A model at the scene root and unturned (as
+// FocusOnActive places it) has its parts' boxes taken relative to it, then placed with its own
+// matrix: the same box, without working out (and caching) every part's world placement, which
+// the fit's new scale would make stale at once.
+engine::Bounds shownBox(GameObject& model) {
+    engine::Bounds box;
+    if (model.parent() || model.transform().localRotation() != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) {
+        for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) box.encapsulate(r->bounds());
+        return box;
+    }
+    if (!model.activeInHierarchy()) return box;
+    std::vector<std::pair<const GameObject*, glm::mat4>> stack{{&model, glm::mat4(1.0f)}};
+    while (!stack.empty()) {
+        const auto [o, toModel] = stack.back();
+        stack.pop_back();
+        for (const auto& c : o->components())
+            if (auto* r = dynamic_cast<const engine::MeshRenderer*>(c.get()); r && r->mesh)
+                box.encapsulate(r->mesh.bounds().transformed(toModel));
+        for (const auto& child : o->children()) {
+            if (!child->activeSelf()) continue;
+            const engine::Transform& t = child->transform();
+            stack.emplace_back(child.get(), toModel * glm::translate(glm::mat4(1.0f), t.localPosition()) *
+                                                 glm::mat4_cast(t.localRotation()) *
+                                                 glm::scale(glm::mat4(1.0f), t.localScale()));
+        }
+    }
+    return box.transformed(model.transform().localToWorld());
 }
 
 Pose localPose(const GameObject& o) {
@@ -126,8 +159,7 @@ void RuntimeController::fitToView(GameObject& model) {
     // is a small piece of its machine; the orbit camera's distances and zoom limits are made
     // for a model about 70 units across, so every newly displayed model is scaled to that.
     // A view is shown from its own placement each time, so the fit never compounds.
-    engine::Bounds bounds;
-    for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) bounds.encapsulate(r->bounds());
+    const engine::Bounds bounds = shownBox(model);
     const float size = bounds.empty() ? 0.0f : glm::length(bounds.max - bounds.min);
     if (size <= 1e-6f || !std::isfinite(size)) return;
     const float factor = kViewSize / size;
