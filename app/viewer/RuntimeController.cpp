@@ -55,9 +55,13 @@ GameObject* findEvenInactive(std::string_view name) {
 // FocusOnActive places it) has its parts' boxes taken relative to it, then placed with its own
 // matrix: the same box, without working out (and caching) every part's world placement, which
 // the fit's new scale would make stale at once.
+bool atRootUnturned(const GameObject& model) {
+    return !model.parent() && model.transform().localRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
 engine::Bounds shownBox(GameObject& model) {
     engine::Bounds box;
-    if (model.parent() || model.transform().localRotation() != glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) {
+    if (!atRootUnturned(model)) {
         for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) box.encapsulate(r->bounds());
         return box;
     }
@@ -71,10 +75,7 @@ engine::Bounds shownBox(GameObject& model) {
                 box.encapsulate(r->mesh.bounds().transformed(toModel));
         for (const auto& child : o->children()) {
             if (!child->activeSelf()) continue;
-            const engine::Transform& t = child->transform();
-            stack.emplace_back(child.get(), toModel * glm::translate(glm::mat4(1.0f), t.localPosition()) *
-                                                 glm::mat4_cast(t.localRotation()) *
-                                                 glm::scale(glm::mat4(1.0f), t.localScale()));
+            stack.emplace_back(child.get(), RuntimeController::below(toModel, child->transform()));
         }
     }
     return box.transformed(model.transform().localToWorld());
@@ -159,12 +160,20 @@ void RuntimeController::fitToView(GameObject& model) {
     // is a small piece of its machine; the orbit camera's distances and zoom limits are made
     // for a model about 70 units across, so every newly displayed model is scaled to that.
     // A view is shown from its own placement each time, so the fit never compounds.
-    const engine::Bounds bounds = shownBox(model);
+    // The loader's box stands for the model as it was placed: good for the first fit only.
+    const bool loaderBox = firstBox_ && &model == model_.get() && atRootUnturned(model);
+    const engine::Bounds bounds = loaderBox ? firstBox_->transformed(model.transform().localToWorld()) : shownBox(model);
+    firstBox_.reset();
     const float size = bounds.empty() ? 0.0f : glm::length(bounds.max - bounds.min);
     if (size <= 1e-6f || !std::isfinite(size)) return;
     const float factor = kViewSize / size;
     if (std::abs(factor - 1.0f) < 1e-5f) return;  // fitted already
     model.transform().setLocalScale(model.transform().localScale() * factor);
+}
+
+glm::mat4 RuntimeController::below(const glm::mat4& toParent, const engine::Transform& child) {
+    return toParent * glm::translate(glm::mat4(1.0f), child.localPosition()) * glm::mat4_cast(child.localRotation()) *
+           glm::scale(glm::mat4(1.0f), child.localScale());
 }
 
 void RuntimeController::onDestroy() {

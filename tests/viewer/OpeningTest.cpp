@@ -117,6 +117,8 @@ TEST_F(Opening, TheCardsFigureGrowsThroughDownloadReadingAndPreparation) {
     EXPECT_EQ(percent->text, "100%");
     EXPECT_EQ(GameObject::find("loadingCanvas"), nullptr);
     EXPECT_FALSE(displayed()->getComponentsInChildren<engine::MeshCollider>().empty());
+    // The copy is written on a worker, which may still be at it when the model is framed.
+    ASSERT_TRUE(runUntil([&] { return log.contains("[AssetBundleController] The machine is kept on this device"); }));
     EXPECT_TRUE(KeptBundles::open(*machine));
 }
 
