@@ -1,6 +1,8 @@
 #include "app/camera/CameraMovement.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "app/camera/CameraSettings.h"
 #include "app/camera/RotateAxis.h"
@@ -10,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/FloatSettings.h"
@@ -33,6 +36,24 @@ bool goingAway(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->parent())
         if (p->destroyPending()) return true;
     return false;
+}
+
+// The first active object with the tag, in tree order, that is not going away. The walk stops
+// there: the model's own parts (thousands) lie below it and need no visit.
+GameObject* firstStaying(std::string_view tag) {
+    engine::Scene* scene = engine::Scene::current();
+    if (!scene) return nullptr;
+    std::vector<GameObject*> stack;
+    for (auto it = scene->roots().rbegin(); it != scene->roots().rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeSelf()) continue;
+        if (o->compareTag(tag) && !goingAway(*o)) return o;
+        const auto& kids = o->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
 }
 
 engine::Bounds shownBounds(const GameObject& target) {
@@ -77,12 +98,7 @@ void CameraMovement::start() {
 }
 
 void CameraMovement::findTarget() {
-    GameObject* found = nullptr;
-    for (GameObject* o : GameObject::findGameObjectsWithTag("machine"))
-        if (!goingAway(*o)) {
-            found = o;
-            break;
-        }
+    GameObject* found = firstStaying("machine");
     if (!found) return;
     cameraTarget = found->handle();
     // One walk over the meshes (a model may hold 20,000 parts) for the pivot and the shadow.

@@ -259,7 +259,11 @@ bool AssetBundleController::addColliders() {
         if (n % 8 == 7 && std::chrono::steady_clock::now() >= until) break;
         const Part& part = parts_[collidersMade_++];
         GameObject* o = part.object.get();
-        if (!o || o->getComponent<engine::MeshCollider>()) continue;
+        if (!o) continue;
+        // The viewer's lit shader too, while the part is at hand (see RuntimeController::partsPrepared).
+        if (auto* renderer = o->getComponent<engine::MeshRenderer>()) RuntimeController::useLitShader(*renderer);
+        addToModelBox(*o, part.mesh);
+        if (o->getComponent<engine::MeshCollider>()) continue;
         // The renderer holds no mesh yet (see placeModel): the collider is given it.
         engine::MeshCollider withMesh;
         withMesh.sharedMesh = part.mesh;
@@ -277,6 +281,20 @@ bool AssetBundleController::addColliders() {
             return true;
         });
     return collidersMade_ < parts_.size();
+}
+
+// The part's box relative to the model's root, for the viewer's first fit (see
+// RuntimeController::partsPrepared); multiplied from the root down, as the viewer would.
+void AssetBundleController::addToModelBox(const GameObject& part, const engine::Mesh& mesh) {
+    const GameObject* model = modelRoot_.get();
+    if (!model || !mesh) return;
+    chain_.clear();
+    const GameObject* o = &part;
+    for (; o && o != model; o = o->parent()) chain_.push_back(o);
+    if (o != model) return;
+    glm::mat4 toModel(1.0f);
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) toModel = RuntimeController::below(toModel, (*it)->transform());
+    modelBox_.encapsulate(mesh.bounds().transformed(toModel));
 }
 
 // True once every slice's shapes are built; the top level of the ray-cast world is then made
@@ -301,6 +319,7 @@ GameObject& AssetBundleController::placeModel(engine::ModelBundle& bundle) {
     placed.transform().setPosition(glm::vec3(223.0f, 118.0f, -100.0f));
     placed.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     placed.setName("machine");
+    if (placed.childCount() > 0) modelRoot_ = placed.child(0).handle();
     Log::line("[AssetBundleController] The machine model object has been instantiated.");
     return placed;
 }
@@ -317,5 +336,5 @@ void AssetBundleController::startViewer() {
         return;
     }
     camera->addComponent<RotateAxis>();
-    GameObject::find("Main Camera")->addComponent<RuntimeController>();
+    GameObject::find("Main Camera")->addComponent<RuntimeController>().partsPrepared(modelBox_);
 }

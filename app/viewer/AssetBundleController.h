@@ -10,6 +10,7 @@
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/cache/BundleCache.h"
 #include "engine/core/BackgroundJob.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
@@ -76,6 +77,10 @@ private:
         engine::Mesh mesh;
     };
     std::vector<Part> parts_;
+    void addToModelBox(const engine::GameObject& part, const engine::Mesh& mesh);
+    engine::Handle<engine::GameObject> modelRoot_;  // the placed root's first child: what the viewer shows
+    engine::Bounds modelBox_;                        // its parts' boxes so far, relative to it
+    std::vector<const engine::GameObject*> chain_;   // one buffer for every part's way up
     std::size_t collidersMade_ = 0;
     float shownProgress_ = 0.0f;
     std::uint64_t keptBytes_ = 0;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "app/camera/CameraMovement.h"
 #include "app/camera/RotateAxis.h"
@@ -45,6 +49,36 @@ GameObject* findEvenInactive(std::string_view name) {
         }
     }
     return nullptr;
+}
+
+// The world box of the model's active renderers. A model at the scene root and unturned (as
+// FocusOnActive places it) has its parts' boxes taken relative to it, then placed with its own
+// matrix: the same box, without working out (and caching) every part's world placement, which
+// the fit's new scale would make stale at once.
+bool atRootUnturned(const GameObject& model) {
+    return !model.parent() && model.transform().localRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+engine::Bounds shownBox(GameObject& model) {
+    engine::Bounds box;
+    if (!atRootUnturned(model)) {
+        for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) box.encapsulate(r->bounds());
+        return box;
+    }
+    if (!model.activeInHierarchy()) return box;
+    std::vector<std::pair<const GameObject*, glm::mat4>> stack{{&model, glm::mat4(1.0f)}};
+    while (!stack.empty()) {
+        const auto [o, toModel] = stack.back();
+        stack.pop_back();
+        for (const auto& c : o->components())
+            if (auto* r = dynamic_cast<const engine::MeshRenderer*>(c.get()); r && r->mesh)
+                box.encapsulate(r->mesh.bounds().transformed(toModel));
+        for (const auto& child : o->children()) {
+            if (!child->activeSelf()) continue;
+            stack.emplace_back(child.get(), RuntimeController::below(toModel, child->transform()));
+        }
+    }
+    return box.transformed(model.transform().localToWorld());
 }
 
 Pose localPose(const GameObject& o) {
@@ -99,8 +133,10 @@ void RuntimeController::start() {
     }
     root->setTag("machine");
     Mementos.clear();
-    clearCustomShaders();
-    setMeshColliders();
+    if (!partsPrepared_) {
+        clearCustomShaders();
+        setMeshColliders();
+    }
     GameObject& model = root->child(0);
     aimRotation(&model);
     GameObject* reset = findEvenInactive("Reset");
@@ -124,13 +160,20 @@ void RuntimeController::fitToView(GameObject& model) {
     // is a small piece of its machine; the orbit camera's distances and zoom limits are made
     // for a model about 70 units across, so every newly displayed model is scaled to that.
     // A view is shown from its own placement each time, so the fit never compounds.
-    engine::Bounds bounds;
-    for (auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) bounds.encapsulate(r->bounds());
+    // The loader's box stands for the model as it was placed: good for the first fit only.
+    const bool loaderBox = firstBox_ && &model == model_.get() && atRootUnturned(model);
+    const engine::Bounds bounds = loaderBox ? firstBox_->transformed(model.transform().localToWorld()) : shownBox(model);
+    firstBox_.reset();
     const float size = bounds.empty() ? 0.0f : glm::length(bounds.max - bounds.min);
     if (size <= 1e-6f || !std::isfinite(size)) return;
     const float factor = kViewSize / size;
     if (std::abs(factor - 1.0f) < 1e-5f) return;  // fitted already
     model.transform().setLocalScale(model.transform().localScale() * factor);
+}
+
+glm::mat4 RuntimeController::below(const glm::mat4& toParent, const engine::Transform& child) {
+    return toParent * glm::translate(glm::mat4(1.0f), child.localPosition()) * glm::mat4_cast(child.localRotation()) *
+           glm::scale(glm::mat4(1.0f), child.localScale());
 }
 
 void RuntimeController::onDestroy() {
@@ -141,13 +184,15 @@ void RuntimeController::clearCustomShaders() {
     GameObject* root = GameObject::find("machine");
     if (!root) return;
     forActiveInSubtree(*root, [](GameObject& o) {
-        auto* renderer = o.getComponent<engine::MeshRenderer>();
-        if (!renderer) return;
-        // Only where a shader differs: setting the shared material copies it.
-        for (std::size_t i = 0; i < renderer->sharedMaterials().size(); ++i)
-            if (renderer->sharedMaterials()[i] && renderer->sharedMaterials()[i]->shaderName() != "Standard")
-                renderer->materials()[i]->setShader("Standard");
+        if (auto* renderer = o.getComponent<engine::MeshRenderer>()) useLitShader(*renderer);
     });
+}
+
+void RuntimeController::useLitShader(engine::MeshRenderer& renderer) {
+    // Only where a shader differs: setting the shared material copies it.
+    for (std::size_t i = 0; i < renderer.sharedMaterials().size(); ++i)
+        if (renderer.sharedMaterials()[i] && renderer.sharedMaterials()[i]->shaderName() != "Standard")
+            renderer.materials()[i]->setShader("Standard");
 }
 
 void RuntimeController::setMeshColliders() {

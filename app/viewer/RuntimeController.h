@@ -1,13 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "app/viewer/MachineMemento.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 
 namespace engine {
+class MeshRenderer;
 class Transform;
 }
 
@@ -34,6 +39,18 @@ public:
 
     void setMeshColliders();
     void clearCustomShaders();
+    // What clearCustomShaders does for one renderer.
+    static void useLitShader(engine::MeshRenderer& renderer);
+    // Called before the first frame by a loader that already gave every part of the placed model
+    // the lit shader and a collider: start then skips those two walks over the model. modelBox is
+    // the box of the model's active meshes relative to its root (each part's box placed with
+    // below() from the root down), which the first fit to the view uses instead of a walk.
+    void partsPrepared(const engine::Bounds& modelBox) {
+        partsPrepared_ = true;
+        firstBox_ = modelBox;
+    }
+    // The placement relative to an ancestor of child's, from that of its parent.
+    static glm::mat4 below(const glm::mat4& toParent, const engine::Transform& child);
     void FocusOnActive();
     void ReloadMachine();
     // Pushes a view with Model's object as its root (the model, or a group of the displayed
@@ -97,4 +114,6 @@ private:
     std::vector<engine::Handle<engine::GameObject>> releasedHolders_;
     std::uint64_t displayGeneration_ = 0;
     std::uint64_t viewVersion_ = 0;
+    bool partsPrepared_ = false;
+    std::optional<engine::Bounds> firstBox_;
 };

@@ -455,10 +455,13 @@ void GameObject::awakeIfReady() {
         std::shared_ptr<GameObject> o = std::move(stack.back());
         stack.pop_back();
         if (o->scene_ != scene) continue;  // moved away by an awake hook meanwhile
-        comps.assign(o->components_.begin(), o->components_.end());
-        for (auto& c : comps)
-            if (!c->awoken_ && !c->destroyed_) scene->awaken(*c);
-        comps.clear();
+        // A snapshot only where some hook is due: a model switched on again has none left.
+        if (std::any_of(o->components_.begin(), o->components_.end(), [](const auto& c) { return !c->awoken_ && !c->destroyed_; })) {
+            comps.assign(o->components_.begin(), o->components_.end());
+            for (auto& c : comps)
+                if (!c->awoken_ && !c->destroyed_) scene->awaken(*c);
+            comps.clear();
+        }
         const auto& kids = o->children_;
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
             if ((*it)->active_) stack.push_back(*it);

@@ -114,6 +114,8 @@ private:
     friend class Transform;
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+    template <class T>
+    void collectBelow(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
     void setSceneRecursive(Scene* scene);
     void awakeIfReady();
     void destroyNow();
@@ -175,6 +177,12 @@ std::vector<T*> GameObject::getComponents() const {
 template <class T>
 void GameObject::collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     if (!includeInactive && !activeInHierarchy()) return;
+    // Below here an active child's ancestors are active: its own flag says enough.
+    collectBelow(out, includeInactive, firstOnly);
+}
+
+template <class T>
+void GameObject::collectBelow(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     for (const auto& c : components_) {
         if (auto* t = dynamic_cast<T*>(c.get())) {
             out.push_back(t);
@@ -183,7 +191,7 @@ void GameObject::collectInChildren(std::vector<T*>& out, bool includeInactive, b
     }
     for (const auto& child : children_) {
         if (!includeInactive && !child->active_) continue;
-        child->collectInChildren(out, includeInactive, firstOnly);
+        child->collectBelow(out, includeInactive, firstOnly);
         if (firstOnly && !out.empty()) return;
     }
 }

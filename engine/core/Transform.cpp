@@ -54,6 +54,11 @@ void Transform::copyLocalFrom(const Transform& other) {
 
 const glm::mat4& Transform::localToWorld() const {
     if (!worldDirty_) return world_;
+    // Most often only this one is stale (a walk over a subtree reaches the parent first).
+    if (const Transform* p = parent(); !p || !p->worldDirty_) {
+        refreshWorld();
+        return world_;
+    }
     // The stale part of the chain, from here up to the first clean ancestor, is brought up to
     // date top-down in a loop: a deep tree neither recurses nor is walked twice.
     std::vector<const Transform*> stale;

@@ -206,8 +206,9 @@ TEST_F(Viewer, WhileLoadingTheReturnButtonWorksAndUndoAndResetAreHidden) {
 TEST_F(Viewer, EveryNewDisplayedModelIsFittedAndTheInfoPanelOnlyGoesDark) {
     open(std::make_shared<Machine>(0, "cratewise.glb", "Cratewise", 2));
     ASSERT_NE(RuntimeController::RC, nullptr);
-    // 70 units across (the orbit camera's working size); 1 % for the box of rotated parts.
-    EXPECT_NEAR(displayedSize(), 70.0f, 0.7f);
+    // 70 units across (the orbit camera's working size), by the very box measured here: the first
+    // fit uses the box the loader gathered while it made the colliders, which must be this one.
+    EXPECT_NEAR(displayedSize(), 70.0f, 0.01f);
     GameObject* info = GameObject::find("InfoCanvas");
     ASSERT_NE(info, nullptr) << "the info panel is active, so it can be found by name";
     info->getComponent<engine::Canvas>()->setEnabled(true);
