@@ -36,17 +36,7 @@ std::optional<ShapeHit> CollisionShape::intersect(const glm::vec3& origin, const
     if (scene_ != nullptr) {
         RTCIntersectContext context;
         rtcInitIntersectContext(&context);
-        RTCRayHit query{};
-        query.ray.org_x = origin.x;
-        query.ray.org_y = origin.y;
-        query.ray.org_z = origin.z;
-        query.ray.dir_x = direction.x;
-        query.ray.dir_y = direction.y;
-        query.ray.dir_z = direction.z;
-        query.ray.tnear = near;
-        query.ray.tfar = far;
-        query.ray.mask = 0xFFFFFFFFu;
-        query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        RTCRayHit query = EmbreeDevice::rayQuery(origin, direction, near, far);
         rtcIntersect1(scene_, &context, &query);
         if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID) return std::nullopt;
         const unsigned geometry = query.hit.geomID;

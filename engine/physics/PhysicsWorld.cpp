@@ -252,18 +252,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dire
     PhysicsWorldCallbacks query;
     rtcInitIntersectContext(&query.context);
     query.world = this;
-    RTCRayHit rayhit{};
-    rayhit.ray.org_x = origin.x;
-    rayhit.ray.org_y = origin.y;
-    rayhit.ray.org_z = origin.z;
-    rayhit.ray.dir_x = dir.x;
-    rayhit.ray.dir_y = dir.y;
-    rayhit.ray.dir_z = dir.z;
-    rayhit.ray.tnear = 0.0f;
-    rayhit.ray.tfar = std::numeric_limits<float>::infinity();
-    rayhit.ray.mask = 0xFFFFFFFFu;
-    rayhit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rayhit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    RTCRayHit rayhit = EmbreeDevice::rayQuery(origin, dir, 0.0f, std::numeric_limits<float>::infinity());
     rtcIntersect1(scene_, &query.context, &rayhit);
 
     if (rayhit.hit.geomID == RTC_INVALID_GEOMETRY_ID || rayhit.hit.primID >= partList_.size()) {
