@@ -16,6 +16,7 @@
 #include "engine/core/Utf8.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -157,6 +158,12 @@ bool Register::slide(glm::vec2 from1, glm::vec2 to1, glm::vec2 from2, glm::vec2 
 void Register::isAVGChecked() {
     if (!registerButton) return;
     registerButton->interactable = !sending && (!isRegistered || (avgCheckbox && avgCheckbox->isOn()));
+}
+
+void Register::goNextField() {
+    GameObject* selected = engine::EventSystem::selectedObject();
+    auto* field = selected ? selected->getComponent<InputField>() : nullptr;
+    if (field && !field->isFocused()) field->moveToNextField();
 }
 
 void Register::goNext() {

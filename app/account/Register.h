@@ -36,6 +36,8 @@ public:
     void goBack();
     void submitRegisterForm1();
     void submitRegisterForm2();
+    // Bound to each field's Enter (the keyboard's Next): moves on to the field below.
+    void goNextField();
 
     void start() override;
     void update() override;

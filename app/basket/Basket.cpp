@@ -9,11 +9,16 @@ namespace Basket {
 void Basket::start() {
     engine::GameObject* banner = engine::GameObject::find("Notification");
     notification = banner ? banner->handle() : engine::Handle<engine::GameObject>();
+    engine::Text* label = nullptr;
     if (banner)
-        if (engine::GameObject* text = banner->findChild("Image/Text"))
-            if (auto* label = text->getComponent<engine::Text>()) label->text = "";
+        if (engine::GameObject* text = banner->findChild("Image/Text")) label = text->getComponent<engine::Text>();
+    if (label) label->text = "";
     if (!ScenesManager::SM) return;
-    if (ScenesManager::SM->justRequestedQuotation) startRoutine(returnToMenu());
+    if (ScenesManager::SM->justRequestedQuotation) {
+        // The request form's mail was accepted: say so before the menu follows.
+        if (label) label->text = kFormSent;
+        startRoutine(returnToMenu());
+    }
     ScenesManager::SM->justRequestedQuotation = false;
 }
 

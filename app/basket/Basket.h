@@ -11,7 +11,7 @@ class GameObject;
 namespace Basket {
 
 // The basket scene: clears the notification banner on entry and, right after a price request
-// from the request form, returns to the menu after 3 seconds. (It shares the name of its
+// from the request form, says that it was sent and returns to the menu after 3 seconds. (It shares the name of its
 // namespace: a class and a namespace cannot both be called Basket in one scope.)
 class Basket : public engine::Component {
 public:
@@ -20,6 +20,7 @@ public:
     void start() override;
 
     static constexpr double kReturnDelaySeconds = 3.0;
+    static constexpr const char* kFormSent = "Your request has been sent. The service desk will answer by e-mail.";
 
 private:
     engine::Routine returnToMenu();

@@ -33,6 +33,10 @@ public:
     // basket and Help; MachineList for RuntimeViewer; Login for Register; basket for RequestPrice.
     static Scenes parentScene(Scenes scene);
 
+    // Removes the stored sign-in (kAccountFiles) and opens the sign-in form: the menu's "Sign out".
+    void signOut();
+    static constexpr const char* kAccountFiles[] = {"email.txt", "token.txt", "bearer.txt"};
+
     void awake() override;
     void update() override;
     void onDestroy() override;

@@ -110,6 +110,11 @@ std::vector<std::shared_ptr<Machine>> MachineListController::GetMachinesFromAPI(
         return {};
     }
     std::string text;
+    if (GlobalControl::GC && GlobalControl::GC->DEMO) {
+        // The demo has no account: no list to fetch, none of an earlier account's to show.
+        Log::line("[MachineListController] In the demo there is no machine list to fetch.");
+        return {};
+    }
     if (GlobalControl::hasInternetConnection()) {
         if (auto fetched = fetchMachineListText()) {
             text = *fetched;

@@ -154,3 +154,27 @@ TEST_F(RegisterForm, BackOnTheFirstPanelReturnsToThePreviousScene) {
     EXPECT_EQ(t.engine().activeSceneName(), "Login");
     EXPECT_EQ(ScenesManager::SM->currScene(), Scenes::Login);
 }
+
+TEST_F(RegisterForm, PressingAnyFieldTypesIntoItAndEnterMovesToTheFieldBelow) {
+    // Each press ends the editing of the field pressed before; the text must land in the one
+    // pressed now, going down the panel and back up.
+    const std::vector<std::string> fields = {"InputEmail", "InputName", "InputPassword", "InputPassword2", "InputCompany", "InputPhone"};
+    auto pressAndType = [&](const std::string& name, const std::string& text) {
+        scene.tap(name);
+        engine::InputInjector::text(text);
+        t.frames(1);
+    };
+    for (std::size_t i = 0; i < fields.size(); ++i) pressAndType(fields[i], std::to_string(i));
+    for (std::size_t i = fields.size(); i-- > 0;) pressAndType(fields[i], "9");
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(RegisterSceneDriver::field(fields[i]).text(), std::to_string(i) + "9") << fields[i];
+
+    scene.tap("InputName");
+    engine::InputInjector::key(engine::Key::Enter);
+    t.frames(1);
+    engine::InputInjector::text("x");
+    t.frames(1);
+    EXPECT_TRUE(RegisterSceneDriver::field("InputPassword").isFocused());
+    EXPECT_EQ(RegisterSceneDriver::field("InputPassword").text(), "29x");
+    EXPECT_EQ(RegisterSceneDriver::field("InputName").text(), "19");
+}
