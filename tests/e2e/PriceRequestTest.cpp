@@ -106,7 +106,8 @@ TEST_F(PriceRequestFlow, TextTypedAfterPressingAnyFieldLandsInThatFieldAndInTheM
         steps += std::string("expect ") + fields[i].name + " " + v + "\n";
     }
     steps += "tap SubmitButton\nwait 1\nexpect-log [EmailHandler] Sent an email!\n";
-    auto run = app.script(basketFilledScript(server) + steps);
+    // A screen tall enough for the whole form: every field is pressed where it shows.
+    auto run = app.script(basketFilledScript(server) + steps, {"--screen", "1080x2400"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     auto mails = ServerRecords::priceMails(server);
