@@ -7,6 +7,7 @@
 #include "app/core/AppConfig.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/SaveData.h"
+#include "app/core/PrivacyStatementController.h"
 #include "app/core/ScenesManager.h"
 #include "app/machines/Machine.h"
 #include "engine/core/Engine.h"
@@ -66,15 +67,23 @@ void Login::showLogin(bool state) {
 
 void Login::isJustRegistered() {
     if (!ScenesManager::SM || !ScenesManager::SM->justRegistered || !msgLabel) return;
-    msgLabel->color = engine::Theme::success;
+    // A darker green than the theme's at body size: the one thing to do next must be readable.
+    msgLabel->color = engine::Color::rgb8(46, 110, 40);
+    msgLabel->fontSize = engine::Theme::bodySize;
+    msgLabel->bold = true;
     msgLabel->text = "Please check your email and activate your account.";
+    if (engine::InputField* email = fieldNamed("InputEmail"); email && email->text().empty())
+        email->setTextWithoutNotify(ScenesManager::SM->registeredEmail);
 }
 
 void Login::initializationCheck() {
     if (!std::filesystem::exists(std::filesystem::path(SaveData::SD->persistentPath) / "token.txt")) {
         showLogin(true);
         // A sign-in would work for this run only, and the next start would ask again unexplained.
-        if (std::string why; !SaveData::SD->canWrite(&why)) {
+        // The privacy gate could not keep its acceptance: said once, here, where the user goes on.
+        if (PrivacyStatementController::takeReadOnlyNotice()) {
+            showMessage(PrivacyStatementController::kReadOnlyNotice);
+        } else if (std::string why; !SaveData::SD->canWrite(&why)) {
             Log::line("[Login:InitalizationCheck] The data folder cannot be written (" + why +
                       "); a sign-in would not be kept.");
             showMessage(

@@ -262,6 +262,8 @@ void Register::processRegister(const std::string& response) {
     if (response == "1") {
         Log::line("[Register] Registration accepted; the account waits for activation by e-mail.");
         ScenesManager::SM->justRegistered = true;
+        // The sign-in form opens with the address just registered.
+        if (input_email) ScenesManager::SM->registeredEmail = input_email->text();
         ScenesManager::SM->changeToScene(Scenes::Login);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/core/Scenes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
@@ -18,6 +20,7 @@ public:
     Scenes currScene() const { return currScene_; }
     Scenes prevScene = Scenes::None;
     bool justRegistered = false;
+    std::string registeredEmail;  // the address of the last registration of this run
     bool justRequestedQuotation = false;
     void setCheckedUpdateNotification(bool v) { checkedUpdateNotification_ = v; }
     bool checkedUpdateNotificationForTests() const { return checkedUpdateNotification_; }

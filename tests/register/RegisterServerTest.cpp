@@ -87,6 +87,10 @@ TEST_F(RegisterAgainstServer, ASuccessfulRegistrationOpensLoginAndMailsTheActiva
     t.frames(2);
     EXPECT_EQ(t.engine().activeSceneName(), "Login");
     EXPECT_TRUE(ScenesManager::SM->justRegistered);
+    // The sign-in form has the address just registered and a notice to read at body size.
+    EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), email);
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, "Please check your email and activate your account.");
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").fontSize, engine::Theme::bodySize);
     EXPECT_EQ(activationMailsFor(email), 1);
     EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all
 }
