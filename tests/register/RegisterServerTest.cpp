@@ -130,15 +130,11 @@ TEST_F(RegisterAgainstServer, ARefusalKeepsTheFormAndSaysWhy) {
         EXPECT_TRUE(RegisterSceneDriver::form()->isRegistered);  // still on the address panel
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, c.formMessage);
-        auto& placeholder = RegisterSceneDriver::placeholder("InputEmail");
-        if (c.emailMessage.empty()) {
-            EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), c.email);
-            continue;
-        }
-        EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), "");
-        EXPECT_EQ(placeholder.text, c.emailMessage);  // without its "<br>"
-        EXPECT_EQ(placeholder.color, engine::Theme::error);
-        EXPECT_EQ(placeholder.fontSize, engine::Theme::bodySize / 2);  // half the field's text size
+        // What was typed stays in the field; the back end's word about it shows under it.
+        EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), c.email);
+        EXPECT_EQ(RegisterSceneDriver::fieldMessage("InputEmail"), c.emailMessage);  // without its "<br>"
+        if (c.emailMessage.empty()) continue;
+        EXPECT_EQ(RegisterSceneDriver::text("InputEmail/Error").color, engine::Theme::error);
         EXPECT_EQ(RegisterSceneDriver::field("InputCountry").text(), "Nederland");  // the rest stays for the next try
     }
     EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all
