@@ -4,10 +4,11 @@
 
 #include "app/backend/APIController.h"
 #include "app/backend/LoginJSON_2.h"
+#include "app/backend/UntrustedServerError.h"
 #include "app/core/AppConfig.h"
 #include "app/core/GlobalControl.h"
-#include "app/core/SaveData.h"
 #include "app/core/PrivacyStatementController.h"
+#include "app/core/SaveData.h"
 #include "app/core/ScenesManager.h"
 #include "app/machines/Machine.h"
 #include "engine/core/Engine.h"
@@ -106,6 +107,11 @@ void Login::initializationCheck() {
         std::string reply;
         try {
             reply = APIController::PostAndResponseAsync(APICallTypes::AutoLogin, APIController::Values{}, "POST");
+        } catch (const UntrustedServerError& e) {
+            Log::line(std::string("[Login:InitalizationCheck] Renewal failed: ") + e.what());
+            showLogin(true);
+            showMessage(UntrustedServerError::kMessage);
+            return;
         } catch (const std::exception& e) {
             // The back end could not be reached: the form lets the user sign in again.
             Log::line(std::string("[Login:InitalizationCheck] Renewal failed: ") + e.what());
@@ -164,6 +170,10 @@ void Login::submitLoginForm() {
     std::string reply;
     try {
         reply = APIController::PostAndResponseAsync(APICallTypes::Login, values, "POST");
+    } catch (const UntrustedServerError& e) {
+        Log::line(std::string("[Login] Sign-in failed: ") + e.what());
+        showMessage(UntrustedServerError::kMessage);
+        return;
     } catch (const std::exception& e) {
         Log::line(std::string("[Login] Sign-in failed: ") + e.what());
         showMessage("Could not reach the server. Please try again.");

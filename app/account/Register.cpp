@@ -6,6 +6,7 @@
 
 #include "app/backend/RegexValidator.h"
 #include "app/backend/StringHelper.h"
+#include "app/backend/UntrustedServerError.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/ScenesManager.h"
 #include "engine/core/Engine.h"
@@ -229,7 +230,8 @@ engine::Routine Register::sendRegistration(APIController::Values values) {
     } catch (const std::exception& e) {
         sending = false;
         Log::line(std::string("[Register] The registration could not be sent: ") + e.what());
-        showMessage(kUnreachableMessage);
+        const bool untrusted = dynamic_cast<const UntrustedServerError*>(&e) != nullptr;
+        showMessage(untrusted ? UntrustedServerError::kMessage : kUnreachableMessage);
         co_return;
     }
     sending = false;
