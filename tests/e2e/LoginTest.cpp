@@ -224,7 +224,11 @@ TEST(LoginFlow, TheMenuNamesTheAccountAndSignOutRemovesEveryCredentialButKeepsMa
     AppRun app(server, folder.path() / "data");
     auto signIn = app.script(signInScript(server.seedEmail(), server.seedPassword()) +
                              "wait 0.5\nexpect-scene Menu\n"
-                             "expect AccountLabel Signed in as " + server.seedEmail() + " · PartsView Demo Dealer\n");
+                             "expect AccountLabel Signed in as " + server.seedEmail() + " · PartsView Demo Dealer\n"
+                             // A desktop has no dialer: the number to call shows, after the menu reloads.
+                             "tap Support\nframes 2\nexpect-log [Platform] Open address: tel:+31201234567\n"
+                             "expect \"SupportNotice/Text\" This device cannot place calls. Call your dealer's support at +31201234567\n"
+                             "tap \"SupportNotice/Close\"\nframes 1\n");
     ASSERT_EQ(signIn.exitCode, 0) << signIn.output;
     ASSERT_TRUE(app.has("token.txt"));
     ASSERT_TRUE(app.has("bearer.txt"));
