@@ -246,6 +246,8 @@ void Login::goNextInput() {
 engine::Routine Login::SelectInputField(engine::InputField* field) {
     auto target = field->handle<engine::InputField>();
     co_await engine::WaitSeconds{0.1};
+    // A field pressed meanwhile keeps the focus: the user chose where to type.
+    if (engine::EventSystem::selectedObject() != nullptr) co_return;
     if (engine::InputField* f = target.get()) {
         engine::EventSystem::setSelected(&f->gameObject());
         f->activateInputField();

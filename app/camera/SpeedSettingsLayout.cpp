@@ -1,5 +1,7 @@
 #include "app/camera/SpeedSettingsLayout.h"
 
+#include <string>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Platform.h"

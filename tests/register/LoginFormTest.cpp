@@ -48,4 +48,15 @@ TEST_F(LoginForm, ThePressedFieldKeepsTheFocusAndEnterMovesFromTheAddressToThePa
     EXPECT_TRUE(field("InputPassword").isFocused());
     EXPECT_EQ(field("InputPassword").text(), "pw12");
     EXPECT_EQ(field("InputEmail").text(), "ab");
+
+    // Enter, then at once a press on the field itself: the pending move does not take it away.
+    scene.tap("InputEmail");
+    engine::InputInjector::key(engine::Key::Enter);
+    t.frames(1);
+    pressAndType("InputEmail", "c");
+    t.frames(30);
+    engine::InputInjector::text("d");
+    t.frames(1);
+    EXPECT_EQ(field("InputEmail").text(), "abcd");
+    EXPECT_EQ(field("InputPassword").text(), "pw12");
 }
