@@ -133,10 +133,8 @@ void RuntimeController::start() {
     }
     root->setTag("machine");
     Mementos.clear();
-    if (!partsPrepared_) {
-        clearCustomShaders();
-        setMeshColliders();
-    }
+    clearCustomShaders();
+    setMeshColliders();
     GameObject& model = root->child(0);
     aimRotation(&model);
     GameObject* reset = findEvenInactive("Reset");
