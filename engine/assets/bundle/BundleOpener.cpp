@@ -173,11 +173,11 @@ Routine BundleOpener::run(std::shared_ptr<BundleOpener> opener, std::function<vo
         co_await WaitFrame{};
         if (o.over()) co_return;
     }
-    o.bytes_.reset();
     // Placing the model (every object's creation hooks) takes a frame of its own.
     report();
     co_await WaitFrame{};
     if (o.over()) co_return;
+    o.bytes_.reset();
     o.enter(OpenStage::Place);
     o.placeModel(*builder.take());
     // The records the objects were made from are many small blocks: freed on a worker, where it

@@ -77,8 +77,8 @@ public:
 
     // The download, once over (its reply's headers, say); none for a bundle read otherwise.
     const HttpDownload* download() const { return download_.get(); }
-    // The bundle's bytes from the end of Read to the end of Build (to keep a copy of them);
-    // released after that.
+    // The downloaded bundle's bytes from the end of Read until Place (to keep a copy of them);
+    // released then.
     std::shared_ptr<const std::vector<std::uint8_t>> bytes() const { return bytes_; }
 
     // Once Place is reached: the placed main object; its first child is the model.
