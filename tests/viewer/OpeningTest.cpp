@@ -1,6 +1,7 @@
 // Opening a machine whose model takes a while: the loading card's figure over every step, the
 // objects made a slice at a time, and leaving the viewer before the model stands.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/bundle/PreparedModel.h"
 #include "engine/core/BackgroundJob.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/ui/Text.h"
@@ -149,4 +151,37 @@ TEST_F(Opening, LeavingTheViewerMidLoadDropsTheLoad) {
         EXPECT_FALSE(log.contains("The machine model object has been instantiated"));
         EXPECT_FALSE(KeptBundles::open(*machine));
     }
+}
+
+namespace {
+
+std::size_t threadsOfThisProcess() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Download, reading, mesh conversion, collision shapes, keeping the copy, freeing the records:
+// all of it on the engine's pool, so the pool's size is all the threads an opening adds.
+TEST_F(Opening, ThePoolsSizeBoundsTheThreadsTheOpeningUses) {
+    engine::WorkerPool& pool = engine::WorkerPool::shared();
+    const std::size_t size = pool.size();
+    constexpr std::size_t kPool = 2;
+    pool.resize(kPool);
+    ASSERT_TRUE(runUntil([&] { return pool.threadCount() <= kPool; }));
+    const std::size_t before = threadsOfThisProcess() - pool.threadCount();
+    std::size_t most = 0;
+    GlobalControl::GC->setSelectedMachine(machine);
+    ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
+    const bool opened = runUntil([&] {
+        most = std::max(most, threadsOfThisProcess());
+        return RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1 &&
+               log.contains("[AssetBundleController] The machine is kept on this device");
+    });
+    pool.resize(size);
+    ASSERT_TRUE(opened);
+    EXPECT_LE(most, before + kPool) << "threads besides the pool's: " << before;
+    EXPECT_FALSE(displayed()->getComponentsInChildren<engine::MeshCollider>().empty());
 }
