@@ -133,10 +133,14 @@ void RuntimeController::start() {
     }
     root->setTag("machine");
     Mementos.clear();
-    if (!partsPrepared_) {
-        clearCustomShaders();
-        setMeshColliders();
-    }
+    // clearCustomShaders() and setMeshColliders() in one walk over the model: a large machine
+    // has tens of thousands of objects, and this frame also shows the first snapshot.
+    forActiveInSubtree(*root, [](GameObject& o) {
+        auto* renderer = o.getComponent<engine::MeshRenderer>();
+        if (!renderer) return;
+        useLitShader(*renderer);
+        if (!o.getComponent<engine::MeshCollider>()) o.addComponent<engine::MeshCollider>();
+    });
     GameObject& model = root->child(0);
     aimRotation(&model);
     GameObject* reset = findEvenInactive("Reset");

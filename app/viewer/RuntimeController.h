@@ -41,14 +41,10 @@ public:
     void clearCustomShaders();
     // What clearCustomShaders does for one renderer.
     static void useLitShader(engine::MeshRenderer& renderer);
-    // Called before the first frame by a loader that already gave every part of the placed model
-    // the lit shader and a collider: start then skips those two walks over the model. modelBox is
-    // the box of the model's active meshes relative to its root (each part's box placed with
-    // below() from the root down), which the first fit to the view uses instead of a walk.
-    void partsPrepared(const engine::Bounds& modelBox) {
-        partsPrepared_ = true;
-        firstBox_ = modelBox;
-    }
+    // Called before the first frame with the box of the placed model's meshes relative to its
+    // root (each part's box placed with below() from the root down), as the opening measured it:
+    // the first fit to the view uses it instead of a walk over the model.
+    void useFirstBox(const engine::Bounds& modelBox) { firstBox_ = modelBox; }
     // The placement relative to an ancestor of child's, from that of its parent.
     static glm::mat4 below(const glm::mat4& toParent, const engine::Transform& child);
     void FocusOnActive();
@@ -114,6 +110,5 @@ private:
     std::vector<engine::Handle<engine::GameObject>> releasedHolders_;
     std::uint64_t displayGeneration_ = 0;
     std::uint64_t viewVersion_ = 0;
-    bool partsPrepared_ = false;
     std::optional<engine::Bounds> firstBox_;
 };
