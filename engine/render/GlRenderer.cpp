@@ -202,7 +202,7 @@ constexpr float kFullAmbient = 0.155f;
 // The key light's share beside the studio's own light (its soft boxes light the model too).
 constexpr float kKeyLight = 0.75f;
 
-// The ring drawn around every mesh with an "Unlit/Color" material (the viewer's selection): the
+// The ring drawn around every mesh whose renderer asks for it (the viewer's selection): the
 // flat colour alone can look much like its lit neighbours, so the renderer outlines the whole
 // silhouette, over everything, in two bands that read on any machine colour and on the light
 // background: a white inner band and the theme's primary blue outside it. Widths as shares of
@@ -470,12 +470,7 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
 void GlRenderer::drawOutlines(const std::vector<Item>& items) {
     std::vector<std::size_t> outlined;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::size_t submeshes = items[i].renderer->mesh.data()->submeshes.size();
-        for (std::size_t s = 0; s < submeshes; ++s)
-            if (items[i].renderer->materialForSubmesh(s).kind() == Material::Kind::UnlitColor) {
-                outlined.push_back(i);
-                break;
-            }
+        if (items[i].renderer->highlight.outline) outlined.push_back(i);
     }
     if (outlined.empty()) return;
     GLint viewport[4] = {0, 0, 1, 1};
