@@ -7,6 +7,7 @@
 #include "engine/core/Utf8.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Theme.h"
 
 using engine::GameObject;
 
@@ -70,21 +71,33 @@ void Breadcrumb::rebuild() {
 
 void Breadcrumb::layOut() {
     GameObject* label = gameObject().findChild("Label");
-    const auto* text = label ? label->getComponent<engine::Text>() : nullptr;
-    const float em = text ? text->fontSize : 32.0f;
+    auto* text = label ? label->getComponent<engine::Text>() : nullptr;
+    const auto* rect = gameObject().getComponent<engine::RectTransform>();
+    const float room = rect ? rect->canvasRect().size().x : 0.0f;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < levels_.size(); ++i) chars += characters(levels_[i]) + (i ? characters(kSeparator) : 0);
+    // The whole path on one line where it fits, in a smaller type down to the least size; a
+    // longer one wraps, and its crumbs (which follow one line) step aside for the undo button.
+    float em = engine::Theme::captionSize;
+    if (chars > 0 && room > 0.0f) em = std::clamp(room / (static_cast<float>(chars) * kAdvance), engine::Theme::minTextSize, em);
+    const bool oneLine = room <= 0.0f || static_cast<float>(chars) * em * kAdvance <= room;
+    if (text) {
+        text->fontSize = em;
+        text->wrap = !oneLine;
+    }
     const float separator = static_cast<float>(characters(kSeparator)) * em * kAdvance;
     float x = 0.0f;
     for (std::size_t i = 0;; ++i) {
         GameObject* crumb = gameObject().findChild("Crumb" + std::to_string(i));
         if (!crumb) break;
         // The last level is where the user is: no step back to it.
-        const bool used = i + 1 < levels_.size();
+        const bool used = oneLine && i + 1 < levels_.size();
         crumb->setActive(used);
         if (i < levels_.size()) {
             const float width = static_cast<float>(characters(levels_[i])) * em * kAdvance;
-            if (auto* rect = crumb->getComponent<engine::RectTransform>()) {
-                rect->anchoredPosition.x = x;
-                rect->sizeDelta.x = width;
+            if (auto* r = crumb->getComponent<engine::RectTransform>()) {
+                r->anchoredPosition.x = x;
+                r->sizeDelta.x = width;
             }
             x += width + separator;
         }
