@@ -200,8 +200,9 @@ float CameraMovement::farLimit() const {
     const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
     const float tanV = std::tan(glm::radians(cam ? cam->fieldOfView : 60.0f) * 0.5f);
     const float tanS = std::min(tanV, tanV * aspect);
-    // The model's sphere still spans kLeastShare of the shorter side.
-    return std::max(nearLimit(), glm::length(shown_.extents()) / (kLeastShare * tanS));
+    // The model still spans kLeastShare of the shorter side: its outline is narrower than its
+    // bounding sphere, so the sphere is held to a little more.
+    return std::max(nearLimit(), 0.8f * glm::length(shown_.extents()) / (kLeastShare * tanS));
 }
 
 void CameraMovement::zoomNotches(float notches) {
