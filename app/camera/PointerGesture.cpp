@@ -13,6 +13,7 @@ using engine::Input;
 namespace {
 
 struct State {
+    const void* engine = nullptr;  // the engine whose frames are tracked
     std::uint64_t trackedFrame = ~std::uint64_t(0);
     bool active = false;
     bool onUI = false;
@@ -52,7 +53,14 @@ float PointerGesture::slopPixels() {
 void PointerGesture::track() {
     State& st = s();
     const std::uint64_t frame = engine::Time::frameCount();
-    if (st.trackedFrame == frame) return;
+    const void* running = engine::Engine::exists() ? &engine::Engine::current() : nullptr;
+    // Another engine, or frames skipped (a scene without the viewer): nothing carries over, so a
+    // press never joins a gesture whose release went unseen.
+    if (running != st.engine || frame != st.trackedFrame + 1) {
+        if (st.trackedFrame == frame && running == st.engine) return;
+        st = State{};
+        st.engine = running;
+    }
     st.trackedFrame = frame;
     st.tap.reset();
     const auto& in = Input::state();
