@@ -59,10 +59,15 @@ GameObject* firstStaying(std::string_view tag) {
     return nullptr;
 }
 
-engine::Bounds shownBounds(const GameObject& target) {
+engine::Bounds shownBounds(const GameObject& target, std::vector<engine::Bounds>* parts = nullptr) {
     engine::Bounds box;
+    if (parts) parts->clear();
     for (const auto* r : target.getComponentsInChildren<engine::MeshRenderer>())
-        if (r->enabled() && r->mesh) box.encapsulate(r->bounds());
+        if (r->enabled() && r->mesh) {
+            const engine::Bounds b = r->bounds();
+            box.encapsulate(b);
+            if (parts) parts->push_back(b);
+        }
     return box;
 }
 
@@ -105,7 +110,7 @@ void CameraMovement::findTarget() {
     if (!found) return;
     cameraTarget = found->handle();
     // One walk over the meshes (a model may hold 20,000 parts) for the framing and the shadow.
-    const engine::Bounds box = shownBounds(*found);
+    const engine::Bounds box = shownBounds(*found, &parts_);
     shown_ = box;
     animation_.reset();
     GameObject* pivot = cameraPoint.get();
@@ -151,15 +156,23 @@ CameraMovement::View CameraMovement::framed(const engine::Bounds& box, const glm
     const float tanS = std::min(tanV, tanV * aspect) * kFill;
     const glm::vec3 right = turn * glm::vec3(1, 0, 0), up = turn * glm::vec3(0, 1, 0), fwd = turn * glm::vec3(0, 0, 1);
     float d = 0.0f;
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 c((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z);
-        const glm::vec3 rel = c - v.pivot;
-        // A corner at depth z in front of the camera shows within tanS while |offset| <= tanS (z + d).
-        const float across = std::max(std::abs(glm::dot(rel, right)), std::abs(glm::dot(rel, up)));
-        d = std::max(d, across / tanS - glm::dot(rel, fwd));
-    }
+    // The corners of each part's box: the model's own box has corners far from any part (seen
+    // from three-quarters, the machine would fill much less than it may).
+    const auto fit = [&](const engine::Bounds& b) {
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 c((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
+            const glm::vec3 rel = c - v.pivot;
+            // A corner at depth z in front of the camera shows within tanS while |offset| <= tanS (z + d).
+            const float across = std::max(std::abs(glm::dot(rel, right)), std::abs(glm::dot(rel, up)));
+            d = std::max(d, across / tanS - glm::dot(rel, fwd));
+        }
+    };
+    if (parts_.empty()) fit(box);
+    for (const engine::Bounds& b : parts_) fit(b);
     const float radius = glm::length(box.extents());
     v.distance = std::max(d, radius * 1.05f + (cam ? cam->nearClipPlane : 0.0f));
+    // Farther than this the model would be less than kLeastShare of the view.
+    farthest_ = v.distance * kFill / kLeastShare * 0.75f;
     return v;
 }
 
@@ -194,15 +207,11 @@ float CameraMovement::nearLimit() const {
 }
 
 float CameraMovement::farLimit() const {
-    if (shown_.empty()) return MaxZoom;
-    const auto* cam = gameObject().getComponent<engine::Camera>();
-    const glm::vec2 screen = engine::Camera::screenSize();
-    const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
-    const float tanV = std::tan(glm::radians(cam ? cam->fieldOfView : 60.0f) * 0.5f);
-    const float tanS = std::min(tanV, tanV * aspect);
-    // The model still spans kLeastShare of the shorter side: its outline is narrower than its
-    // bounding sphere, so the sphere is held to a little more.
-    return std::max(nearLimit(), 0.8f * glm::length(shown_.extents()) / (kLeastShare * tanS));
+    if (shown_.empty() || farthest_ <= 0.0f) return MaxZoom;
+    // The framed view fills kFill; the size on screen falls with the distance, so a share of
+    // kLeastShare lies kFill / kLeastShare times as far (held a little nearer: turning the model
+    // can show a narrower side).
+    return std::max(nearLimit(), farthest_);
 }
 
 void CameraMovement::zoomNotches(float notches) {
@@ -215,7 +224,7 @@ void CameraMovement::zoomNotches(float notches) {
 void CameraMovement::fitView() {
     GameObject* target = cameraTarget.get();
     if (!target || !cameraPoint) return;
-    const engine::Bounds box = shownBounds(*target);
+    const engine::Bounds box = shownBounds(*target, &parts_);
     if (box.empty()) return;
     shown_ = box;
     animation_ = Animation{current(), framed(box, threeQuarter()), 0.0f};
@@ -224,7 +233,7 @@ void CameraMovement::fitView() {
 void CameraMovement::shownChanged() {
     GameObject* target = cameraTarget.get();
     if (!target) return;
-    const engine::Bounds box = shownBounds(*target);
+    const engine::Bounds box = shownBounds(*target, &parts_);
     if (!box.empty()) shown_ = box;
     placeShadow(box);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -145,5 +146,7 @@ private:
     bool framedOnce_ = false;
     Framing framing_ = Framing::ThreeQuarter;
     engine::Bounds shown_;  // the shown model's world box when it was framed (the zoom limits)
+    std::vector<engine::Bounds> parts_;  // its parts' world boxes, for the framing
+    mutable float farthest_ = 0.0f;      // the far zoom limit, from the last framing
     std::optional<Animation> animation_;
 };

@@ -53,16 +53,17 @@ protected:
         float offCentre = 0.0f;
     };
     OnScreen onScreen(const GameObject& model) {
-        engine::Bounds box;
-        for (const auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) box.encapsulate(r->bounds());
         const auto* cam = camera().getComponent<engine::Camera>();
         const glm::vec2 screen = engine::Camera::screenSize();
         glm::vec2 lo(1e9f), hi(-1e9f);
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec3 c((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z);
-            const glm::vec3 p = cam->worldToScreenPoint(c);
-            lo = glm::min(lo, glm::vec2(p));
-            hi = glm::max(hi, glm::vec2(p));
+        for (const auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) {
+            const engine::Bounds box = r->bounds();
+            for (int i = 0; i < 8; ++i) {
+                const glm::vec3 c((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z);
+                const glm::vec3 p = cam->worldToScreenPoint(c);
+                lo = glm::min(lo, glm::vec2(p));
+                hi = glm::max(hi, glm::vec2(p));
+            }
         }
         const float shorter = std::min(screen.x, screen.y);
         const glm::vec2 size = hi - lo;

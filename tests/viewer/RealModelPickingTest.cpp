@@ -50,6 +50,14 @@ protected:
 TEST_P(RealModel, ATapSelectsAndNamesAPartThatCanBeHiddenIsolatedAndUndone) {
     GameObject* mesh = visibleMesh();
     ASSERT_NE(mesh, nullptr) << "nothing of the model shows";
+    const auto expectFramed = [&](const char* what) {
+        t.frames(3);
+        const OnScreen shown = onScreen();
+        EXPECT_GE(shown.share, 0.6f) << what;
+        EXPECT_LT(shown.offCentre.x, 0.1f) << what;
+        EXPECT_LT(shown.offCentre.y, 0.1f) << what;
+    };
+    expectFramed("the whole model");
     GameObject* selected = expectedSelection(*mesh);
     const std::string name = selected->name();
     // The one-mesh model is its own root: the tap meets the displayed model's root itself. A root
@@ -89,6 +97,7 @@ TEST_P(RealModel, ATapSelectsAndNamesAPartThatCanBeHiddenIsolatedAndUndone) {
         const std::string group = cardName();
         ASSERT_TRUE(tapControl("SelectBtn"));
         EXPECT_EQ(displayed()->name(), group);
+        expectFramed("the isolated group");
         ASSERT_TRUE(tapControl("Reset"));
     }
     EXPECT_EQ(rc().Mementos.size(), 1u);
