@@ -251,7 +251,8 @@ void RuntimeController::ReloadMachine() {
         }
     }
     aimRotation(shown_.root.get());
-    if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->targetReplaced();
+    if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->targetReplaced(nextFraming_);
+    nextFraming_ = CameraMovement::Framing::KeepDirection;
 }
 
 void RuntimeController::putBack() {
@@ -355,7 +356,10 @@ void RuntimeController::SaveMemento(engine::Transform& Model, bool forceReset) {
     if (forceReset) ReloadMachine();
 }
 
-void RuntimeController::SaveDisplayedState(GameObject& displayed) { SaveMemento(displayed.transform(), false); }
+void RuntimeController::SaveDisplayedState(GameObject& displayed) {
+    SaveMemento(displayed.transform(), false);
+    if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->shownChanged();
+}
 
 void RuntimeController::SaveSearchResult(GameObject& holder, GameObject& part) {
     MachineMemento memento(holder.handle(), 2);
@@ -407,11 +411,23 @@ void RuntimeController::UndoMemento() {
     ReloadMachine();
 }
 
+void RuntimeController::UndoTo(std::size_t size) {
+    size = std::max<std::size_t>(size, 1);
+    if (Mementos.size() <= size) return;
+    while (Mementos.size() > size) {
+        Log::line("[RuntimeController][UndoMemento] found previous memento");
+        pop();
+    }
+    ReloadMachine();
+    SetBackAndResetVisibility();
+}
+
 void RuntimeController::ResetViewer() {
     while (Mementos.size() > 1) {
         Log::line("[RuntimeController][Resetviewer] deleted memento #" + std::to_string(Mementos.size() - 1));
         pop();
     }
+    nextFraming_ = CameraMovement::Framing::ThreeQuarter;
     ReloadMachine();
 }
 

@@ -7,6 +7,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "app/camera/CameraMovement.h"
 #include "app/viewer/MachineMemento.h"
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
@@ -59,6 +60,8 @@ public:
     // that the stack owns from now on), placed as the part stands in the world now.
     void SaveSearchResult(engine::GameObject& holder, engine::GameObject& part);
     void UndoMemento();
+    // Undoes steps until the stack holds `size` mementos (at least one), showing that view once.
+    void UndoTo(std::size_t size);
     void ResetViewer();
     bool HasPreviousMemento() const { return Mementos.size() > 1; }
     // Low memory: keeps the first memento (what reset returns to) and the last kKeptOnLowMemory,
@@ -110,5 +113,7 @@ private:
     std::vector<engine::Handle<engine::GameObject>> releasedHolders_;
     std::uint64_t displayGeneration_ = 0;
     std::uint64_t viewVersion_ = 0;
+    // How the next view is framed: a reset looks from the three-quarter view again.
+    CameraMovement::Framing nextFraming_ = CameraMovement::Framing::KeepDirection;
     std::optional<engine::Bounds> firstBox_;
 };
