@@ -1,5 +1,7 @@
 #include "app/machines/KeptBundles.h"
 
+#include <utility>
+
 #include <cstdio>
 
 #include "app/backend/DeviceType.h"
@@ -47,6 +49,32 @@ std::optional<std::vector<std::uint8_t>> KeptBundles::open(const Machine& machin
 bool KeptBundles::keep(const Machine& machine, const std::vector<std::uint8_t>& bytes,
                        const BundleCache::Validators& validators) {
     return BundleCache::shared().store(entryName(machine), kVersion, bytes, validators);
+}
+
+bool KeptBundles::lastKeepLackedSpace() { return BundleCache::shared().lastStoreLackedSpace(); }
+
+namespace {
+
+struct HeldBundle {
+    std::string entry;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+};
+
+HeldBundle& heldBundle() {
+    static HeldBundle held;
+    return held;
+}
+
+}  // namespace
+
+void KeptBundles::holdForThisVisit(const Machine& machine, std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    heldBundle() = {entryName(machine), std::move(bytes)};
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> KeptBundles::takeHeldForThisVisit(const Machine& machine) {
+    HeldBundle& held = heldBundle();
+    if (!held.bytes || held.entry != entryName(machine)) return nullptr;
+    return std::exchange(held, {}).bytes;
 }
 
 void KeptBundles::remove(const Machine& machine) { BundleCache::shared().remove(entryName(machine), kVersion); }

@@ -98,6 +98,16 @@ bool PartsViewApp::makePlatform(std::string& error) {
     engine::PlatformOptions po;
     po.dataFolder = options_.dataDir.empty() ? engine::PlatformBase::defaultDataFolder() : std::filesystem::path(options_.dataDir);
     if (!engine::PlatformBase::prepareDataFolder(po.dataFolder, error)) return false;
+    // Before anything reads or writes the folder: a second instance leaves it as it is.
+    switch (lock_.take(po.dataFolder, &error)) {
+        case DataFolderLock::Result::Taken:
+            break;
+        case DataFolderLock::Result::HeldElsewhere:
+            alreadyRunning_ = true;
+            return false;
+        case DataFolderLock::Result::Failed:
+            return false;
+    }
     po.offline = options_.offline;
     // A person's desktop session has a key store; automated runs keep the key in a user-only file.
     po.useSystemKeyStore = options_.backend == LaunchOptions::Backend::Window;
@@ -179,6 +189,11 @@ int PartsViewApp::writeScreenshot() {
 int PartsViewApp::run() {
     std::string error;
     if (!setUp(error)) {
+        if (alreadyRunning_) {
+            // Logged on stderr only: the log file is the other instance's.
+            engine::Log::line(kAlreadyRunning);
+            return 1;
+        }
         std::fprintf(stderr, "partsview: %s\n", error.c_str());
         return 2;
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/main/DataFolderLock.h"
 #include "app/main/LaunchOptions.h"
 
 namespace engine {
@@ -24,7 +25,9 @@ public:
     explicit PartsViewApp(LaunchOptions options);
     ~PartsViewApp();
 
-    // Returns the process exit status.
+    static constexpr const char* kAlreadyRunning = "PartsView is already running on this data folder.";
+
+    // Returns the process exit status: 1 when another instance owns the data folder.
     int run();
 
     // The scene content beside the program: <program folder>/../share/partsview/assets, the same
@@ -38,6 +41,8 @@ private:
     int writeScreenshot();
 
     LaunchOptions options_;
+    DataFolderLock lock_;  // first in, last out: held while anything below may touch the folder
+    bool alreadyRunning_ = false;
     std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<engine::NetModule> net_;  // outlives the engine: scene teardown may still cancel exchanges
     std::unique_ptr<engine::PhysicsModule> physics_;  // outlives the engine: scene teardown removes colliders

@@ -212,13 +212,20 @@ AssetBundleController::Preparing AssetBundleController::startPreparing(std::shar
 // through a cache object of its own on the app's cache folder (see startKeeping).
 AssetBundleController::Preparing AssetBundleController::startOpeningKept() {
     const engine::BundleCache& shared = engine::BundleCache::shared();
-    return Preparing([folder = shared.folder(), entry = KeptBundles::entryName(*mchn), name = mchn->Name()](engine::JobControl& control) {
+    // A newer model the device had no room to keep is opened in the kept copy's place, once.
+    auto held = KeptBundles::takeHeldForThisVisit(*mchn);
+    if (held) Log::line("[AssetBundleController] Opening the newer model held for this visit (it is not kept on this device).");
+    return Preparing([folder = shared.folder(), entry = KeptBundles::entryName(*mchn), name = mchn->Name(),
+                      held = std::move(held)](engine::JobControl& control) {
         Prepared out;
-        engine::BundleCache cache(folder);
-        auto bytes = cache.open(entry, KeptBundles::kVersion);
-        if (!bytes) return out;
+        std::optional<std::vector<std::uint8_t>> kept;
+        if (!held) {
+            kept = engine::BundleCache(folder).open(entry, KeptBundles::kVersion);
+            if (!kept) return out;
+        }
+        const std::vector<std::uint8_t>& bytes = held ? *held : *kept;
         out.found = true;
-        out.model = engine::ModelBundle::prepare(*bytes, out.error, name, [&control](float f) { control.setProgress(f); });
+        out.model = engine::ModelBundle::prepare(bytes, out.error, name, [&control](float f) { control.setProgress(f); });
         return out;
     });
 }

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/DataFileReader.h"
 #include "engine/platform/PrivateFolder.h"
 
 namespace engine {
@@ -33,7 +34,7 @@ void FloatSettings::deleteKey(std::string_view key) {
 }
 
 void FloatSettings::load() {
-    auto text = readPlainFile(file_, nullptr, 1u << 20);
+    auto text = DataFileReader::read(file_, DataFileReader::Kind::Settings);
     if (!text) return;
     auto doc = nlohmann::json::parse(*text, nullptr, false);
     if (!doc.is_object()) {
