@@ -142,7 +142,7 @@ TEST_F(CoreFlow, AFifoOrAFolderInPlaceOfADataFileIsRefusedAtOnce) {
     std::filesystem::create_directory(folder / "email.txt");
     EXPECT_EQ(sd.read("machines.txt", false), std::nullopt);
     EXPECT_EQ(sd.read("email.txt", false), std::nullopt);
-    EXPECT_TRUE(log.contains("machines.txt is not a plain file"));
+    EXPECT_TRUE(log.contains("machines.txt is not read: it is not a regular file"));
     engine::FloatSettings settings(folder / "settings-fifo.json");
     EXPECT_FALSE(settings.hasKey("speed"));
     // A write replaces the FIFO with a plain file, which then reads back.

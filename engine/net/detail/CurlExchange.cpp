@@ -191,6 +191,7 @@ void CurlExchange::configure(const HttpRequest& request, const HttpSettings& set
 std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* ex = static_cast<CurlExchange*>(self);
     std::size_t n = size * count;
+    ex->bodyStarted_ = true;
     const std::size_t held = ex->kind_ == ExchangeKind::Download ? ex->bytes_.size() : ex->body_.size();
     if (n > ex->maxBytes_ || held > ex->maxBytes_ - n) {
         ex->tooLarge_ = true;
@@ -223,6 +224,7 @@ std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t cou
     std::string_view line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
+        ex->statusSeen_ = true;
         // A new status line: an interim or redirect reply's headers are not the final ones.
         ex->response_.headers.clear();
         ex->response_.reason.clear();
@@ -260,9 +262,9 @@ HttpResponse CurlExchange::finish(CURLcode code) {
     r.body.clear();
     bytes_.clear();
     bytes_.shrink_to_fit();
-    // curl refuses a single header line past its own limit (100 KB) before it reaches onHeader.
-    const bool curlHeaderLimit =
-        code == CURLE_OUT_OF_MEMORY && std::string_view(errorBuffer_).find("header") != std::string_view::npos;
+    // curl refuses a single header line past its own limit (100 KB) before it reaches onHeader,
+    // as "out of memory": that is what one means after a status line and before any body.
+    const bool curlHeaderLimit = code == CURLE_OUT_OF_MEMORY && statusSeen_ && !bodyStarted_;
     if (headersTooLarge_ || curlHeaderLimit) {
         headersTooLarge_ = true;
         r.errorText = "Refused: the reply's header lines are larger than this app takes (" + sizeText(maxHeaderLine_) +

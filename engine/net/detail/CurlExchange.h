@@ -69,6 +69,8 @@ private:
     bool refusedProtocol_ = false;
     bool tooLarge_ = false;
     bool headersTooLarge_ = false;
+    bool statusSeen_ = false;
+    bool bodyStarted_ = false;
     std::uint64_t maxBytes_ = 0;
     std::size_t maxHeaderLine_ = 0;
     std::size_t maxHeaders_ = 0;
