@@ -16,8 +16,9 @@ public:
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-    enum class Result { Taken, HeldElsewhere, Failed };
-    // Takes the lock without waiting; on Failed, `error` says why.
+    // Unavailable: a read-only folder without a lock file; the app runs on it unlocked.
+    enum class Result { Taken, HeldElsewhere, Unavailable, Failed };
+    // Takes the lock without waiting; on Unavailable or Failed, `error` says why.
     Result take(const std::filesystem::path& folder, std::string* error = nullptr);
 
 private:

@@ -53,6 +53,7 @@ bool PartsViewApp::setUp(std::string& error) {
 
     if (!makePlatform(error)) return false;
     engine::Log::setFile(platform_->dataFolder() / "partsview.log");
+    if (!unlockedBecause_.empty()) engine::Log::line("[PartsView] Running without the data folder's lock: " + unlockedBecause_ + ".");
     engine::BundleCache::setSharedFolder(platform_->dataFolder() / "bundle-cache");
     engine::BundleCache::shared().setLimit(AppConfig::current().bundleCacheLimit);
 
@@ -101,6 +102,10 @@ bool PartsViewApp::makePlatform(std::string& error) {
     // Before anything reads or writes the folder: a second instance leaves it as it is.
     switch (lock_.take(po.dataFolder, &error)) {
         case DataFolderLock::Result::Taken:
+            break;
+        case DataFolderLock::Result::Unavailable:
+            unlockedBecause_ = error;
+            error.clear();
             break;
         case DataFolderLock::Result::HeldElsewhere:
             alreadyRunning_ = true;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/main/DataFolderLock.h"
 #include "app/main/LaunchOptions.h"
@@ -43,6 +44,7 @@ private:
     LaunchOptions options_;
     DataFolderLock lock_;  // first in, last out: held while anything below may touch the folder
     bool alreadyRunning_ = false;
+    std::string unlockedBecause_;
     std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<engine::NetModule> net_;  // outlives the engine: scene teardown may still cancel exchanges
     std::unique_ptr<engine::PhysicsModule> physics_;  // outlives the engine: scene teardown removes colliders
