@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
+#include "engine/platform/SecretStore.h"
 #include "tests/e2e/AppRun.h"
 #include "tests/support/ServerRecords.h"
 
@@ -80,6 +84,24 @@ TEST_F(PriceRequestFlow, RequestFormSendsTheMailWithBothRowsThenTheBasketIsEmpty
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_NE(listed.output.find(mails[0].filename().string()), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("1 mail in"), std::string::npos);
+
+    // The whole flow (sign-in, saved addresses, layout, mail) leaves none of the user's data in
+    // the app's log (file and stderr) or the server's: no address, e-mail, password or token.
+    const std::string logs[] = {testing_support::readFile(app.data() / "partsview.log"), run.output, server.stderrText()};
+    std::vector<std::string> personal = {server.seedEmail(), server.seedPassword(), "workshop@partsview.test"};
+    for (const char* piece : {"Industrieweg 12", "1234 AB", "Amsterdam", "Werkplaatsstraat 3", "3511 CD", "Utrecht"})
+        personal.emplace_back(piece);
+    // The tokens the app holds at the end, from its store (their values are kept encrypted).
+    engine::SecretStore secrets(app.data() / ".credential-key", false);
+    for (const char* file : {"bearer.txt", "token.txt"}) {
+        auto token = secrets.unprotect(app.value(file));
+        ASSERT_TRUE(token && token->size() > 16) << file;
+        personal.push_back(*token);
+    }
+    for (const std::string& log : logs) {
+        ASSERT_FALSE(log.empty());
+        for (const std::string& p : personal) EXPECT_EQ(log.find(p), std::string::npos) << "\"" << p << "\" is logged";
+    }
 }
 
 }  // namespace

@@ -104,13 +104,15 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Backends);
 
-// Every file of the data folder with its bytes (the bundle cache too, unless left out).
+// Every file of the data folder with its bytes (the bundle cache too, unless left out). The log
+// is written by every case, and ".device-id" by the first that asks for the device's id on a
+// machine without /etc/machine-id (a minimal container): neither is a stored value.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder, bool withBundleCache) {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
         if (!e.is_regular_file()) continue;
         const std::string name = std::filesystem::relative(e.path(), folder).string();
-        if (name == "partsview.log" || (!withBundleCache && name.rfind("bundle-cache", 0) == 0)) continue;
+        if (name == "partsview.log" || name == ".device-id" || (!withBundleCache && name.rfind("bundle-cache", 0) == 0)) continue;
         files[name] = testing_support::readFile(e.path());
     }
     return files;
