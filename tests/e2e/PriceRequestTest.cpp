@@ -105,3 +105,37 @@ TEST_F(PriceRequestFlow, RequestFormSendsTheMailWithBothRowsThenTheBasketIsEmpty
 }
 
 }  // namespace
+
+namespace {
+
+// A session kept from an earlier run with `lines` basket lines, opened on the basket scene.
+void keepBasketOf(const AppRun& app, int lines) {
+    nlohmann::json basket = nlohmann::json::array();
+    for (int i = 0; i < lines; ++i) {
+        const std::string part = "CW-" + std::to_string(10000 + i) + " Bracket";
+        basket.push_back({{"machine", "Cratewise"}, {"part", part}, {"text", part}, {"amount", 1 + i % 3}});
+    }
+    std::filesystem::create_directories(app.data());
+    std::ofstream(app.data() / "session.json") << nlohmann::json{{"scene", "basket"}, {"basket", basket}}.dump();
+}
+
+}  // namespace
+
+// A basket of 12,000 lines is more than the service desk takes in one mail (about 8,000 lines
+// gave a 413 that the form called a connection problem, so the user retried for ever). The form
+// now says to split it, sends nothing, logs no "sent", and the basket keeps every line.
+TEST_F(PriceRequestFlow, ABasketTooLargeForOneMailIsNotSentAndTheFormSaysToSplitIt) {
+    keepBasketOf(app, 12000);
+    auto run = app.script("type InputEmail " + server.seedEmail() + "\ntype InputPassword " + server.seedPassword() +
+                              "\ntap LoginButton\nwait 0.5\nexpect-log [ScenesManager] Changing to scene: Menu\n"
+                              "tap Basket\nwait 0.5\ntap RequestForm\nwait 0.5\nexpect bAddress Industrieweg 12\n"
+                              "tap SubmitButton\nwait 1\n"
+                              "expect Canvas/Notification/Text Your basket is too large for one request: split it\n"
+                              "expect-log more than the 1048576 the back end takes in one request; nothing was sent.\n"
+                              // Still the whole basket: a second try says the same.
+                              "tap SubmitButton\nwait 1\n"
+                              "expect Canvas/Notification/Text Your basket is too large for one request: split it\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("[EmailHandler] Sent an email!"), std::string::npos);
+    EXPECT_TRUE(ServerRecords::priceMails(server).empty());
+}
