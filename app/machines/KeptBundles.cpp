@@ -58,6 +58,7 @@ namespace {
 struct HeldBundle {
     std::string entry;
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::string shown;  // the entry whose held model the viewer took last
 };
 
 HeldBundle& heldBundle() {
@@ -68,14 +69,23 @@ HeldBundle& heldBundle() {
 }  // namespace
 
 void KeptBundles::holdForThisVisit(const Machine& machine, std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
-    heldBundle() = {entryName(machine), std::move(bytes)};
+    HeldBundle& held = heldBundle();
+    held.entry = entryName(machine);
+    held.bytes = std::move(bytes);
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> KeptBundles::takeHeldForThisVisit(const Machine& machine) {
     HeldBundle& held = heldBundle();
-    if (!held.bytes || held.entry != entryName(machine)) return nullptr;
-    return std::exchange(held, {}).bytes;
+    if (!held.bytes || held.entry != entryName(machine)) {
+        held.shown.clear();
+        return nullptr;
+    }
+    held.shown = held.entry;
+    held.entry.clear();
+    return std::move(held.bytes);
 }
+
+bool KeptBundles::showsHeld(const Machine& machine) { return heldBundle().shown == entryName(machine); }
 
 void KeptBundles::remove(const Machine& machine) { BundleCache::shared().remove(entryName(machine), kVersion); }
 

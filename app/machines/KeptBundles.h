@@ -43,6 +43,9 @@ public:
     // this run; the viewer takes it (and so frees it) the next time it opens that machine.
     static void holdForThisVisit(const MachineList::Machine& machine, std::shared_ptr<const std::vector<std::uint8_t>> bytes);
     static std::shared_ptr<const std::vector<std::uint8_t>> takeHeldForThisVisit(const MachineList::Machine& machine);
+    // Whether the viewer's model of this machine is the held one it took last (then there is no
+    // newer model to ask for).
+    static bool showsHeld(const MachineList::Machine& machine);
     static void setOnScreen(const MachineList::Machine* machine);
 
     // What the back end sent to identify a completed download's bytes.

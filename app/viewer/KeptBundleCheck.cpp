@@ -22,6 +22,7 @@ void KeptBundleCheck::watch(std::shared_ptr<MachineList::Machine> machine) {
 
 void KeptBundleCheck::startCheck(const std::string& address) {
     if (!machine_ || !GlobalControl::hasInternetConnection() || !engine::NetModule::exists()) return;
+    if (KeptBundles::showsHeld(*machine_)) return;  // the newer model is the one on screen
     request_ = engine::NetModule::client().download(KeptBundles::conditionalRequest(*machine_, address));
     Log::line("[KeptBundleCheck] Asking whether the machine's model changed.");
 }

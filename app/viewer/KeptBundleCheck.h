@@ -19,8 +19,8 @@ class HttpDownload;
 class KeptBundleCheck : public engine::Component {
 public:
     // The banner when the newer model came but could not be kept (the old copy stays).
-    static constexpr const char* kNotKeptNoRoom = "The newer model could not be kept: the device is full — Open it now";
-    static constexpr const char* kNotKept = "The newer model could not be kept — Open it now";
+    static constexpr const char* kNotKeptNoRoom = "Newer model not kept: no space — Open";
+    static constexpr const char* kNotKept = "Newer model not kept — Open it";
 
     void watch(std::shared_ptr<MachineList::Machine> machine);
     void startCheck(const std::string& address);

@@ -70,12 +70,15 @@ TEST(KeptMachine, ANewerModelThatCannotBeKeptIsSaidSoAndOpensForThisVisit) {
     auto second = app.script("frames 2\ntap Machine\nframes 4\ntap MachinePanel\nwait 3\n"
                              "expect-log [AssetBundleController] Opened the copy kept on this device.\n"
                              "expect-log [KeptBundleCheck] The newer model could not be kept on this device for lack of space\n"
-                             "expect NewerModelBanner/Label The newer model could not be kept: the device is full — Open it now\n"
+                             "expect NewerModelBanner/Label Newer model not kept: no space — Open\n"
                              "tap NewerModelBanner\nwait 3\n"
                              "expect-log [AssetBundleController] Opening the newer model held for this visit\n"
                              "expect-log [AssetBundleController] The machine model object has been instantiated.\n",
                              {}, "Login", full);
     EXPECT_EQ(second.exitCode, 0) << second.output;
+    // The newer model on screen is not asked for again (nor offered again).
+    const std::string notKept = "[KeptBundleCheck] The newer model could not be kept";
+    EXPECT_EQ(second.output.find(notKept), second.output.rfind(notKept)) << second.output;
     const auto after = nlohmann::json::parse(testing_support::readFile(record));
     EXPECT_EQ(after["digest"], kept["digest"]) << "the kept copy changed";
     EXPECT_EQ(after["size"], kept["size"]);
