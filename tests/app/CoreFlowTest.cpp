@@ -296,3 +296,12 @@ TEST_F(CoreFlow, MenuButtonsChangeSceneByExactName) {
     EXPECT_EQ(log.lines().back().find("Changing to scene: Menu") != std::string::npos, true);
     EXPECT_TRUE(log.contains("[Platform] Open address: tel:+"));
 }
+
+// A stored setting past float's range (1e300, undefined as a float) is left out; the others stay.
+TEST_F(CoreFlow, ASettingPastTheRangeOfAFloatIsLeftOut) {
+    std::ofstream(t.dataFolder() / "range-settings.json") << R"({"speed": 1e300, "zoom": 0.5, "tilt": -1e39})";
+    engine::FloatSettings settings(t.dataFolder() / "range-settings.json");
+    EXPECT_FALSE(settings.hasKey("speed"));
+    EXPECT_FALSE(settings.hasKey("tilt"));
+    EXPECT_EQ(settings.getFloat("zoom", 0.0f), 0.5f);
+}
