@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -573,6 +574,36 @@ std::vector<MatrixParam> matrix() {
     for (std::size_t c = 0; c < calls().size(); ++c)
         for (Fault f : kFaults) all.push_back({c, f});
     return all;
+}
+
+// The back end refusing a request as too large for it (413, its text naming the limit): both ways
+// of sending the basket say to split it and keep every line; nothing is logged as sent.
+TEST(TooLargeRequest, TheBasketIsKeptAndTheUserIsToldToSplitIt) {
+    for (const char* name : {"BasketRequest", "PriceMail"}) {
+        SCOPED_TRACE(name);
+        const auto all = calls();
+        const Call c = *std::find_if(all.begin(), all.end(), [&](const Call& call) { return std::string(call.name) == name; });
+        auto& proxy = *Backends::get().proxy;
+        FaultCase f(Fault::TooLarge);
+        f.storeStartingState(c.signedIn);
+        c.prepare(f);
+        ASSERT_FALSE(HasFatalFailure());
+        f.frames(1);
+        const auto basketBefore = FaultCase::basket();
+        const std::size_t mailsBefore = mailsInOutbox();
+        proxy.arm(c.path, Fault::TooLarge);
+        c.trigger(f);
+        const bool settled = f.runUntil([&] { return c.settled(f); });
+        f.frames(3);
+        const int faulted = proxy.faultedRequests();
+        proxy.disarm();
+        ASSERT_TRUE(settled);
+        EXPECT_GT(faulted, 0);
+        EXPECT_EQ(c.screen(f), InputHandler::kTooLarge);
+        EXPECT_EQ(FaultCase::basket(), basketBefore);
+        EXPECT_EQ(mailsInOutbox(), mailsBefore);
+        EXPECT_FALSE(f.log.contains("[EmailHandler] Sent an email!"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, FaultMatrix, ::testing::ValuesIn(matrix()),
