@@ -94,6 +94,9 @@ Credentials readCredentials(APICallTypes type) {
 // sign-in and renewal calls.
 std::string exchange(APICallTypes type, HttpRequest request, const Credentials& credentials) {
     request.maxReplyBytes = replyCapOf(type);
+    // A full machine list is tens of megabytes: the back end takes a while to make it and a
+    // phone's network a while to bring it.
+    request.largeReply = type == APICallTypes::GetMachineInfo;
     if (credentials.refreshToken) request.addCookie("refreshToken", *credentials.refreshToken);
     request.setBearer(credentials.bearer);
     HttpResponse response = engine::NetModule::client().send(request);

@@ -19,6 +19,7 @@ struct HttpSettings {
 
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds timeout{30'000};            // a whole API exchange
+    std::chrono::milliseconds largeReplyTimeout{120'000}; // a whole API exchange with a large reply (a full machine list)
     std::chrono::milliseconds downloadTimeout{600'000};   // a whole bundle download
     std::chrono::milliseconds stallTimeout{30'000};       // a download slower than stallBytesPerSecond this long ends
     long stallBytesPerSecond = 1024;                      // a trickle below this is a stall, not progress

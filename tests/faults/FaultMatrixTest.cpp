@@ -192,6 +192,7 @@ public:
         engine::HttpSettings settings = net_->httpClient().settings();
         settings.connectTimeout = std::chrono::milliseconds(1000);
         settings.timeout = std::chrono::milliseconds(1000);
+        settings.largeReplyTimeout = std::chrono::milliseconds(1000);
         settings.stallTimeout = std::chrono::milliseconds(1000);
         settings.downloadTimeout = std::chrono::milliseconds(5000);
         net_->httpClient().setSettings(settings);

@@ -145,7 +145,8 @@ void CurlExchange::configure(const HttpRequest& request, const HttpSettings& set
         curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &CurlExchange::onProgress);
         curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
     } else {
-        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
+        const auto timeout = request.largeReply ? settings.largeReplyTimeout : settings.timeout;
+        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
         curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     }
 
