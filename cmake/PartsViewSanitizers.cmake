@@ -4,8 +4,11 @@
 option(PV_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
 add_library(pv_sanitizers INTERFACE)
 if(PV_SANITIZE)
-  target_compile_options(pv_sanitizers INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(pv_sanitizers INTERFACE -fsanitize=address,undefined)
+  # float-cast-overflow by name: GCC's "undefined" leaves it out, and a stored 1e300 read as an
+  # int is exactly such an overflow.
+  target_compile_options(pv_sanitizers INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(pv_sanitizers INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 function(pv_collect_targets dir out)

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
-targets=(machine_list store_files cookies_forms gltf_loader json_replies scene_files)
+targets=(machine_list store_files kept_files cookies_forms gltf_loader json_replies scene_files)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 mkdir -p build/fuzz/crashes

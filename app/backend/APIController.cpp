@@ -29,25 +29,37 @@ struct CallEntry {
     const char* name;
     const char* path;
     int postCount;
+    std::uint64_t replyCap;  // the most its reply may hold: what the call can rightly carry
 };
+
+constexpr std::uint64_t kKiB = 1024;
+constexpr std::uint64_t kMiB = 1024 * kKiB;
+// A short answer: a status text, tokens, a field list, a version.
+constexpr std::uint64_t kShortReply = 64 * kKiB;
 
 // The protocol's paths: letter case and trailing slashes matter.
 constexpr std::array<CallEntry, 14> kCalls{{
-    {APICallTypes::Login, "Login", "/login", 2},
-    {APICallTypes::AutoLogin, "AutoLogin", "/login/refresh", 0},
-    {APICallTypes::Register, "Register", "/register", 14},
-    {APICallTypes::GetMachineInfo, "GetMachineInfo", "/machine/all", 0},
-    {APICallTypes::MinimalVersion, "MinimalVersion", "/minimalVersion", 0},
-    {APICallTypes::AvailableVersion, "AvailableVersion", "/availableVersion", 0},
-    {APICallTypes::FetchAssetBundleURL, "FetchAssetBundleURL", "/requestDownload", 4},
-    {APICallTypes::FetchAssetBundle, "FetchAssetBundle", "/machine/", 0},
-    {APICallTypes::RequestMachineHandler, "RequestMachineHandler", "/requestMachineHandler", 0},
-    {APICallTypes::RequestMailLayout, "RequestMailLayout", "/requestMailLayout", 0},
-    {APICallTypes::requestPersonalInformation, "requestPersonalInformation", "/requestPersonalInformation", 2},
-    {APICallTypes::requestPriceHandler, "requestPriceHandler", "/requestPriceHandler", 14},
-    {APICallTypes::savePersonalInformation, "savePersonalInformation", "/savePersonalInformation", 10},
-    {APICallTypes::requestPrice, "requestPrice", "/requestprice/", 1},
+    {APICallTypes::Login, "Login", "/login", 2, kShortReply},
+    {APICallTypes::AutoLogin, "AutoLogin", "/login/refresh", 0, kShortReply},
+    {APICallTypes::Register, "Register", "/register", 14, kShortReply},
+    {APICallTypes::GetMachineInfo, "GetMachineInfo", "/machine/all", 0, APIController::kMaxMachineListReplyBytes},
+    {APICallTypes::MinimalVersion, "MinimalVersion", "/minimalVersion", 0, kShortReply},
+    {APICallTypes::AvailableVersion, "AvailableVersion", "/availableVersion", 0, kShortReply},
+    {APICallTypes::FetchAssetBundleURL, "FetchAssetBundleURL", "/requestDownload", 4, kShortReply},
+    {APICallTypes::FetchAssetBundle, "FetchAssetBundle", "/machine/", 0, 16 * kMiB},
+    {APICallTypes::RequestMachineHandler, "RequestMachineHandler", "/requestMachineHandler", 0, kShortReply},
+    {APICallTypes::RequestMailLayout, "RequestMailLayout", "/requestMailLayout", 0, 1 * kMiB},
+    {APICallTypes::requestPersonalInformation, "requestPersonalInformation", "/requestPersonalInformation", 2, kShortReply},
+    {APICallTypes::requestPriceHandler, "requestPriceHandler", "/requestPriceHandler", 14, kShortReply},
+    {APICallTypes::savePersonalInformation, "savePersonalInformation", "/savePersonalInformation", 10, kShortReply},
+    {APICallTypes::requestPrice, "requestPrice", "/requestprice/", 1, kShortReply},
 }};
+
+std::uint64_t replyCapOf(APICallTypes type) {
+    for (const auto& c : kCalls)
+        if (c.type == type) return c.replyCap;
+    return kShortReply;
+}
 
 HttpRequest::Fields formFields(const APIController::Values& values) {
     HttpRequest::Fields fields;
@@ -83,6 +95,10 @@ Credentials readCredentials(APICallTypes type) {
 // Sends on the main thread and waits for the whole reply; stores a new refresh token for the
 // sign-in and renewal calls.
 std::string exchange(APICallTypes type, HttpRequest request, const Credentials& credentials) {
+    request.maxReplyBytes = replyCapOf(type);
+    // A full machine list is tens of megabytes: the back end takes a while to make it and a
+    // phone's network a while to bring it.
+    request.largeReply = type == APICallTypes::GetMachineInfo;
     if (credentials.refreshToken) request.addCookie("refreshToken", *credentials.refreshToken);
     request.setBearer(credentials.bearer);
     HttpResponse response = engine::NetModule::client().send(request);
@@ -202,6 +218,7 @@ engine::HttpTransfer APIController::PostValues(APICallTypes type, const Values& 
     if (values.empty() || !GlobalControl::hasInternetConnection()) return {};
 
     HttpRequest request = HttpRequest::postForm(url, formFields(values));
+    request.maxReplyBytes = replyCapOf(type);
     request.addCookie("refreshToken", token);
     try {
         return engine::NetModule::client().start(request, outcomeLogger("PostValues", callName(type)));
@@ -217,9 +234,16 @@ engine::HttpTransfer APIController::StartJsonPost(APICallTypes type, const std::
     std::string url = GetAPICallURL(type);
     if (!GlobalControl::hasInternetConnection()) return {};
     HttpRequest request = HttpRequest::postJson(url, json);
+    request.maxReplyBytes = replyCapOf(type);
     if (credentials.refreshToken) request.addCookie("refreshToken", *credentials.refreshToken);
     request.setBearer(credentials.bearer);
     return engine::NetModule::client().start(request, outcomeLogger("StartJsonPost", callName(type)));
+}
+
+std::uint64_t APIController::replyCap(APICallTypes type) { return replyCapOf(type); }
+
+std::size_t APIController::formBodySize(const Values& values) {
+    return HttpRequest::formEncode(formFields(values)).size();
 }
 
 std::string APIController::StripHTML(const std::string& html) {

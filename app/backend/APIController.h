@@ -3,6 +3,8 @@
 #include "app/backend/APICallTypes.h"
 #include "engine/net/HttpTransfer.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +25,19 @@ namespace Global {
 // Nothing sent or received (tokens, cookies, form values, bodies) is ever written to the log.
 class APIController {
 public:
+    // The largest request bodies the back end takes: a form (sign-in, registration, the
+    // price-request mail) and a JSON body (the basket request). A larger one is answered 413.
+    static constexpr std::size_t kMaxFormBodyBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxJsonBodyBytes = std::size_t{16} << 20;
+    // The machine list may carry 100,000 machines of up to 512 bytes each.
+    static constexpr std::uint64_t kMaxMachines = 100'000;
+    static constexpr std::uint64_t kMaxMachineListReplyBytes = kMaxMachines * 512;
+    // The most the reply of this call may hold; a larger one fails as a transport error.
+    static std::uint64_t replyCap(APICallTypes type);
+
+    // The bytes `values` take as a form body.
+    static std::size_t formBodySize(const std::vector<std::pair<std::string, std::optional<std::string>>>& values);
+
     // Form values in the order they are sent; a value of none goes out as an empty value.
     using Values = std::vector<std::pair<std::string, std::optional<std::string>>>;
 

@@ -19,7 +19,8 @@ bool EmailHandler::Send(const Details& billingDetails, const Details& deliveryDe
     if (!emailLayout || emailLayout->empty()) return false;
     try {
         composeMail();
-        Log::line("[EmailHandler] Sent an email!");
+        if (tooLarge_) return false;
+        Log::line("[EmailHandler] The mail's values went to the back end; waiting for its answer.");
         return true;
     } catch (const std::exception& e) {
         Log::line(std::string("[EmailHandler] Something went wrong: ") + e.what());
@@ -28,14 +29,37 @@ bool EmailHandler::Send(const Details& billingDetails, const Details& deliveryDe
 }
 
 EmailHandler::Outcome EmailHandler::outcome() const {
+    if (tooLarge_) return Outcome::TooLarge;
     if (!post_.valid()) return Outcome::NotSent;
     if (!post_.done()) return Outcome::Pending;
-    return post_.response().ok() ? Outcome::Sent : Outcome::Failed;
+    if (post_.response().ok()) return Outcome::Sent;
+    if (!post_.response().transportError && post_.response().status == 413) return Outcome::TooLarge;
+    return Outcome::Failed;
+}
+
+void EmailHandler::update() {
+    if (reported_) return;
+    switch (outcome()) {
+        case Outcome::Sent:
+            Log::line("[EmailHandler] Sent an email!");
+            break;
+        case Outcome::TooLarge:
+            Log::line("[EmailHandler] The back end refused the mail as too large for one request; nothing was sent.");
+            break;
+        case Outcome::Failed:
+            Log::line("[EmailHandler] The back end did not accept the mail; nothing was sent.");
+            break;
+        case Outcome::NotSent:
+        case Outcome::Pending:
+            return;
+    }
+    reported_ = true;
 }
 
 std::string EmailHandler::fetchLayout() {
     std::string reply = APIController::PostAndResponseAsync(APICallTypes::RequestMailLayout, APIController::Values{}, "POST");
-    Log::line("[EMAIL LAYOUT]: " + reply);
+    // The layout's text is the back end's and may be large: its size is what the log needs.
+    Log::line("[EMAIL LAYOUT]: " + std::to_string(reply.size()) + " bytes");
     return reply;
 }
 
@@ -52,7 +76,16 @@ APIController::Values EmailHandler::mailValues() const {
 }
 
 void EmailHandler::composeMail() {
-    post_ = APIController::PostValues(APICallTypes::requestPriceHandler, mailValues());
+    const APIController::Values values = mailValues();
+    // Checked here against the back end's own limit: a body it refuses is not worth sending.
+    if (const std::size_t bytes = APIController::formBodySize(values); bytes > APIController::kMaxFormBodyBytes) {
+        tooLarge_ = true;
+        reported_ = true;
+        Log::line("[EmailHandler] The mail takes " + std::to_string(bytes) + " bytes, more than the " +
+                  std::to_string(APIController::kMaxFormBodyBytes) + " the back end takes in one request; nothing was sent.");
+        return;
+    }
+    post_ = APIController::PostValues(APICallTypes::requestPriceHandler, values);
     if (!post_.valid()) throw std::runtime_error("The mail's values could not be handed to the back end (no connection).");
 }
 

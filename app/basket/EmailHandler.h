@@ -14,7 +14,9 @@
 class EmailHandler : public engine::Component {
 public:
     using Details = std::array<std::string, 5>;  // address, postal code, city, country, e-mail
-    enum class Outcome { NotSent, Pending, Sent, Failed };
+    // TooLarge: the values were more than the back end takes in one request (found before
+    // sending, or its 413 answer); the user is to split the basket.
+    enum class Outcome { NotSent, Pending, Sent, Failed, TooLarge };
 
     Details _billingDetails;
     Details _deliveryDetails;
@@ -27,6 +29,8 @@ public:
 
     // Pending until the back end has answered the post; Sent only for a success status.
     Outcome outcome() const;
+    // Says in the log how the post ended, once it has: "sent" only after the back end accepted it.
+    void update() override;
 
     std::string fetchLayout();
     void composeMail();
@@ -37,4 +41,6 @@ public:
 
 private:
     engine::HttpTransfer post_;
+    bool tooLarge_ = false;
+    bool reported_ = false;
 };

@@ -70,8 +70,14 @@ void InputHandler::Call_RequestPrice() {
     Log::line("Request send to the API!");
     engine::HttpTransfer request;
     try {
-        request = APIController::StartJsonPost(APICallTypes::requestPrice,
-                                               BasketRequestBody::serialize(Basket::BasketItemWrapper(BasketManager::BM->Items)));
+        const std::string body = BasketRequestBody::serialize(Basket::BasketItemWrapper(BasketManager::BM->Items));
+        if (body.size() > APIController::kMaxJsonBodyBytes) {
+            Log::line("[InputHandler:Basket] The basket request takes " + std::to_string(body.size()) + " bytes, more than the " +
+                      std::to_string(APIController::kMaxJsonBodyBytes) + " the back end takes; nothing was sent, the basket is kept.");
+            setNotification(kTooLarge);
+            return;
+        }
+        request = APIController::StartJsonPost(APICallTypes::requestPrice, body);
     } catch (const std::exception& e) {
         Log::line(std::string("[InputHandler:Basket] The request could not be started: ") + e.what());
         setNotification(kFailed);
@@ -92,7 +98,8 @@ engine::Routine InputHandler::awaitRequest(engine::HttpTransfer request) {
     if (!request.response().ok()) {
         Log::line("[InputHandler:Basket] The back end did not accept the basket request; the basket is kept.");
         requesting_ = false;
-        setNotification(kFailed);
+        const bool tooLarge = !request.response().transportError && request.response().status == 413;
+        setNotification(tooLarge ? kTooLarge : kFailed);
         co_return;
     }
     setNotification(kSent);

@@ -24,6 +24,8 @@ public:
     static constexpr const char* kSent = "Your request has been sent to Varnel!";
     static constexpr const char* kOffline = "You are offline. Your basket is kept: send the request when you are back online.";
     static constexpr const char* kFailed = "Your request could not be sent. Your basket is kept: please try again later.";
+    // The back end takes no request this large (or answered 413): the basket is kept.
+    static constexpr const char* kTooLarge = "Your basket is too large for one request: split it";
     static constexpr double kReturnDelaySeconds = 3.0;
 
     void start() override;

@@ -76,7 +76,6 @@ bool RequestPersonalInformation::requestData() {
                       " bytes); the form stays empty.");
             return false;
         }
-        Log::line(response);
         fillData();
     } catch (const std::exception& e) {
         Log::line("[RPI] No data found.");
@@ -88,7 +87,8 @@ bool RequestPersonalInformation::requestData() {
 
 void RequestPersonalInformation::fillData() {
     const std::vector<std::string> pieces = Global::Tools::StringHelper::Split(response, '|');
-    for (const auto& p : pieces) Log::line(p);
+    // The pieces are the user's addresses: only how many came is logged.
+    Log::line("[RPI] The saved addresses came in " + std::to_string(pieces.size()) + " pieces.");
     fillGroup(pieces, 0, bEmail, {bAddress, bPostal, bCity, bCountry}, "[RPI] Could not fetch primary addressing fields.");
     fillGroup(pieces, 5, dEmail, {dAddress, dPostal, dCity, dCountry}, "[RPI] Could not fetch secondary addressing fields.");
 }

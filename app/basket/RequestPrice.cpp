@@ -6,6 +6,7 @@
 #include "app/backend/Pcre2Pattern.h"
 #include "app/basket/BasketManager.h"
 #include "app/basket/EmailHandler.h"
+#include "app/basket/InputHandler.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/ScenesManager.h"
 #include "engine/core/GameObject.h"
@@ -68,10 +69,11 @@ void RequestPrice::populateFields() {
     dFields = {dAddress, dPostal, dCity, dCountry, dEmail};
 }
 
-void RequestPrice::showNotification(bool shown) {
-    if (GameObject* notification = errorMail.get(); notification && shown && !failureText_.empty())
-        if (GameObject* text = notification->findChild("Text"))
-            if (auto* t = text->getComponent<engine::Text>()) t->text = failureText_;
+void RequestPrice::showNotification(bool shown, const char* text) {
+    const std::string shownText = text ? std::string(text) : failureText_;
+    if (GameObject* notification = errorMail.get(); notification && shown && !shownText.empty())
+        if (GameObject* label = notification->findChild("Text"))
+            if (auto* t = label->getComponent<engine::Text>()) t->text = shownText;
     setShown(errorMail, shown);
 }
 
@@ -114,7 +116,7 @@ void RequestPrice::executeOrdering() {
         Log::line(std::string("[RequestPrice] The mail layout could not be fetched: ") + e.what());
     }
     if (!handedOver) {
-        showNotification(true);
+        showNotification(true, mail.outcome() == EmailHandler::Outcome::TooLarge ? InputHandler::kTooLarge : nullptr);
         return;
     }
     sending_ = true;
@@ -125,12 +127,12 @@ void RequestPrice::executeOrdering() {
 engine::Routine RequestPrice::awaitMail(engine::Handle<EmailHandler> mail) {
     // Polled once per frame, like the bundle download, so the screen stays alive meanwhile.
     while (mail && mail->outcome() == EmailHandler::Outcome::Pending) co_await engine::WaitFrame{};
-    const bool sent = mail && mail->outcome() == EmailHandler::Outcome::Sent;
+    const auto outcome = mail ? mail->outcome() : EmailHandler::Outcome::Failed;
     sending_ = false;
     showSending(false);
-    if (!sent) {
+    if (outcome != EmailHandler::Outcome::Sent) {
         Log::line("[RequestPrice] The back end did not accept the price-request mail; the form and the basket are kept.");
-        showNotification(true);
+        showNotification(true, outcome == EmailHandler::Outcome::TooLarge ? InputHandler::kTooLarge : nullptr);
         co_return;
     }
     finishOrdering();

@@ -53,7 +53,8 @@ public:
 
 private:
     void populateFields();
-    void showNotification(bool shown);
+    // Shown with the form's own failure text, or with `text` when one is given.
+    void showNotification(bool shown, const char* text = nullptr);
     void showSending(bool shown);
     engine::Routine awaitMail(engine::Handle<EmailHandler> mail);
     void finishOrdering();

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/DataFileReader.h"
 #include "engine/platform/PrivateFolder.h"
 #include "engine/platform/SecretStore.h"
 
@@ -66,22 +67,19 @@ bool SaveData::save(const std::string& fileName, const std::optional<std::string
     return true;
 }
 
-namespace {
-
-// Every value the store keeps is a line of text; anything far larger is no file of ours.
-constexpr std::size_t kMaxFileBytes = 64u << 20;
-
-}  // namespace
-
 std::optional<std::string> SaveData::read(const std::string& fileName, bool readTimeStamp) {
     const std::string path = SD->persistentPath + "/" + fileName;
-    if (!std::filesystem::exists(path)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         Log::line("[SaveData:read] Failed to read: File doesn't exist.");
         Log::line("[SaveData:read] Path: " + path);
         return std::nullopt;
     }
     std::string why;
-    auto content = engine::readPlainFile(path, &why, kMaxFileBytes);
+    // Every value is a line of text; the kept machine list is the one long value.
+    const auto kind = fileName == "machines.txt" ? engine::DataFileReader::Kind::MachineList
+                                                 : engine::DataFileReader::Kind::StoreValue;
+    auto content = engine::DataFileReader::read(path, kind, &why);
     if (!content) {
         Log::line("[SaveData] Failed to read: " + why);
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "app/machines/KeptBundles.h"
 
+#include <utility>
+
 #include <cstdio>
 
 #include "app/backend/DeviceType.h"
@@ -48,6 +50,42 @@ bool KeptBundles::keep(const Machine& machine, const std::vector<std::uint8_t>& 
                        const BundleCache::Validators& validators) {
     return BundleCache::shared().store(entryName(machine), kVersion, bytes, validators);
 }
+
+bool KeptBundles::lastKeepLackedSpace() { return BundleCache::shared().lastStoreLackedSpace(); }
+
+namespace {
+
+struct HeldBundle {
+    std::string entry;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::string shown;  // the entry whose held model the viewer took last
+};
+
+HeldBundle& heldBundle() {
+    static HeldBundle held;
+    return held;
+}
+
+}  // namespace
+
+void KeptBundles::holdForThisVisit(const Machine& machine, std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    HeldBundle& held = heldBundle();
+    held.entry = entryName(machine);
+    held.bytes = std::move(bytes);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> KeptBundles::takeHeldForThisVisit(const Machine& machine) {
+    HeldBundle& held = heldBundle();
+    if (!held.bytes || held.entry != entryName(machine)) {
+        held.shown.clear();
+        return nullptr;
+    }
+    held.shown = held.entry;
+    held.entry.clear();
+    return std::move(held.bytes);
+}
+
+bool KeptBundles::showsHeld(const Machine& machine) { return heldBundle().shown == entryName(machine); }
 
 void KeptBundles::remove(const Machine& machine) { BundleCache::shared().remove(entryName(machine), kVersion); }
 

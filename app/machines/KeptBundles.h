@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,17 @@ public:
     static std::optional<std::vector<std::uint8_t>> open(const MachineList::Machine& machine);
     static bool keep(const MachineList::Machine& machine, const std::vector<std::uint8_t>& bytes,
                      const engine::BundleCache::Validators& validators);
+    // Whether the last keep() that failed did so for want of room on the device.
+    static bool lastKeepLackedSpace();
     static void remove(const MachineList::Machine& machine);
+
+    // A newer model that could not be kept, held in memory so that the user may open it once in
+    // this run; the viewer takes it (and so frees it) the next time it opens that machine.
+    static void holdForThisVisit(const MachineList::Machine& machine, std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+    static std::shared_ptr<const std::vector<std::uint8_t>> takeHeldForThisVisit(const MachineList::Machine& machine);
+    // Whether the viewer's model of this machine is the held one it took last (then there is no
+    // newer model to ask for).
+    static bool showsHeld(const MachineList::Machine& machine);
     static void setOnScreen(const MachineList::Machine* machine);
 
     // What the back end sent to identify a completed download's bytes.

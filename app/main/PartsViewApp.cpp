@@ -53,6 +53,7 @@ bool PartsViewApp::setUp(std::string& error) {
 
     if (!makePlatform(error)) return false;
     engine::Log::setFile(platform_->dataFolder() / "partsview.log");
+    if (!unlockedBecause_.empty()) engine::Log::line("[PartsView] Running without the data folder's lock: " + unlockedBecause_ + ".");
     engine::BundleCache::setSharedFolder(platform_->dataFolder() / "bundle-cache");
     engine::BundleCache::shared().setLimit(AppConfig::current().bundleCacheLimit);
 
@@ -98,6 +99,20 @@ bool PartsViewApp::makePlatform(std::string& error) {
     engine::PlatformOptions po;
     po.dataFolder = options_.dataDir.empty() ? engine::PlatformBase::defaultDataFolder() : std::filesystem::path(options_.dataDir);
     if (!engine::PlatformBase::prepareDataFolder(po.dataFolder, error)) return false;
+    // Before anything reads or writes the folder: a second instance leaves it as it is.
+    switch (lock_.take(po.dataFolder, &error)) {
+        case DataFolderLock::Result::Taken:
+            break;
+        case DataFolderLock::Result::Unavailable:
+            unlockedBecause_ = error;
+            error.clear();
+            break;
+        case DataFolderLock::Result::HeldElsewhere:
+            alreadyRunning_ = true;
+            return false;
+        case DataFolderLock::Result::Failed:
+            return false;
+    }
     po.offline = options_.offline;
     // A person's desktop session has a key store; automated runs keep the key in a user-only file.
     po.useSystemKeyStore = options_.backend == LaunchOptions::Backend::Window;
@@ -179,6 +194,11 @@ int PartsViewApp::writeScreenshot() {
 int PartsViewApp::run() {
     std::string error;
     if (!setUp(error)) {
+        if (alreadyRunning_) {
+            // Logged on stderr only: the log file is the other instance's.
+            engine::Log::line(kAlreadyRunning);
+            return 1;
+        }
         std::fprintf(stderr, "partsview: %s\n", error.c_str());
         return 2;
     }

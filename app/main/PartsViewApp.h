@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
+#include "app/main/DataFolderLock.h"
 #include "app/main/LaunchOptions.h"
 
 namespace engine {
@@ -24,7 +26,9 @@ public:
     explicit PartsViewApp(LaunchOptions options);
     ~PartsViewApp();
 
-    // Returns the process exit status.
+    static constexpr const char* kAlreadyRunning = "PartsView is already running on this data folder.";
+
+    // Returns the process exit status: 1 when another instance owns the data folder.
     int run();
 
     // The scene content beside the program: <program folder>/../share/partsview/assets, the same
@@ -38,6 +42,9 @@ private:
     int writeScreenshot();
 
     LaunchOptions options_;
+    DataFolderLock lock_;  // first in, last out: held while anything below may touch the folder
+    bool alreadyRunning_ = false;
+    std::string unlockedBecause_;
     std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<engine::NetModule> net_;  // outlives the engine: scene teardown may still cancel exchanges
     std::unique_ptr<engine::PhysicsModule> physics_;  // outlives the engine: scene teardown removes colliders

@@ -1,7 +1,5 @@
 #include "app/main/SessionKeeper.h"
 
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/DataFileReader.h"
 #include "engine/ui/InputField.h"
 
 namespace {
@@ -82,24 +81,17 @@ bool SessionKeeper::save() {
 }
 
 bool SessionKeeper::restore() {
-    std::ifstream in(file_);
-    if (!in) return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    pendingSession_ = text.str();
-    basketApplied_ = false;
-    try {
-        auto j = nlohmann::json::parse(pendingSession_);
-        const nlohmann::json kept = j.value("fields", nlohmann::json::object());
-        for (const auto& [scene, f] : kept.items())
-            for (const auto& [name, value] : f.items())
-                if (value.is_string()) fields_[scene][name] = value.get<std::string>();
-    } catch (const std::exception& e) {
-        engine::Log::line(std::string("[Session] The kept session could not be read and was dropped: ") + e.what());
-        pendingSession_.clear();
-        basketApplied_ = true;
+    // A refused file (a FIFO, a link, one larger than a session can be) counts as none.
+    auto text = engine::DataFileReader::read(file_, engine::DataFileReader::Kind::Session);
+    if (!text) return false;
+    std::string why;
+    auto session = KeptSession::parse(*text, &why);
+    if (!session) {
+        engine::Log::line("[Session] The kept session could not be read and was dropped: " + why);
         return false;
     }
+    fields_ = std::move(session->fields);
+    pending_ = std::move(*session);
     engine::Log::line("[Session] Restoring what was in hand when the app was stopped in the background.");
     return true;
 }
@@ -107,30 +99,23 @@ bool SessionKeeper::restore() {
 void SessionKeeper::sceneLoaded() { applyPending(); }
 
 void SessionKeeper::applyPending() {
-    if (!basketApplied_ && BasketManager::BM && GlobalControl::GC) {
-        basketApplied_ = true;
-        try {
-            auto j = nlohmann::json::parse(pendingSession_);
-            if (j.contains("machine") && j["machine"].is_object() && !GlobalControl::GC->selectedMachine()) {
-                const auto& m = j["machine"];
-                GlobalControl::GC->setSelectedMachine(std::make_shared<MachineList::Machine>(
-                    m.value("id", 0), m.value("path", std::string()), m.value("name", std::string()), m.value("parentCount", 2)));
-            }
-            const nlohmann::json lines = j.value("basket", nlohmann::json::array());
-            for (const auto& line : lines) {
-                // The line's own copy of the part: its name stands for it until the machine is
-                // opened again (the model is not kept with the session).
-                auto& copy = engine::GameObject::create(line.value("part", std::string()));
-                copy.setSurvivesSceneChange(true);
-                copy.setActive(false);
-                auto item = std::make_shared<BasketItem>(line.value("text", copy.name()), copy.handle(), line.value("machine", std::string()));
-                item->restoreAmount(line.value("amount", std::int64_t{1}));
-                BasketManager::BM->Items.push_back(item);
-            }
-        } catch (const std::exception& e) {
-            engine::Log::line(std::string("[Session] Part of the kept session could not be restored: ") + e.what());
+    if (pending_ && BasketManager::BM && GlobalControl::GC) {
+        const KeptSession session = std::move(*pending_);
+        pending_.reset();
+        if (session.machine && !GlobalControl::GC->selectedMachine()) {
+            const auto& m = *session.machine;
+            GlobalControl::GC->setSelectedMachine(std::make_shared<MachineList::Machine>(m.id, m.path, m.name, m.parentCount));
         }
-        pendingSession_.clear();
+        for (const auto& line : session.basket) {
+            // The line's own copy of the part: its name stands for it until the machine is
+            // opened again (the model is not kept with the session).
+            auto& copy = engine::GameObject::create(line.part);
+            copy.setSurvivesSceneChange(true);
+            copy.setActive(false);
+            auto item = std::make_shared<BasketItem>(line.text, copy.handle(), line.machine);
+            item->restoreAmount(line.amount);
+            BasketManager::BM->Items.push_back(item);
+        }
     }
     const std::string scene = engine::Engine::current().activeSceneName();
     auto it = fields_.find(scene);

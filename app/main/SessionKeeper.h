@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "app/main/KeptSession.h"
 #include "engine/core/EngineModule.h"
 
 // What the user has in hand, kept across the system killing the paused app: when the platform
@@ -32,7 +34,6 @@ private:
     void applyPending();
 
     std::filesystem::path file_;
-    std::string pendingSession_;  // the read file's JSON, until applied
+    std::optional<KeptSession> pending_;  // the read file's machine and basket, until applied
     std::map<std::string, std::map<std::string, std::string>> fields_;  // scene -> field -> text
-    bool basketApplied_ = true;
 };

@@ -127,8 +127,13 @@ engine::BundleOpener::Options AssetBundleController::openOptions() const {
 // a cache object of its own on the app's cache folder (see startKeeping).
 std::shared_ptr<engine::BundleOpener> AssetBundleController::openKept() {
     const engine::BundleCache& shared = engine::BundleCache::shared();
+    // A newer model the device had no room to keep is opened in the kept copy's place, once.
+    auto held = KeptBundles::takeHeldForThisVisit(*mchn);
+    if (held) Log::line("[AssetBundleController] Opening the newer model held for this visit (it is not kept on this device).");
     return engine::BundleOpener::read(
-        [folder = shared.folder(), entry = KeptBundles::entryName(*mchn)]() -> std::optional<std::vector<std::uint8_t>> {
+        [folder = shared.folder(), entry = KeptBundles::entryName(*mchn),
+         held = std::move(held)]() -> std::optional<std::vector<std::uint8_t>> {
+            if (held) return std::vector<std::uint8_t>(*held);
             engine::BundleCache cache(folder);
             return cache.open(entry, KeptBundles::kVersion);
         },

@@ -10,6 +10,7 @@
 #include "engine/net/HttpDownload.h"
 #include "engine/net/NetModule.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -21,6 +22,7 @@ void KeptBundleCheck::watch(std::shared_ptr<MachineList::Machine> machine) {
 
 void KeptBundleCheck::startCheck(const std::string& address) {
     if (!machine_ || !GlobalControl::hasInternetConnection() || !engine::NetModule::exists()) return;
+    if (KeptBundles::showsHeld(*machine_)) return;  // the newer model is the one on screen
     request_ = engine::NetModule::client().download(KeptBundles::conditionalRequest(*machine_, address));
     Log::line("[KeptBundleCheck] Asking whether the machine's model changed.");
 }
@@ -55,12 +57,19 @@ void KeptBundleCheck::finishCheck() {
         Log::line("[KeptBundleCheck] The changed bundle is not usable; the copy on this device stays: " + error.text);
         return;
     }
-    if (!KeptBundles::keep(*machine_, bytes, validators)) return;
+    if (!KeptBundles::keep(*machine_, bytes, validators)) {
+        const bool noRoom = KeptBundles::lastKeepLackedSpace();
+        Log::line(std::string("[KeptBundleCheck] The newer model could not be kept on this device") +
+                  (noRoom ? " for lack of space" : "") + "; the copy on this device stays, the newer one can be opened for this visit.");
+        KeptBundles::holdForThisVisit(*machine_, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+        offerReload(noRoom ? kNotKeptNoRoom : kNotKept);
+        return;
+    }
     Log::line("[KeptBundleCheck] A newer model was downloaded and kept on this device.");
-    offerReload();
+    offerReload(nullptr);
 }
 
-void KeptBundleCheck::offerReload() {
+void KeptBundleCheck::offerReload(const char* label) {
     GameObject* canvas = GameObject::find("Canvas");
     auto banner = engine::Resources::loadTemplate("prefabs/App/NewerModelBanner");
     if (!canvas || !banner) {
@@ -69,6 +78,9 @@ void KeptBundleCheck::offerReload() {
     }
     GameObject& shown = GameObject::instantiate(*banner, canvas);
     shown.setName("NewerModelBanner");
+    if (label)
+        if (GameObject* text = shown.findChild("Label"))
+            if (auto* t = text->getComponent<engine::Text>()) t->text = label;
     if (auto* button = shown.getComponent<engine::Button>())
         button->onClick.addListener([self = handle<KeptBundleCheck>()](const engine::OpArg&) {
             if (KeptBundleCheck* check = self.get()) check->Reload();

@@ -14,9 +14,14 @@ class HttpDownload;
 // dropped to make room while the viewer shows it) and, when the viewer opened that copy while
 // online, asks the back end in the background whether the bundle changed (a conditional GET,
 // polled once per frame). A changed bundle that loads replaces the kept copy, and a banner
-// offers "A newer model is available — Reload".
+// offers "A newer model is available — Reload". One that cannot be kept (a full disk) leaves the
+// kept copy as it was; the banner says so and opens the newer one for this visit from memory.
 class KeptBundleCheck : public engine::Component {
 public:
+    // The banner when the newer model came but could not be kept (the old copy stays).
+    static constexpr const char* kNotKeptNoRoom = "Newer model not kept: no space — Open";
+    static constexpr const char* kNotKept = "Newer model not kept — Open it";
+
     void watch(std::shared_ptr<MachineList::Machine> machine);
     void startCheck(const std::string& address);
     bool checking() const { return request_ != nullptr; }
@@ -29,7 +34,8 @@ public:
 
 private:
     void finishCheck();
-    void offerReload();
+    // The banner with its own label, or with `label` in its place.
+    void offerReload(const char* label);
 
     std::shared_ptr<MachineList::Machine> machine_;
     std::shared_ptr<engine::HttpDownload> request_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,10 @@ struct HttpRequest {
     Fields cookies;      // sent as one "Cookie" header, "name=value; name=value"
     std::string body;    // POST only; a GET never carries a body
     std::string contentType;
+    // The most this call's reply may hold (an API call's own cap); 0: the client's setting.
+    std::uint64_t maxReplyBytes = 0;
+    // A call whose reply may be tens of megabytes: the client's largeReplyTimeout applies.
+    bool largeReply = false;
 
     static HttpRequest get(std::string url);
     // Form-encoded POST ("application/x-www-form-urlencoded"), fields in the given order.

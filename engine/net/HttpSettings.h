@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,7 @@ struct HttpSettings {
 
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds timeout{30'000};            // a whole API exchange
+    std::chrono::milliseconds largeReplyTimeout{120'000}; // a whole API exchange with a large reply (a full machine list)
     std::chrono::milliseconds downloadTimeout{600'000};   // a whole bundle download
     std::chrono::milliseconds stallTimeout{30'000};       // a download slower than stallBytesPerSecond this long ends
     long stallBytesPerSecond = 1024;                      // a trickle below this is a stall, not progress
@@ -27,6 +29,10 @@ struct HttpSettings {
     // reaches the limit, and nothing of it is kept.
     std::uint64_t maxReplyBytes = 16ull << 20;                                 // an API reply (JSON)
     std::uint64_t maxDownloadBytes = build_settings::kMaxBundleBytes;  // a model bundle (build setting)
+    // A reply's header lines: one may hold at most maxHeaderLineBytes, all of them together
+    // maxHeaderBytes; more ends the exchange with the reason (a validator is never that long).
+    std::size_t maxHeaderLineBytes = std::size_t{8} << 10;
+    std::size_t maxHeaderBytes = std::size_t{64} << 10;
 };
 
 }  // namespace engine

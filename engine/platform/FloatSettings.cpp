@@ -1,5 +1,8 @@
 #include "engine/platform/FloatSettings.h"
 
+#include <cmath>
+#include <limits>
+
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/DataFileReader.h"
 #include "engine/platform/PrivateFolder.h"
 
 namespace engine {
@@ -33,7 +37,7 @@ void FloatSettings::deleteKey(std::string_view key) {
 }
 
 void FloatSettings::load() {
-    auto text = readPlainFile(file_, nullptr, 1u << 20);
+    auto text = DataFileReader::read(file_, DataFileReader::Kind::Settings);
     if (!text) return;
     auto doc = nlohmann::json::parse(*text, nullptr, false);
     if (!doc.is_object()) {
@@ -41,7 +45,12 @@ void FloatSettings::load() {
         return;
     }
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.value().is_number()) values_[it.key()] = it.value().get<float>();
+        if (it.value().is_number()) {
+            // Checked as a double first: a value past float's range (1e300) has no float.
+            const double v = it.value().get<double>();
+            if (std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))
+                values_[it.key()] = static_cast<float>(v);
+        }
 }
 
 void FloatSettings::save() const {

@@ -17,6 +17,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/DataFileReader.h"
 #include "engine/platform/PrivateFolder.h"
 
 namespace engine {
@@ -170,7 +171,7 @@ DeviceFacts PlatformBase::deviceFacts() const {
     std::string machineId = firstLine("/etc/machine-id");
     if (machineId.empty()) {
         auto file = dataFolder_ / ".device-id";
-        machineId = firstLine(file);
+        if (auto text = DataFileReader::read(file, DataFileReader::Kind::Key)) machineId = text->substr(0, text->find('\n'));
         if (machineId.empty()) {
             unsigned char r[16];
             randombytes_buf(r, sizeof r);

@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/DataFileReader.h"
 #include "engine/platform/PrivateFolder.h"
 
 namespace engine {
@@ -77,7 +78,7 @@ bool SecretStore::ensureKey() {
         }
     }
     // No key store answered: a key file readable by the user alone.
-    if (auto text = readPlainFile(keyFile_, nullptr, 4096)) {
+    if (auto text = DataFileReader::read(keyFile_, DataFileReader::Kind::Key)) {
         const std::string line = text->substr(0, text->find('\n'));
         if (auto k = fromBase64(line); k && k->size() == crypto_secretbox_KEYBYTES) key_ = *k;
     }

@@ -142,7 +142,7 @@ TEST_F(CoreFlow, AFifoOrAFolderInPlaceOfADataFileIsRefusedAtOnce) {
     std::filesystem::create_directory(folder / "email.txt");
     EXPECT_EQ(sd.read("machines.txt", false), std::nullopt);
     EXPECT_EQ(sd.read("email.txt", false), std::nullopt);
-    EXPECT_TRUE(log.contains("machines.txt is not a plain file"));
+    EXPECT_TRUE(log.contains("machines.txt is not read: it is not a regular file"));
     engine::FloatSettings settings(folder / "settings-fifo.json");
     EXPECT_FALSE(settings.hasKey("speed"));
     // A write replaces the FIFO with a plain file, which then reads back.
@@ -295,4 +295,13 @@ TEST_F(CoreFlow, MenuButtonsChangeSceneByExactName) {
     GameObject::find("Menu")->getComponent<MenuController>()->buttonClick("Support");
     EXPECT_EQ(log.lines().back().find("Changing to scene: Menu") != std::string::npos, true);
     EXPECT_TRUE(log.contains("[Platform] Open address: tel:+"));
+}
+
+// A stored setting past float's range (1e300, undefined as a float) is left out; the others stay.
+TEST_F(CoreFlow, ASettingPastTheRangeOfAFloatIsLeftOut) {
+    std::ofstream(t.dataFolder() / "range-settings.json") << R"({"speed": 1e300, "zoom": 0.5, "tilt": -1e39})";
+    engine::FloatSettings settings(t.dataFolder() / "range-settings.json");
+    EXPECT_FALSE(settings.hasKey("speed"));
+    EXPECT_FALSE(settings.hasKey("tilt"));
+    EXPECT_EQ(settings.getFloat("zoom", 0.0f), 0.5f);
 }

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
+#include "engine/platform/SecretStore.h"
 #include "tests/e2e/AppRun.h"
 #include "tests/support/ServerRecords.h"
 
@@ -82,6 +86,24 @@ TEST_F(PriceRequestFlow, RequestFormSendsTheMailWithBothRowsThenTheBasketIsEmpty
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_NE(listed.output.find(mails[0].filename().string()), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("1 mail in"), std::string::npos);
+
+    // The whole flow (sign-in, saved addresses, layout, mail) leaves none of the user's data in
+    // the app's log (file and stderr) or the server's: no address, e-mail, password or token.
+    const std::string logs[] = {testing_support::readFile(app.data() / "partsview.log"), run.output, server.stderrText()};
+    std::vector<std::string> personal = {server.seedEmail(), server.seedPassword(), "workshop@partsview.test"};
+    for (const char* piece : {"Industrieweg 12", "1234 AB", "Amsterdam", "Werkplaatsstraat 3", "3511 CD", "Utrecht"})
+        personal.emplace_back(piece);
+    // The tokens the app holds at the end, from its store (their values are kept encrypted).
+    engine::SecretStore secrets(app.data() / ".credential-key", false);
+    for (const char* file : {"bearer.txt", "token.txt"}) {
+        auto token = secrets.unprotect(app.value(file));
+        ASSERT_TRUE(token && token->size() > 16) << file;
+        personal.push_back(*token);
+    }
+    for (const std::string& log : logs) {
+        ASSERT_FALSE(log.empty());
+        for (const std::string& p : personal) EXPECT_EQ(log.find(p), std::string::npos) << "\"" << p << "\" is logged";
+    }
 }
 
 TEST_F(PriceRequestFlow, TextTypedAfterPressingAnyFieldLandsInThatFieldAndInTheMailAndTheSavedAddresses) {
@@ -121,3 +143,37 @@ TEST_F(PriceRequestFlow, TextTypedAfterPressingAnyFieldLandsInThatFieldAndInTheM
 }
 
 }  // namespace
+
+namespace {
+
+// A session kept from an earlier run with `lines` basket lines, opened on the basket scene.
+void keepBasketOf(const AppRun& app, int lines) {
+    nlohmann::json basket = nlohmann::json::array();
+    for (int i = 0; i < lines; ++i) {
+        const std::string part = "CW-" + std::to_string(10000 + i) + " Bracket";
+        basket.push_back({{"machine", "Cratewise"}, {"part", part}, {"text", part}, {"amount", 1 + i % 3}});
+    }
+    std::filesystem::create_directories(app.data());
+    std::ofstream(app.data() / "session.json") << nlohmann::json{{"scene", "basket"}, {"basket", basket}}.dump();
+}
+
+}  // namespace
+
+// A basket of 12,000 lines is more than the service desk takes in one mail (about 8,000 lines
+// gave a 413 that the form called a connection problem, so the user retried for ever). The form
+// now says to split it, sends nothing, logs no "sent", and the basket keeps every line.
+TEST_F(PriceRequestFlow, ABasketTooLargeForOneMailIsNotSentAndTheFormSaysToSplitIt) {
+    keepBasketOf(app, 12000);
+    auto run = app.script("type InputEmail " + server.seedEmail() + "\ntype InputPassword " + server.seedPassword() +
+                              "\ntap LoginButton\nwait 0.5\nexpect-log [ScenesManager] Changing to scene: Menu\n"
+                              "tap Basket\nwait 0.5\ntap RequestForm\nwait 0.5\nexpect bAddress Industrieweg 12\n"
+                              "tap SubmitButton\nwait 1\n"
+                              "expect Canvas/Notification/Text Your basket is too large for one request: split it\n"
+                              "expect-log more than the 1048576 the back end takes in one request; nothing was sent.\n"
+                              // Still the whole basket: a second try says the same.
+                              "tap SubmitButton\nwait 1\n"
+                              "expect Canvas/Notification/Text Your basket is too large for one request: split it\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("[EmailHandler] Sent an email!"), std::string::npos);
+    EXPECT_TRUE(ServerRecords::priceMails(server).empty());
+}

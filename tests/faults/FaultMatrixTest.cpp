@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -105,13 +106,15 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Backends);
 
-// Every file of the data folder with its bytes (the bundle cache too, unless left out).
+// Every file of the data folder with its bytes (the bundle cache too, unless left out). The log
+// is written by every case, and ".device-id" by the first that asks for the device's id on a
+// machine without /etc/machine-id (a minimal container): neither is a stored value.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder, bool withBundleCache) {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
         if (!e.is_regular_file()) continue;
         const std::string name = std::filesystem::relative(e.path(), folder).string();
-        if (name == "partsview.log" || (!withBundleCache && name.rfind("bundle-cache", 0) == 0)) continue;
+        if (name == "partsview.log" || name == ".device-id" || (!withBundleCache && name.rfind("bundle-cache", 0) == 0)) continue;
         files[name] = testing_support::readFile(e.path());
     }
     return files;
@@ -194,6 +197,7 @@ public:
         engine::HttpSettings settings = net_->httpClient().settings();
         settings.connectTimeout = std::chrono::milliseconds(1000);
         settings.timeout = std::chrono::milliseconds(1000);
+        settings.largeReplyTimeout = std::chrono::milliseconds(1000);
         settings.stallTimeout = std::chrono::milliseconds(1000);
         settings.downloadTimeout = std::chrono::milliseconds(5000);
         net_->httpClient().setSettings(settings);
@@ -578,6 +582,36 @@ std::vector<MatrixParam> matrix() {
     for (std::size_t c = 0; c < calls().size(); ++c)
         for (Fault f : kFaults) all.push_back({c, f});
     return all;
+}
+
+// The back end refusing a request as too large for it (413, its text naming the limit): both ways
+// of sending the basket say to split it and keep every line; nothing is logged as sent.
+TEST(TooLargeRequest, TheBasketIsKeptAndTheUserIsToldToSplitIt) {
+    for (const char* name : {"BasketRequest", "PriceMail"}) {
+        SCOPED_TRACE(name);
+        const auto all = calls();
+        const Call c = *std::find_if(all.begin(), all.end(), [&](const Call& call) { return std::string(call.name) == name; });
+        auto& proxy = *Backends::get().proxy;
+        FaultCase f(Fault::TooLarge);
+        f.storeStartingState(c.signedIn);
+        c.prepare(f);
+        ASSERT_FALSE(HasFatalFailure());
+        f.frames(1);
+        const auto basketBefore = FaultCase::basket();
+        const std::size_t mailsBefore = mailsInOutbox();
+        proxy.arm(c.path, Fault::TooLarge);
+        c.trigger(f);
+        const bool settled = f.runUntil([&] { return c.settled(f); });
+        f.frames(3);
+        const int faulted = proxy.faultedRequests();
+        proxy.disarm();
+        ASSERT_TRUE(settled);
+        EXPECT_GT(faulted, 0);
+        EXPECT_EQ(c.screen(f), InputHandler::kTooLarge);
+        EXPECT_EQ(FaultCase::basket(), basketBefore);
+        EXPECT_EQ(mailsInOutbox(), mailsBefore);
+        EXPECT_FALSE(f.log.contains("[EmailHandler] Sent an email!"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, FaultMatrix, ::testing::ValuesIn(matrix()),

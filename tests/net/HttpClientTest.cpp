@@ -272,3 +272,54 @@ TEST(HttpClient, RepliesOverTheSizeLimitAreRefused) {
     EXPECT_TRUE(whole.ok()) << whole.errorText;
     EXPECT_GT(whole.body.size(), 512u << 10);
 }
+
+// A reply's header lines past the caps end the exchange with that reason, for an API call and a
+// download alike (a 200 KB ETag read as "Out of memory" before); lines within them pass.
+TEST(HttpClient, HeaderLinesOverTheCapsAreRefusedWithTheReason) {
+    auto& s = TestServers::get();
+    HttpClient client(trustedSettings());
+    struct Case {
+        const char* query;
+        bool refused;
+    };
+    for (const Case& c : {Case{"bytes=7000", false}, Case{"bytes=9000", true}, Case{"bytes=200000", true},
+                          Case{"bytes=4000&count=15", false}, Case{"bytes=4000&count=20", true}}) {
+        SCOPED_TRACE(c.query);
+        const std::string url = s.tlsUrl(std::string("/long-headers?") + c.query);
+        HttpResponse reply = client.send(HttpRequest::get(url));
+        auto download = client.download(url);
+        while (!download->done()) {
+            client.poll();
+            std::this_thread::sleep_for(1ms);
+        }
+        if (!c.refused) {
+            EXPECT_TRUE(reply.ok()) << reply.errorText;
+            EXPECT_EQ(reply.body, "ok");
+            EXPECT_TRUE(download->succeeded()) << download->errorText();
+            continue;
+        }
+        EXPECT_TRUE(reply.transportError);
+        EXPECT_NE(reply.errorText.find("header lines are larger than this app takes (8 KiB a line, 64 KiB in all)"),
+                  std::string::npos)
+            << reply.errorText;
+        EXPECT_FALSE(download->succeeded());
+        EXPECT_NE(download->errorText().find("header lines are larger"), std::string::npos) << download->errorText();
+        download->release();
+    }
+}
+
+// An API call's own cap stands in for the client's.
+TEST(HttpClient, ACallsOwnReplyCapStandsInForTheClients) {
+    auto& s = TestServers::get();
+    engine::HttpSettings settings = trustedSettings();
+    settings.maxReplyBytes = 1 << 20;
+    HttpClient client(settings);
+    HttpRequest larger = HttpRequest::postJson(s.tlsUrl("/echo"), std::string(2 << 20, 'x'));
+    larger.maxReplyBytes = 4 << 20;
+    EXPECT_TRUE(client.send(larger).ok());
+    HttpRequest smaller = HttpRequest::postJson(s.tlsUrl("/echo"), std::string(64 << 10, 'x'));
+    smaller.maxReplyBytes = 32 << 10;
+    HttpResponse refused = client.send(smaller);
+    EXPECT_TRUE(refused.transportError);
+    EXPECT_NE(refused.errorText.find("larger than the 32 KiB"), std::string::npos) << refused.errorText;
+}

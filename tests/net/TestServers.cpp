@@ -93,6 +93,14 @@ struct TestServers::Impl {
                 return sink.write(piece.data(), piece.size());
             });
         });
+        // "ok" under ?count header lines "X-Long-N" of ?bytes each (an ETag is the first).
+        s.Get("/long-headers", [](const httplib::Request& req, httplib::Response& res) {
+            const std::size_t bytes = std::stoul(req.get_param_value("bytes"));
+            const std::size_t count = req.has_param("count") ? std::stoul(req.get_param_value("count")) : 1;
+            res.set_header("ETag", "\"" + std::string(bytes, 'e') + "\"");
+            for (std::size_t i = 1; i < count; ++i) res.set_header("X-Long-" + std::to_string(i), std::string(bytes, 'h'));
+            res.set_content("ok", "text/plain");
+        });
         // Announces 5 GB and sends a few bytes.
         s.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(5'000'000'000ull, "application/octet-stream",

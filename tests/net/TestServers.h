@@ -13,7 +13,7 @@
 // tls routes: /echo (GET, POST: method, headers and body back as "key: value" lines),
 // /cookies, /redirect, /bundle (kBundleSize bytes in slow pieces), /bundle-redirect,
 // /to-http, /slow (answers after 5 s or at shutdown), /endless (64 MiB without a length),
-// /huge (announces 5 GB), /trickle (2 bytes every 100 ms); anything else is 404.
+// /long-headers (?bytes, ?count: header lines that long), /huge (announces 5 GB), /trickle (2 bytes every 100 ms); anything else is 404.
 class TestServers {
 public:
     static constexpr std::size_t kBundleSize = 256 * 1024;

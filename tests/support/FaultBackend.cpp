@@ -52,6 +52,8 @@ const char* faultName(Fault fault) {
             return "CutShort";
         case Fault::Huge:
             return "Huge";
+        case Fault::TooLarge:
+            return "TooLarge";
     }
     return "?";
 }
@@ -122,6 +124,10 @@ struct FaultBackend::Impl {
             case Fault::Status500:
                 res.status = 500;
                 res.set_content("Internal server error\n", "text/plain; charset=utf-8");
+                return;
+            case Fault::TooLarge:
+                res.status = 413;
+                res.set_content("The form is larger than 1048576 bytes.\n", "text/plain; charset=utf-8");
                 return;
             case Fault::Malformed:
                 if (bundle) {

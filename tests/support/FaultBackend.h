@@ -21,6 +21,7 @@ enum class Fault {
     Malformed,  // 200 with a body that is neither the expected JSON, text nor a model bundle
     CutShort,   // a length is announced, a few bytes come, then the connection closes
     Huge,       // a length past every cap of the app is announced, and zeros stream as fast as they go
+    TooLarge,   // 413 with a text naming the limit, as the back end refuses a body over its limit
 };
 const char* faultName(Fault fault);
 

@@ -1,21 +1,30 @@
 #include "engine/assets/cache/BundleCache.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/DataFileReader.h"
+#include "engine/platform/StoredNumber.h"
 
 namespace engine {
 namespace {
 
 constexpr const char* kBundleEnding = ".bundle";
 constexpr const char* kRecordEnding = ".record";
+constexpr std::size_t kNameHashBytes = 20;
 
 std::unique_ptr<BundleCache>& sharedCache() {
     static std::unique_ptr<BundleCache> cache;
@@ -29,25 +38,116 @@ std::string hexOf(const unsigned char* hash, std::size_t size) {
     return hex;
 }
 
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Whether `name` is one the cache gives its own files: the name's hash in hex, "-v", the
+// version, and the bundle's or the record's ending. Nothing else in the folder is touched.
+bool isOwnName(const std::string& name, const char* ending) {
+    const std::size_t endingSize = std::strlen(ending);
+    const std::size_t hexSize = kNameHashBytes * 2;
+    if (name.size() <= hexSize + 2 + endingSize || name.compare(name.size() - endingSize, endingSize, ending) != 0)
+        return false;
+    for (std::size_t i = 0; i < hexSize; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    if (name.compare(hexSize, 2, "-v") != 0) return false;
+    std::size_t i = hexSize + 2;
+    const std::size_t digitsEnd = name.size() - endingSize;
+    if (i < digitsEnd && name[i] == '-') ++i;
+    if (i == digitsEnd) return false;
+    for (; i < digitsEnd; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+// The regular file `name` in the folder, not following a link; none for anything else.
+std::optional<struct stat> regularFileAt(int folder, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st;
+}
+
+// The names of the folder's entries (the folder's descriptor stays open).
+std::vector<std::string> namesIn(int folder) {
+    std::vector<std::string> names;
+    const int copy = ::dup(folder);
+    if (copy < 0) return names;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 // The digest of a file read in pieces, so that checking a large bundle needs no copy of it.
-std::optional<std::string> digestOfFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+std::optional<std::string> digestOfFile(int folder, const std::string& name, const std::filesystem::path& shown) {
+    std::size_t size = 0;
+    Descriptor fd(DataFileReader::openAt(folder, name, DataFileReader::Kind::Bundle, shown, &size));
+    if (!fd) return std::nullopt;
     crypto_generichash_state state;
     unsigned char hash[crypto_generichash_BYTES];
     crypto_generichash_init(&state, nullptr, 0, sizeof hash);
-    std::vector<char> buffer(1 << 20);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        auto got = static_cast<std::size_t>(in.gcount());
-        if (got > 0) crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), got);
+    std::vector<unsigned char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        crypto_generichash_update(&state, buffer.data(), static_cast<std::size_t>(n));
     }
-    if (in.bad()) return std::nullopt;
     crypto_generichash_final(&state, hash, sizeof hash);
     return hexOf(hash, sizeof hash);
 }
 
 }  // namespace
+
+int BundleCache::openFolder(bool create) const {
+    const std::filesystem::path parent = folder_.has_parent_path() ? folder_.parent_path() : std::filesystem::path(".");
+    const std::string name = folder_.filename().string();
+    if (create) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+    }
+    Descriptor above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!above) return -1;
+    int fd = ::openat(above.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+        if (::mkdirat(above.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+            Log::line("[BundleCache] The cache folder " + folder_.string() + " could not be made: " + std::strerror(errno));
+            return -1;
+        }
+        fd = ::openat(above.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && !refusedFolderLogged_) {
+        // A link would let "Remove all" and the limit delete files in whatever folder it names.
+        refusedFolderLogged_ = true;
+        Log::line("[BundleCache] The cache folder " + folder_.string() +
+                  " is a symbolic link or no folder: no bundle is kept, read or removed there.");
+    }
+    return fd;
+}
 
 BundleCache::BundleCache(std::filesystem::path folder) : folder_(std::move(folder)) {
     if (sodium_init() < 0) Log::line("[BundleCache] libsodium could not start.");
@@ -63,7 +163,8 @@ void BundleCache::setSharedFolder(const std::filesystem::path& folder) {
     sharedCache() = std::make_unique<BundleCache>(folder);
     sharedCache()->setLimit(limit);
     // A run killed while storing a bundle left its temporary file: unseen by the limit otherwise.
-    removeLeftoverTemporaries(folder);
+    Descriptor own(sharedCache()->openFolder(false));
+    if (own) removeLeftoverTemporaries(folder);
 }
 
 std::string BundleCache::digestOf(const unsigned char* data, std::size_t size) {
@@ -72,19 +173,23 @@ std::string BundleCache::digestOf(const unsigned char* data, std::size_t size) {
     return hexOf(hash, sizeof hash);
 }
 
-std::filesystem::path BundleCache::fileFor(const std::string& entryName, int version) const {
-    unsigned char hash[20];
+std::string BundleCache::nameFor(const std::string& entryName, int version, bool record) {
+    unsigned char hash[kNameHashBytes];
     crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(entryName.data()), entryName.size(), nullptr, 0);
-    return folder_ / (hexOf(hash, sizeof hash) + "-v" + std::to_string(version) + kBundleEnding);
+    return hexOf(hash, sizeof hash) + "-v" + std::to_string(version) + (record ? kRecordEnding : kBundleEnding);
+}
+
+std::filesystem::path BundleCache::fileFor(const std::string& entryName, int version) const {
+    return folder_ / nameFor(entryName, version, false);
 }
 
 std::filesystem::path BundleCache::recordFor(const std::string& entryName, int version) const {
-    return std::filesystem::path(fileFor(entryName, version)).replace_extension(kRecordEnding);
+    return folder_ / nameFor(entryName, version, true);
 }
 
 bool BundleCache::isVersionCached(const std::string& entryName, int version) const {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(fileFor(entryName, version), ec);
+    Descriptor folder(openFolder(false));
+    return folder && regularFileAt(folder.get(), nameFor(entryName, version, false));
 }
 
 std::string BundleCache::recordText(const Entry& e) {
@@ -99,6 +204,8 @@ std::string BundleCache::recordText(const Entry& e) {
 }
 
 bool BundleCache::writeRecord(const Entry& e) const {
+    Descriptor folder(openFolder(false));
+    if (!folder) return false;
     std::string error;
     if (!writeFileAtomically(recordFor(e.name, e.version), recordText(e), &error)) {
         Log::line("[BundleCache] " + error);
@@ -107,21 +214,25 @@ bool BundleCache::writeRecord(const Entry& e) const {
     return true;
 }
 
-std::optional<BundleCache::Entry> BundleCache::readRecord(const std::filesystem::path& record) const {
-    std::ifstream in(record, std::ios::binary);
-    if (!in) return std::nullopt;
+std::optional<BundleCache::Entry> BundleCache::readRecord(int folder, const std::string& name) const {
+    auto text = DataFileReader::readAt(folder, name, DataFileReader::Kind::Record, folder_ / name);
+    if (!text) return std::nullopt;
     try {
-        nlohmann::json j = nlohmann::json::parse(in);
+        nlohmann::json j = nlohmann::json::parse(*text);
         Entry e;
         e.name = j.at("name").get<std::string>();
-        e.version = j.at("version").get<int>();
-        e.size = j.at("size").get<std::uint64_t>();
+        // Numbers out of range (1e300, -1) make the record damaged, not a wrapped value.
+        auto version = storedInteger<int>(j.at("version"));
+        auto size = storedInteger<std::uint64_t>(j.at("size"));
+        if (!version || !size) return std::nullopt;
+        e.version = *version;
+        e.size = *size;
         e.digest = j.at("digest").get<std::string>();
         e.validators.etag = j.value("etag", "");
         e.validators.lastModified = j.value("lastModified", "");
-        e.lastOpened = j.value("lastOpened", std::uint64_t{0});
+        e.lastOpened = storedInteger<std::uint64_t>(j, "lastOpened", 0);
         // A record copied beside another entry's bundle does not speak for it.
-        if (recordFor(e.name, e.version) != record) return std::nullopt;
+        if (nameFor(e.name, e.version, true) != name) return std::nullopt;
         return e;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -166,13 +277,19 @@ bool BundleCache::store(const std::string& entryName, int version, const std::ve
 
 bool BundleCache::store(const std::string& entryName, int version, const std::vector<unsigned char>& bytes,
                         const Validators& validators) {
+    lastStoreLackedSpace_ = false;
     if (!makeRoom(entryName, version, bytes.size())) {
+        lastStoreLackedSpace_ = true;
         Log::line("[BundleCache] A bundle of " + std::to_string(bytes.size()) + " bytes does not fit in the limit of " +
                   std::to_string(limit_) + " bytes; it is not kept.");
         return false;
     }
+    Descriptor folder(openFolder(true));
+    if (!folder) {
+        Log::line("[BundleCache] The cache folder cannot be used; the bundle is not kept.");
+        return false;
+    }
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
     Entry e;
     e.name = entryName;
     e.version = version;
@@ -188,11 +305,12 @@ bool BundleCache::store(const std::string& entryName, int version, const std::ve
                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error);
     auto record = bundle ? writeFileAside(recordFor(entryName, version), recordText(e), &error) : std::nullopt;
     if (!record) {
+        lastStoreLackedSpace_ = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
         if (bundle) std::filesystem::remove(*bundle, ec);
         Log::line("[BundleCache] " + error);
         return false;
     }
-    std::filesystem::remove(recordFor(entryName, version), ec);
+    ::unlinkat(folder.get(), nameFor(entryName, version, true).c_str(), 0);
     if (!replaceWithFileAside(*bundle, fileFor(entryName, version), &error) ||
         !replaceWithFileAside(*record, recordFor(entryName, version), &error)) {
         std::filesystem::remove(*record, ec);
@@ -203,7 +321,10 @@ bool BundleCache::store(const std::string& entryName, int version, const std::ve
 }
 
 std::optional<std::vector<unsigned char>> BundleCache::load(const std::string& entryName, int version) const {
-    auto bytes = readPlainFile(fileFor(entryName, version));
+    Descriptor folder(openFolder(false));
+    if (!folder) return std::nullopt;
+    auto bytes = DataFileReader::readAt(folder.get(), nameFor(entryName, version, false), DataFileReader::Kind::Bundle,
+                                        fileFor(entryName, version));
     if (!bytes) return std::nullopt;
     return std::vector<unsigned char>(bytes->begin(), bytes->end());
 }
@@ -223,53 +344,61 @@ std::optional<std::vector<unsigned char>> BundleCache::open(const std::string& e
 }
 
 void BundleCache::remove(const std::string& entryName, int version) {
-    std::error_code ec;
-    std::filesystem::remove(recordFor(entryName, version), ec);
-    std::filesystem::remove(fileFor(entryName, version), ec);
+    Descriptor folder(openFolder(false));
+    if (!folder) return;
+    for (bool record : {true, false}) {
+        const std::string name = nameFor(entryName, version, record);
+        if (regularFileAt(folder.get(), name)) ::unlinkat(folder.get(), name.c_str(), 0);
+    }
 }
 
 void BundleCache::removeAll() {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        auto ending = it->path().extension();
-        if (ending == kBundleEnding || ending == kRecordEnding) std::filesystem::remove(it->path(), ec);
+    Descriptor folder(openFolder(false));
+    if (!folder) return;
+    for (const std::string& name : namesIn(folder.get())) {
+        if (!isOwnName(name, kBundleEnding) && !isOwnName(name, kRecordEnding)) continue;
+        if (regularFileAt(folder.get(), name)) ::unlinkat(folder.get(), name.c_str(), 0);
     }
 }
 
 std::optional<BundleCache::Entry> BundleCache::entry(const std::string& entryName, int version) const {
-    return readRecord(recordFor(entryName, version));
+    Descriptor folder(openFolder(false));
+    if (!folder) return std::nullopt;
+    return readRecord(folder.get(), nameFor(entryName, version, true));
 }
 
 std::vector<BundleCache::Entry> BundleCache::entries() const {
     std::vector<Entry> out;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != kRecordEnding) continue;
-        if (auto e = readRecord(it->path())) out.push_back(std::move(*e));
+    Descriptor folder(openFolder(false));
+    if (!folder) return out;
+    for (const std::string& name : namesIn(folder.get())) {
+        if (!isOwnName(name, kRecordEnding)) continue;
+        if (auto e = readRecord(folder.get(), name)) out.push_back(std::move(*e));
     }
     return out;
 }
 
 std::uint64_t BundleCache::usedBytes() const {
     std::uint64_t total = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != kBundleEnding) continue;
-        std::error_code sizeError;
-        auto size = std::filesystem::file_size(it->path(), sizeError);
-        if (!sizeError) total += size;
+    Descriptor folder(openFolder(false));
+    if (!folder) return total;
+    for (const std::string& name : namesIn(folder.get())) {
+        if (!isOwnName(name, kBundleEnding)) continue;
+        if (auto st = regularFileAt(folder.get(), name)) total += static_cast<std::uint64_t>(st->st_size);
     }
     return total;
 }
 
 BundleCache::Integrity BundleCache::check(const std::string& entryName, int version, bool full) const {
-    if (!isVersionCached(entryName, version)) return Integrity::Missing;
-    auto record = entry(entryName, version);
+    Descriptor folder(openFolder(false));
+    if (!folder) return Integrity::Missing;
+    const std::string bundle = nameFor(entryName, version, false);
+    auto st = regularFileAt(folder.get(), bundle);
+    if (!st) return Integrity::Missing;
+    auto record = readRecord(folder.get(), nameFor(entryName, version, true));
     if (!record) return Integrity::Damaged;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(fileFor(entryName, version), ec);
-    if (ec || size != record->size) return Integrity::Damaged;
-    if (full && digestOfFile(fileFor(entryName, version)) != record->digest) return Integrity::Damaged;
+    if (static_cast<std::uint64_t>(st->st_size) != record->size) return Integrity::Damaged;
+    if (full && digestOfFile(folder.get(), bundle, folder_ / bundle) != record->digest) return Integrity::Damaged;
     return Integrity::Intact;
 }
 

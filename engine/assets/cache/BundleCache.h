@@ -17,6 +17,9 @@ namespace engine {
 // (ETag or Last-Modified), and when it was last opened. A bundle without its record, or whose
 // size or digest no longer matches the record, is damaged.
 //
+// The folder is never followed when it is a symbolic link, nor is any entry in it: the cache
+// reads, writes and removes only regular files named as its own, inside the folder itself.
+//
 // The folder never holds more than the limit: storing drops the least recently opened entries
 // first, never the one marked as on screen; a bundle that cannot fit is not kept.
 class BundleCache {
@@ -67,6 +70,10 @@ public:
     // Marks the entry as opened now, for the least-recently-opened order.
     void touch(const std::string& entryName, int version);
 
+    // Whether the last store() that failed did so for want of room: the limit, or a full disk
+    // (or a file-size or quota limit of the system).
+    bool lastStoreLackedSpace() const { return lastStoreLackedSpace_; }
+
     void setLimit(std::uint64_t bytes) { limit_ = bytes; }
     std::uint64_t limit() const { return limit_; }
     // The entry on screen is never dropped to make room; empty name for none.
@@ -80,16 +87,22 @@ public:
     static std::string digestOf(const unsigned char* data, std::size_t size);
 
 private:
+    static std::string nameFor(const std::string& entryName, int version, bool record);
     std::filesystem::path recordFor(const std::string& entryName, int version) const;
+    // The cache folder, opened without following a link (-1 when it is missing, is a link or
+    // no folder: the first refusal is logged). Every file of the cache is reached through it.
+    int openFolder(bool create) const;
     static std::string recordText(const Entry& e);
     bool writeRecord(const Entry& e) const;
-    std::optional<Entry> readRecord(const std::filesystem::path& record) const;
+    std::optional<Entry> readRecord(int folder, const std::string& name) const;
     std::uint64_t nextOpenedMark() const;
     bool makeRoom(const std::string& entryName, int version, std::uint64_t incoming);
 
     std::filesystem::path folder_;
     std::uint64_t limit_ = kDefaultLimit;
     std::string onScreen_;
+    mutable bool refusedFolderLogged_ = false;
+    bool lastStoreLackedSpace_ = false;
 };
 
 }  // namespace engine

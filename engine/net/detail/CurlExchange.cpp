@@ -116,13 +116,18 @@ void CurlExchange::configure(const HttpRequest& request, const HttpSettings& set
         curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &CurlExchange::onProgress);
         curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
     } else {
-        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
+        const auto timeout = request.largeReply ? settings.largeReplyTimeout : settings.timeout;
+        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
         curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     }
 
     // A reply that announces more than this kind of call may hold ends before its body comes;
     // one without a length is cut where it passes the limit (onBody).
-    maxBytes_ = kind_ == ExchangeKind::Download ? settings.maxDownloadBytes : settings.maxReplyBytes;
+    maxBytes_ = kind_ == ExchangeKind::Download ? settings.maxDownloadBytes
+                : request.maxReplyBytes > 0  ? request.maxReplyBytes
+                                             : settings.maxReplyBytes;
+    maxHeaderLine_ = settings.maxHeaderLineBytes;
+    maxHeaders_ = settings.maxHeaderBytes;
     curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(maxBytes_, INT64_MAX)));
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlExchange::onBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
@@ -158,6 +163,7 @@ void CurlExchange::configure(const HttpRequest& request, const HttpSettings& set
 std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* ex = static_cast<CurlExchange*>(self);
     std::size_t n = size * count;
+    ex->bodyStarted_ = true;
     const std::size_t held = ex->kind_ == ExchangeKind::Download ? ex->bytes_.size() : ex->body_.size();
     if (n > ex->maxBytes_ || held > ex->maxBytes_ - n) {
         ex->tooLarge_ = true;
@@ -181,9 +187,16 @@ std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count
 std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto* ex = static_cast<CurlExchange*>(self);
     std::size_t n = size * count;
+    // Counted over every reply of the exchange (interim and redirect ones too).
+    ex->headerBytes_ += n;
+    if (n > ex->maxHeaderLine_ || ex->headerBytes_ > ex->maxHeaders_) {
+        ex->headersTooLarge_ = true;
+        return 0;  // curl ends the exchange with a write error
+    }
     std::string_view line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
+        ex->statusSeen_ = true;
         // A new status line: an interim or redirect reply's headers are not the final ones.
         ex->response_.headers.clear();
         ex->response_.reason.clear();
@@ -221,7 +234,14 @@ HttpResponse CurlExchange::finish(CURLcode code) {
     r.body.clear();
     bytes_.clear();
     bytes_.shrink_to_fit();
-    if (code == CURLE_FILESIZE_EXCEEDED || tooLarge_) {
+    // curl refuses a single header line past its own limit (100 KB) before it reaches onHeader,
+    // as "out of memory": that is what one means after a status line and before any body.
+    const bool curlHeaderLimit = code == CURLE_OUT_OF_MEMORY && statusSeen_ && !bodyStarted_;
+    if (headersTooLarge_ || curlHeaderLimit) {
+        headersTooLarge_ = true;
+        r.errorText = "Refused: the reply's header lines are larger than this app takes (" + sizeText(maxHeaderLine_) +
+                      " a line, " + sizeText(maxHeaders_) + " in all)";
+    } else if (code == CURLE_FILESIZE_EXCEEDED || tooLarge_) {
         tooLarge_ = true;
         r.errorText = "Refused: the reply is larger than the " + sizeText(maxBytes_) + " this kind of call may receive";
     } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {

@@ -68,7 +68,13 @@ private:
     HttpResponse response_;
     bool refusedProtocol_ = false;
     bool tooLarge_ = false;
+    bool headersTooLarge_ = false;
+    bool statusSeen_ = false;
+    bool bodyStarted_ = false;
     std::uint64_t maxBytes_ = 0;
+    std::size_t maxHeaderLine_ = 0;
+    std::size_t maxHeaders_ = 0;
+    std::size_t headerBytes_ = 0;
     std::atomic<double> downloaded_{0.0};
     std::atomic<double> expected_{0.0};
     char errorBuffer_[CURL_ERROR_SIZE] = {};
