@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 #include <functional>
+#include <utility>
 
 namespace server {
 namespace {
@@ -29,7 +30,11 @@ Account readAccount(const Statement& s) {
 
 }  // namespace
 
-Accounts::Accounts(Database& db) : db_(db) {}
+Accounts::Accounts(Database& db, PasswordVerifier verifier)
+    : db_(db),
+      verify_(verifier ? std::move(verifier) : PasswordVerifier(&Secrets::passwordMatches)),
+      // Made with the same parameters as every account's hash, so verifying it costs the same.
+      absentAccountHash_(Secrets::passwordHash(Secrets::randomToken())) {}
 
 std::string Accounts::normaliseEmail(std::string_view email) {
     auto begin = email.find_first_not_of(" \t\r\n");
@@ -57,7 +62,8 @@ Accounts::SignInResult Accounts::signIn(std::string_view email, std::string_view
     }
     SignInResult result;
     // Hashing runs outside the lock: it takes tens of milliseconds and much memory.
-    if (!account || !Secrets::passwordMatches(hash, password)) return result;
+    const bool matches = verify_(account ? hash : absentAccountHash_, password);
+    if (!account || !matches) return result;
     result.outcome = account->activated ? SignInOutcome::Success : SignInOutcome::NotActivated;
     result.account = account;
     return result;
@@ -158,7 +164,7 @@ bool Accounts::passwordMatches(std::int64_t id, std::string_view password) {
         if (!s.step()) return false;
         hash = s.text(0);
     }
-    return Secrets::passwordMatches(hash, password);
+    return verify_(hash, password);
 }
 
 void Accounts::setPassword(std::int64_t id, std::string_view password) {
