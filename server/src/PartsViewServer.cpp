@@ -1,5 +1,6 @@
 #include "server/src/PartsViewServer.h"
 
+#include "server/src/BodyLimit.h"
 #include "server/src/RequestLog.h"
 #include "server/src/Secrets.h"
 #include "server/src/WorkerPool.h"
@@ -94,6 +95,7 @@ PartsViewServer::PartsViewServer(ServerOptions options)
                                  " to have them made again");
     }
     http_->set_payload_max_length(kMaxBody);
+    BodyLimit::install(*http_);
     // No client holds a worker for long: a read or write waits 5 s at most, a kept-alive
     // connection 2 s for its next request, a handshake 10 s in all (the watchdog).
     http_->set_read_timeout(5, 0);
@@ -113,7 +115,7 @@ PartsViewServer::PartsViewServer(ServerOptions options)
         ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
         listener_ = sock;
     });
-    RequestLog::install(*http_);
+    RequestLog::install(*http_, &BodyLimit::screen);
     http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
         std::string what = "unknown error";
         try {

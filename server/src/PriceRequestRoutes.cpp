@@ -27,7 +27,7 @@ void PriceRequestRoutes::install(httplib::Server& server) {
     FormPost::on(server, kMailLayoutPath, [this](const httplib::Request& req, httplib::Response& res) { mailLayout(req, res); });
     FormPost::on(server, "/requestPriceHandler",
                 [this](const httplib::Request& req, httplib::Response& res) { priceHandler(req, res); });
-    server.Post("/requestprice/", [this](const httplib::Request& req, httplib::Response& res) { basketRequest(req, res); });
+    FormPost::on(server, "/requestprice/", [this](const httplib::Request& req, httplib::Response& res) { basketRequest(req, res); });
 }
 
 std::optional<std::int64_t> PriceRequestRoutes::bearerAccount(const httplib::Request& req) const {
