@@ -306,6 +306,19 @@ TEST(AbuseTest, SizeLimitsRefuseTheOversizedAndPassTheLargestValidRequests) {
         if (e.path().filename().string().find("price-request") != std::string::npos) mail = testing_support::readFile(e.path());
     EXPECT_NE(mail.find("stainless 69</td>"), std::string::npos);
 
+    // 20,000 rows (about 2.6 MB of form, where about 8,000 rows met the old 1 MiB limit) are
+    // within the price request's 8 MiB.
+    std::string manyItems;
+    for (int i = 0; i < 20000; ++i)
+        manyItems += "<tr><td>Cratewise Workshop</td><td>Hinge assembly, left, stainless " + std::to_string(i) +
+                     "</td><td align='right'> 12</td></tr>";
+    price.erase("ITEMS");
+    price.emplace("ITEMS", manyItems);
+    ASSERT_GT(httplib::detail::params_to_query_str(price).size(), 2u << 20);
+    auto large = BackendCalls::postForm(server, "/requestPriceHandler", price, BackendCalls::cookie(session.refreshToken));
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->status, 200) << large->body.substr(0, 200);
+
     // Every registration field at its longest (255 characters, the password 1,024), in letters
     // that take two bytes each.
     const std::string longText(255, 'a');
