@@ -3,6 +3,7 @@
 #include "server/src/BodyLimit.h"
 #include "server/src/RequestLog.h"
 #include "server/src/Secrets.h"
+#include "server/src/StoreUnavailable.h"
 #include "server/src/WorkerPool.h"
 
 #include "engine/core/Log.h"
@@ -50,7 +51,8 @@ PartsViewServer::PartsViewServer(ServerOptions options)
     }
 
     certificates_.ensure();
-    db_ = std::make_unique<Database>(data / "partsview.sqlite");
+    db_ = Database::open(options_.database, data / "partsview.sqlite");
+    if (!options_.database.empty()) engine::Log::line("[PartsViewServer] database " + db_->describe());
     accounts_ = std::make_unique<Accounts>(*db_);
     sessions_ = std::make_unique<Sessions>(*db_, options_.accessLifetime, options_.refreshLifetime, options_.clock);
     machines_ = std::make_unique<Machines>(*db_);
@@ -64,7 +66,7 @@ PartsViewServer::PartsViewServer(ServerOptions options)
 
     context_ = std::unique_ptr<ServerContext>(new ServerContext{options_, *accounts_, *sessions_, *machines_,
                                                                 *personalInformation_, *basketRequests_, *outbox_,
-                                                                *mailLayout_, *bundles_, *privacyDocument_, {}});
+                                                                *mailLayout_, *bundles_, *privacyDocument_, *db_, {}});
 
     if (options_.seed) {
         seed_ = Seeder(*accounts_, *machines_, *personalInformation_, data).seed();
@@ -118,11 +120,25 @@ PartsViewServer::PartsViewServer(ServerOptions options)
     RequestLog::install(*http_, &BodyLimit::screen);
     http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
         std::string what = "unknown error";
+        bool unavailable = false;
         try {
             if (error) std::rethrow_exception(error);
+        } catch (const StoreUnavailable& e) {
+            what = e.what();
+            unavailable = true;
         } catch (const std::exception& e) {
             what = e.what();
         } catch (...) {
+        }
+        if (unavailable) {
+            // The database server is away (restarting, its connection cut): a plain 503 that the
+            // client may retry, here or through the balancer on another instance.
+            engine::Log::line("[PartsViewServer] request refused for now: " + what);
+            res.status = 503;
+            res.set_header("Retry-After", "1");
+            res.set_content("The service is unavailable for a moment (its database cannot be reached). Please try again.\n",
+                            "text/plain; charset=utf-8");
+            return;
         }
         engine::Log::line("[PartsViewServer] request failed: " + what);
         res.status = 500;
@@ -146,10 +162,10 @@ PartsViewServer::~PartsViewServer() {
 int PartsViewServer::bind() {
     int port = options_.port;
     if (port == 0) {
-        port = http_->bind_to_any_port("127.0.0.1");
-        if (port <= 0) throw std::runtime_error("[PartsViewServer] no free port on 127.0.0.1");
-    } else if (!http_->bind_to_port("127.0.0.1", port)) {
-        throw std::runtime_error("[PartsViewServer] cannot listen on 127.0.0.1:" + std::to_string(port) +
+        port = http_->bind_to_any_port(options_.listen);
+        if (port <= 0) throw std::runtime_error("[PartsViewServer] no free port on " + options_.listen);
+    } else if (!http_->bind_to_port(options_.listen, port)) {
+        throw std::runtime_error("[PartsViewServer] cannot listen on " + options_.listen + ":" + std::to_string(port) +
                                  "; pick another with --port N (0 for any free one)");
     }
     // Listening again with a larger backlog only changes the queue's length.

@@ -1,5 +1,7 @@
 #include "server/src/ServerOptions.h"
 
+#include "server/src/Database.h"
+
 #include "server/src/RegistrationForm.h"
 
 #include <charconv>
@@ -59,6 +61,18 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, char** argv, std::st
             auto v = value(arg);
             if (!v) return std::nullopt;
             o.bundlesFolder = std::string(*v);
+        } else if (arg == "--database") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            if (!Database::isPostgresAddress(*v)) {
+                error = "--database takes a postgresql://... address";
+                return std::nullopt;
+            }
+            o.database = std::string(*v);
+        } else if (arg == "--listen") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            o.listen = std::string(*v);
         } else if (arg == "--seed") {
             o.seed = true;
         } else if (arg == "--outbox") {
@@ -90,10 +104,13 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, char** argv, std::st
 }
 
 std::string ServerOptions::usage() {
-    return "usage: partsview-server [--port N] [--data DIR] [--bundles DIR] [--seed]\n"
+    return "usage: partsview-server [--port N] [--listen ADDR] [--data DIR] [--bundles DIR] [--database URL] [--seed]\n"
            "                        [--access-ttl S] [--refresh-ttl S] [--activation-ttl S] [--service-desk ADDR]\n"
            "       partsview-server --outbox [--data DIR]\n"
            "  --port N            HTTPS port on 127.0.0.1 (default 8443; 0 picks a free one)\n"
+           "  --listen ADDR       address the port is bound to (default 127.0.0.1)\n"
+           "  --database URL      postgresql://user@host:port/db shared by several instances (default: SQLite in the\n"
+           "                      data folder); keep the password in ~/.pgpass or PGPASSFILE, not in the URL\n"
            "  --data DIR          data folder: database, certificate, outbox, mail layout (default ./partsview-server-data)\n"
            "  --bundles DIR       model bundles served under /bundles/ (default DIR/bundles of the data folder)\n"
            "  --seed              make the demo accounts; their sign-in is written to DATA/seed.json\n"
