@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
+#include "tests/support/ServerDatabase.h"
 
 #include <fstream>
 #include <sstream>
@@ -132,16 +132,10 @@ TEST_F(PriceRequestTest, BasketRequestIsStoredAsSent) {
     ASSERT_EQ(res->status, 200) << res->body;
     auto reply = nlohmann::json::parse(res->body);
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((server->data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT body FROM basket_requests WHERE id = ?", -1, &stmt, nullptr), SQLITE_OK);
-    sqlite3_bind_int64(stmt, 1, reply["stored"].get<sqlite3_int64>());
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), body);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    testing_support::ServerDatabase db(*server);
+    ASSERT_EQ(db.error(), "");
+    EXPECT_EQ(db.column("SELECT body FROM basket_requests WHERE id = ?", {std::to_string(reply["stored"].get<std::int64_t>())}),
+              std::vector<std::string>{body});
 
     for (const char* bad : {"not json", "[]", R"({"values": 3})", ""}) {
         auto refused = server->client()->Post("/requestprice/", BackendCalls::bearer(session.accessToken), bad,
@@ -245,15 +239,11 @@ TEST_F(PriceRequestTest, BasketRequestFieldsAreCleanedOrRefusedNamingTheField) {
     auto res = post(broken);
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200) << res->body;
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((server->data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT body FROM basket_requests WHERE id = ?", -1, &stmt, nullptr), SQLITE_OK);
-    sqlite3_bind_int64(stmt, 1, nlohmann::json::parse(res->body)["stored"].get<sqlite3_int64>());
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    auto stored = nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    testing_support::ServerDatabase db(*server);
+    auto bodies = db.column("SELECT body FROM basket_requests WHERE id = ?",
+                            {std::to_string(nlohmann::json::parse(res->body)["stored"].get<std::int64_t>())});
+    ASSERT_EQ(bodies.size(), 1u);
+    auto stored = nlohmann::json::parse(bodies[0]);
     EXPECT_EQ(stored["values"][1]["text"], "Lid, left");
 }
 

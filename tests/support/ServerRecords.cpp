@@ -1,22 +1,16 @@
 #include "tests/support/ServerRecords.h"
 
-#include <sqlite3.h>
+#include "tests/support/ServerDatabase.h"
 
 #include <algorithm>
 
 namespace testing_support {
 
 std::vector<std::string> ServerRecords::basketRequests(const ServerProcess& server) {
-    std::vector<std::string> bodies;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((server.data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT body FROM basket_requests ORDER BY id", -1, &s, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(s) == SQLITE_ROW) bodies.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
+    ServerDatabase db(server);
+    if (!db.error().empty()) return {};
+    auto bodies = db.column("SELECT body FROM basket_requests ORDER BY id");
+    if (!bodies.empty() && bodies.front().rfind("error: ", 0) == 0) return {};
     return bodies;
 }
 
