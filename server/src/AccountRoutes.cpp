@@ -29,7 +29,11 @@ std::string page(const std::string& title, const std::string& text) {
 
 }  // namespace
 
-AccountRoutes::AccountRoutes(ServerContext& context) : context_(context) {}
+AccountRoutes::AccountRoutes(ServerContext& context)
+    : context_(context),
+      accountFailures_(context.database, "sign-in account", 5, std::chrono::minutes(15), std::chrono::hours(1)),
+      addressFailures_(context.database, "sign-in address", 100, std::chrono::minutes(15), std::chrono::hours(1)),
+      registrations_(context.database, "registration address", 30, std::chrono::hours(1), std::chrono::hours(1)) {}
 
 void AccountRoutes::install(httplib::Server& server) {
     FormPost::on(server, "/login", [this](const httplib::Request& req, httplib::Response& res) { login(req, res); });
