@@ -136,7 +136,10 @@ void AccountRoutes::registerAccount(const httplib::Request& req, httplib::Respon
                            "\r\n"
                            "Open this link to activate your account:\r\n" +
                            link + "\r\n";
-        file = context_.outbox.write("activation", mail);
+        auto written = context_.outbox.put("activation", mail);
+        // Under the account's transaction: the account, its link and its queued mail together.
+        context_.mailQueue.enqueueLocked(written.messageId, Accounts::normaliseEmail(r.email), written.text);
+        file = written.file;
     });
     if (!id) {
         res.status = 422;

@@ -167,6 +167,22 @@ CREATE TABLE attempt_counters (
 CREATE INDEX attempt_counters_last ON attempt_counters (last_at);
 )SQL";
 
+// The mails to deliver (MailQueue); the outbox folder keeps its copy of each.
+constexpr const char* kMailQueue = R"SQL(
+CREATE TABLE mail_queue (
+  message_id TEXT PRIMARY KEY,
+  recipient TEXT NOT NULL,
+  message TEXT NOT NULL,
+  state TEXT NOT NULL,
+  attempts BIGINT NOT NULL,
+  next_attempt_at BIGINT NOT NULL,
+  claimed_until BIGINT NOT NULL,
+  delivered_at BIGINT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX mail_queue_due ON mail_queue (state, next_attempt_at);
+)SQL";
+
 int currentVersion(StoreConnection& connection) {
     Statement s(connection.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations"));
     return s.step() ? static_cast<int>(s.integer(0)) : 0;
@@ -178,6 +194,7 @@ const std::vector<Migrations::Step>& Migrations::steps() {
     static const std::vector<Step> s = {
         {1, kSchemaV1Sqlite, kSchemaV1Postgres},
         {2, kAttemptsSqlite, kAttemptsPostgres},
+        {3, kMailQueue, kMailQueue},
     };
     return s;
 }

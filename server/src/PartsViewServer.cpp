@@ -59,6 +59,7 @@ PartsViewServer::PartsViewServer(ServerOptions options)
     personalInformation_ = std::make_unique<PersonalInformation>(*db_);
     basketRequests_ = std::make_unique<BasketRequests>(*db_);
     outbox_ = std::make_unique<Outbox>(data / "outbox");
+    mailQueue_ = std::make_unique<MailQueue>(*db_, options_.smtpRetry);
     mailLayout_ = std::make_unique<MailLayout>(data / "mail-layout.html");
     bundles_ = std::make_unique<BundleFolder>(options_.bundlesFolder.empty() ? data / "bundles" : options_.bundlesFolder);
     privacyDocument_ = std::make_unique<PrivacyDocument>(data / "SecurityAndPrivacy.pdf");
@@ -66,7 +67,9 @@ PartsViewServer::PartsViewServer(ServerOptions options)
 
     context_ = std::unique_ptr<ServerContext>(new ServerContext{options_, *accounts_, *sessions_, *machines_,
                                                                 *personalInformation_, *basketRequests_, *outbox_,
-                                                                *mailLayout_, *bundles_, *privacyDocument_, *db_, {}});
+                                                                *mailLayout_, *bundles_, *privacyDocument_, *db_, *mailQueue_, {}});
+    if (!options_.smtp.empty())
+        mailSender_ = std::make_unique<MailSender>(*mailQueue_, MailSender::Settings{options_.smtp, options_.smtpFrom, options_.smtpCa});
 
     if (options_.seed) {
         seed_ = Seeder(*accounts_, *machines_, *personalInformation_, data).seed();

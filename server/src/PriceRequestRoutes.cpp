@@ -173,7 +173,9 @@ void PriceRequestRoutes::priceHandler(const httplib::Request& req, httplib::Resp
                        "Content-Type: text/html; charset=utf-8\r\n"
                        "\r\n" +
                        context_.mailLayout.fill(fill);
-    auto file = context_.outbox.write("price-request", mail);
+    auto written = context_.outbox.put("price-request", mail);
+    context_.mailQueue.enqueue(written.messageId, context_.options.serviceDesk, written.text);
+    const auto& file = written.file;
     engine::Log::line("[PriceRequestRoutes] price-request mail of account " + std::to_string(account->id) + ": " +
                       file.filename().string());
     res.set_content("Your price request has been sent to the service desk.", kText);

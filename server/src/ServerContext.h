@@ -5,6 +5,7 @@
 #include "server/src/BundleFolder.h"
 #include "server/src/Database.h"
 #include "server/src/MailLayout.h"
+#include "server/src/MailQueue.h"
 #include "server/src/Machines.h"
 #include "server/src/Outbox.h"
 #include "server/src/PersonalInformation.h"
@@ -29,6 +30,7 @@ struct ServerContext {
     BundleFolder& bundles;
     PrivacyDocument& privacyDocument;
     Database& database;
+    MailQueue& mailQueue;
     // "https://127.0.0.1:PORT", set once the port is bound and before any request is served.
     std::string origin;
 };

@@ -69,6 +69,28 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, char** argv, std::st
                 return std::nullopt;
             }
             o.database = std::string(*v);
+        } else if (arg == "--smtp") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            if (v->rfind("smtp://", 0) != 0 && v->rfind("smtps://", 0) != 0) {
+                error = "--smtp takes an smtp://host:port or smtps://host:port address";
+                return std::nullopt;
+            }
+            o.smtp = std::string(*v);
+        } else if (arg == "--smtp-from") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            if (!RegistrationForm::isValidEmail(*v)) {
+                error = "--smtp-from takes an e-mail address";
+                return std::nullopt;
+            }
+            o.smtpFrom = std::string(*v);
+        } else if (arg == "--smtp-retry") {
+            if (!seconds(arg, o.smtpRetry)) return std::nullopt;
+        } else if (arg == "--smtp-ca") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            o.smtpCa = std::string(*v);
         } else if (arg == "--listen") {
             auto v = value(arg);
             if (!v) return std::nullopt;
@@ -111,10 +133,15 @@ std::string ServerOptions::usage() {
            "  --listen ADDR       address the port is bound to (default 127.0.0.1)\n"
            "  --database URL      postgresql://user@host:port/db shared by several instances (default: SQLite in the\n"
            "                      data folder); keep the password in ~/.pgpass or PGPASSFILE, not in the URL\n"
+           "  --smtp URL          deliver the mails to this SMTP server (smtp:// with STARTTLS, or smtps://); a\n"
+           "                      user and password come from ~/.netrc\n"
+           "  --smtp-from ADDR    envelope sender of delivered mails (default no-reply@partsview.test)\n"
+           "  --smtp-retry S      first wait after a failed delivery, doubling up to an hour (default 10)\n"
+           "  --smtp-ca FILE      CA certificates the SMTP server's certificate is checked against\n"
            "  --data DIR          data folder: database, certificate, outbox, mail layout (default ./partsview-server-data)\n"
            "  --bundles DIR       model bundles served under /bundles/ (default DIR/bundles of the data folder)\n"
            "  --seed              make the demo accounts; their sign-in is written to DATA/seed.json\n"
-           "  --outbox            list the mails in DATA/outbox (file, addressee, subject) and exit\n"
+           "  --outbox            list the mails in DATA/outbox (file, addressee, subject, state, time) and exit\n"
            "  --access-ttl S      access token lifetime in seconds (default 86400)\n"
            "  --refresh-ttl S     refresh token lifetime in seconds (default 2592000)\n"
            "  --activation-ttl S  activation link lifetime in seconds (default 172800)\n"
