@@ -173,7 +173,7 @@ int PartsViewServer::bind() {
     }
     // Listening again with a larger backlog only changes the queue's length.
     if (listener_ >= 0) ::listen(listener_, kListenBacklog);
-    context_->origin = "https://127.0.0.1:" + std::to_string(port);
+    context_->origin = options_.origin.empty() ? "https://" + options_.listen + ":" + std::to_string(port) : options_.origin;
     return port;
 }
 

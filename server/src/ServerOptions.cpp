@@ -91,6 +91,14 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, char** argv, std::st
             auto v = value(arg);
             if (!v) return std::nullopt;
             o.smtpCa = std::string(*v);
+        } else if (arg == "--origin") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            if (v->rfind("https://", 0) != 0) {
+                error = "--origin takes an https://host[:port] address";
+                return std::nullopt;
+            }
+            o.origin = std::string(*v);
         } else if (arg == "--listen") {
             auto v = value(arg);
             if (!v) return std::nullopt;
@@ -128,9 +136,12 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, char** argv, std::st
 std::string ServerOptions::usage() {
     return "usage: partsview-server [--port N] [--listen ADDR] [--data DIR] [--bundles DIR] [--database URL] [--seed]\n"
            "                        [--access-ttl S] [--refresh-ttl S] [--activation-ttl S] [--service-desk ADDR]\n"
-           "       partsview-server --outbox [--data DIR]\n"
-           "  --port N            HTTPS port on 127.0.0.1 (default 8443; 0 picks a free one)\n"
+           "                        [--origin URL] [--smtp URL [--smtp-from ADDR] [--smtp-retry S] [--smtp-ca FILE]]\n"
+           "       partsview-server --outbox [--data DIR] [--database URL]\n"
+           "  --port N            HTTPS port (default 8443; 0 picks a free one)\n"
            "  --listen ADDR       address the port is bound to (default 127.0.0.1)\n"
+           "  --origin URL        address the activation links start with, as the balancer's (default: this\n"
+           "                      instance's https://ADDR:PORT)\n"
            "  --database URL      postgresql://user@host:port/db shared by several instances (default: SQLite in the\n"
            "                      data folder); keep the password in ~/.pgpass or PGPASSFILE, not in the URL\n"
            "  --smtp URL          deliver the mails to this SMTP server (smtp:// with STARTTLS, or smtps://); a\n"

@@ -17,6 +17,7 @@ struct ServerOptions {
     // Empty: the SQLite file in the data folder; "postgresql://...": that shared database.
     std::string database;
     std::string listen = "127.0.0.1";
+    std::string origin;  // activation links start with it; empty: this instance's own address
     std::string smtp;  // empty: mails stay in the outbox folder and the queue
     std::string smtpFrom = "no-reply@partsview.test";
     std::string smtpCa;

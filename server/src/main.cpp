@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
             std::cout << "partsview-server seed account " << seed->demo.email << ", account without machines "
                       << seed->empty.email << "; passwords in " << seed->file.string() << "\n";
         }
-        std::cout << "partsview-server listening on https://127.0.0.1:" << port << std::endl;
+        std::cout << "partsview-server listening on https://" << options->listen << ":" << port << std::endl;
 
         std::atomic<bool> stopping{false};
         std::atomic<bool> ended{false};

@@ -2,6 +2,7 @@
 // one instance counted or handed out holds on the others.
 
 #include "tests/server/BackendCalls.h"
+#include "tests/support/ServerDatabase.h"
 #include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,39 @@ TEST(InstancesTest, ARenewedTokenIsRefusedOnEveryInstance) {
         EXPECT_EQ(list->status, 200) << i;
     }
     EXPECT_EQ(BackendCalls::renew(instances[2], renewed.refreshToken).status, 200);
+}
+
+}  // namespace servertest
+
+namespace servertest {
+
+// The database's connection cut under a running instance: the request that meets it is answered
+// 503 with a plain text (never a 500), the instance reconnects by itself and answers the next.
+TEST(InstancesTest, ACutDatabaseConnectionAnswers503AndMendsItself) {
+    ServerProcess server;
+    if (server.databaseAddress().empty()) GTEST_SKIP() << "the SQLite file has no connection to cut";
+    auto session = BackendCalls::signIn(server, server.seedEmail(), server.seedPassword());
+    ASSERT_EQ(session.status, 200);
+    {
+        testing_support::ServerDatabase db(server);
+        ASSERT_EQ(db.error(), "");
+        auto cut = db.column(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        ASSERT_FALSE(cut.empty()) << "the server's connection was not found";
+    }
+    auto refused = server.client()->Get("/machine/all", BackendCalls::bearer(session.accessToken));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(refused->body, "The service is unavailable for a moment (its database cannot be reached). Please try again.\n");
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
+    auto mended = server.client()->Get("/machine/all", BackendCalls::bearer(session.accessToken));
+    ASSERT_TRUE(mended);
+    EXPECT_EQ(mended->status, 200) << mended->body;
+    auto health = server.client()->Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, "ok: the database answers\n");
+    EXPECT_NE(server.stderrText().find("[Database] connected to postgresql://"), std::string::npos) << server.stderrText();
 }
 
 }  // namespace servertest

@@ -1,0 +1,195 @@
+// Three instances on one PostgreSQL database behind HAProxy (TCP passthrough, /health checks),
+// 50 clients signing in, renewing, listing and asking for prices while one instance is killed.
+
+#include "tests/server/BackendCalls.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ServerDatabase.h"
+#include "tests/support/ServerProcess.h"
+
+#include "server/src/Accounts.h"
+#include "server/src/Database.h"
+#include "server/src/Registration.h"
+#include "server/src/Secrets.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace servertest {
+using testing_support::ServerProcess;
+using testing_support::TempFolder;
+namespace {
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t size = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// A client of the balancer: trusts the instances' shared CA, as the app does.
+std::unique_ptr<httplib::SSLClient> balancerClient(int port, const std::filesystem::path& ca) {
+    auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+    c->set_ca_cert_path(ca.c_str());
+    c->enable_server_certificate_verification(true);
+    c->set_connection_timeout(5, 0);
+    c->set_read_timeout(10, 0);
+    c->set_keep_alive(false);
+    return c;
+}
+
+struct Answered {
+    std::mutex mutex;
+    std::map<std::int64_t, std::string> priceRequests;  // id -> body
+    std::set<std::string> usedRefreshTokens;            // renewed away: must never renew again
+    int failures = 0;                                   // requests that failed and were retried
+    int clientsDone = 0;
+};
+
+// Retries a call (through the balancer, maybe to another instance) until it answers 200.
+template <typename Call>
+httplib::Result retried(Call call, Answered& answered) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto res = call();
+        if (res && res->status == 200) return res;
+        {
+            std::lock_guard lock(answered.mutex);
+            ++answered.failures;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return call();
+}
+
+}  // namespace
+
+TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled) {
+    if (testing_support::ServerDatabase::clusterAddress().empty()) GTEST_SKIP() << "runs on the PostgreSQL cluster";
+    ::signal(SIGPIPE, SIG_IGN);
+    TempFolder folder;
+    const auto data = folder.path() / "data";
+    std::vector<int> ports = {freePort(), freePort(), freePort()};
+    std::vector<std::unique_ptr<ServerProcess>> instances;
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::vector<std::string> args = {"--port", std::to_string(ports[i])};
+        if (i == 0) args.push_back("--seed");
+        instances.push_back(std::make_unique<ServerProcess>(args, data));
+    }
+    const std::string database = instances[0]->databaseAddress();
+    const int front = freePort();
+    {
+        std::ifstream in(PV_HAPROXY_CONFIG);
+        std::string config((std::istreambuf_iterator<char>(in)), {});
+        auto replace = [&](const std::string& from, const std::string& to) { config.replace(config.find(from), from.size(), to); };
+        replace("bind 127.0.0.1:8443", "bind 127.0.0.1:" + std::to_string(front));
+        replace("127.0.0.1:8444", "127.0.0.1:" + std::to_string(ports[0]));
+        replace("127.0.0.1:8445", "127.0.0.1:" + std::to_string(ports[1]));
+        replace("127.0.0.1:8446", "127.0.0.1:" + std::to_string(ports[2]));
+        std::ofstream(folder.path() / "haproxy.cfg") << config;
+    }
+    testing_support::BackgroundProcess haproxy({"/usr/sbin/haproxy", "-db", "-f", (folder.path() / "haproxy.cfg").string()});
+    const auto ca = data / "ca.pem";
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        auto health = balancerClient(front, ca)->Get("/health");
+        up = health && health->status == 200;
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(up) << "the balancer did not answer: " << haproxy.waitForLine("\n", std::chrono::seconds(1)) << haproxy.output();
+
+    // 50 activated accounts, made with the server's own code on its database.
+    constexpr int kClients = 50;
+    {
+        server::Secrets::initialise();
+        auto db = server::Database::open(database, data / "partsview.sqlite");
+        server::Accounts accounts(*db);
+        for (int c = 0; c < kClients; ++c) {
+            server::Registration r;
+            r.email = "client" + std::to_string(c) + "@example.com";
+            r.password = "Welkom123";
+            ASSERT_TRUE(accounts.create(r, true));
+        }
+    }
+
+    Answered answered;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            const std::string email = "client" + std::to_string(c) + "@example.com";
+            auto signIn = retried([&] { return balancerClient(front, ca)->Post("/login", httplib::Params{{"email", email}, {"password", "Welkom123"}}); },
+                                  answered);
+            if (!signIn || signIn->status != 200) return;
+            std::string refresh = BackendCalls::cookieValueAsTheAppReadsIt(signIn->get_header_value("Set-Cookie"));
+            std::string access = nlohmann::json::parse(signIn->body)["access_token"];
+            for (int round = 0; !stop && round < 8; ++round) {
+                auto renewed = retried([&] { return balancerClient(front, ca)->Post("/login/refresh", BackendCalls::cookie(refresh), "", "application/x-www-form-urlencoded"); },
+                                       answered);
+                if (!renewed || renewed->status != 200) return;
+                {
+                    std::lock_guard lock(answered.mutex);
+                    answered.usedRefreshTokens.insert(refresh);
+                }
+                refresh = BackendCalls::cookieValueAsTheAppReadsIt(renewed->get_header_value("Set-Cookie"));
+                access = nlohmann::json::parse(renewed->body)["access_token"];
+                auto list = retried([&] { return balancerClient(front, ca)->Get("/machine/all", BackendCalls::bearer(access)); }, answered);
+                if (!list || list->status != 200) return;
+                const std::string body = nlohmann::json{{"values", {{{"text", "Bolt " + std::to_string(round)}, {"amount", c + 1}}}}}.dump();
+                auto price = retried([&] { return balancerClient(front, ca)->Post("/requestprice/", BackendCalls::bearer(access), body, "application/json"); },
+                                     answered);
+                if (!price || price->status != 200) return;
+                std::lock_guard lock(answered.mutex);
+                answered.priceRequests[nlohmann::json::parse(price->body)["stored"].get<std::int64_t>()] = body;
+            }
+            std::lock_guard lock(answered.mutex);
+            ++answered.clientsDone;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(instances[1]->pid(), SIGKILL);
+    EXPECT_EQ(instances[1]->stop(), 128 + SIGKILL);
+    for (auto& t : clients) t.join();
+
+    std::printf("balancer: %zu price requests answered, %d failed requests retried, %zu refresh tokens used\n",
+                answered.priceRequests.size(), answered.failures, answered.usedRefreshTokens.size());
+    EXPECT_EQ(answered.clientsDone, kClients) << "every client ended its rounds, its failed requests retried";
+    EXPECT_LE(answered.failures, kClients * 3) << "only requests in flight at the kill (and their retries) fail";
+    testing_support::ServerDatabase db(*instances[0]);
+    ASSERT_EQ(db.error(), "");
+    for (const auto& [id, body] : answered.priceRequests)
+        EXPECT_EQ(db.column("SELECT body FROM basket_requests WHERE id = ?", {std::to_string(id)}), std::vector<std::string>{body});
+    EXPECT_GT(answered.priceRequests.size(), 50u);
+    int renewedTwice = 0;
+    for (const auto& used : answered.usedRefreshTokens)
+        if (BackendCalls::renew(*instances[0], used).status != 401) ++renewedTwice;
+    EXPECT_EQ(renewedTwice, 0) << "of " << answered.usedRefreshTokens.size() << " used refresh tokens";
+
+    // Restarted on its port, the killed instance takes connections again once its health check passes.
+    instances[1] = std::make_unique<ServerProcess>(std::vector<std::string>{"--port", std::to_string(ports[1])}, data);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (int i = 0; i < 30; ++i) balancerClient(front, ca)->Get("/forgot-password");
+    EXPECT_NE(instances[1]->stderrText().find("[request] GET /forgot-password 200"), std::string::npos)
+        << "the restarted instance got none of 30 requests";
+}
+
+}  // namespace servertest
