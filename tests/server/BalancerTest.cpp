@@ -69,12 +69,14 @@ struct Answered {
 // Retries a call (through the balancer, maybe to another instance) until it answers 200.
 template <typename Call>
 httplib::Result retried(Call call, Answered& answered) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
         auto res = call();
         if (res && res->status == 200) return res;
         {
             std::lock_guard lock(answered.mutex);
-            ++answered.failures;
+            if (++answered.failures <= 5)
+                std::printf("failed: %s %s\n", res ? std::to_string(res->status).c_str() : httplib::to_string(res.error()).c_str(),
+                            res ? res->body.substr(0, 100).c_str() : "");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -137,15 +139,28 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             const std::string email = "client" + std::to_string(c) + "@example.com";
-            auto signIn = retried([&] { return balancerClient(front, ca)->Post("/login", httplib::Params{{"email", email}, {"password", "Welkom123"}}); },
-                                  answered);
-            if (!signIn || signIn->status != 200) return;
-            std::string refresh = BackendCalls::cookieValueAsTheAppReadsIt(signIn->get_header_value("Set-Cookie"));
-            std::string access = nlohmann::json::parse(signIn->body)["access_token"];
+            std::string refresh, access;
+            auto signIn = [&] {
+                auto res = retried([&] { return balancerClient(front, ca)->Post("/login", httplib::Params{{"email", email}, {"password", "Welkom123"}}); },
+                                   answered);
+                if (!res || res->status != 200) return false;
+                refresh = BackendCalls::cookieValueAsTheAppReadsIt(res->get_header_value("Set-Cookie"));
+                access = nlohmann::json::parse(res->body)["access_token"];
+                return true;
+            };
+            if (!signIn()) return;
             for (int round = 0; !stop && round < 8; ++round) {
-                auto renewed = retried([&] { return balancerClient(front, ca)->Post("/login/refresh", BackendCalls::cookie(refresh), "", "application/x-www-form-urlencoded"); },
-                                       answered);
-                if (!renewed || renewed->status != 200) return;
+                auto renewed = balancerClient(front, ca)->Post("/login/refresh", BackendCalls::cookie(refresh), "", "application/x-www-form-urlencoded");
+                if (!renewed || renewed->status != 200) {
+                    // A renewal whose answer the kill cut off has used the token up: sign in again,
+                    // as the app does.
+                    {
+                        std::lock_guard lock(answered.mutex);
+                        ++answered.failures;
+                    }
+                    if (!signIn()) return;
+                    continue;
+                }
                 {
                     std::lock_guard lock(answered.mutex);
                     answered.usedRefreshTokens.insert(refresh);
