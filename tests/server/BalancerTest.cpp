@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,8 +56,9 @@ std::unique_ptr<httplib::SSLClient> balancerClient(int port, const std::filesyst
     auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
     c->set_ca_cert_path(ca.c_str());
     c->enable_server_certificate_verification(true);
-    c->set_connection_timeout(5, 0);
-    c->set_read_timeout(10, 0);
+    // Generous for the long runs, where a thousand sign-ins queue for the hashes.
+    c->set_connection_timeout(30, 0);
+    c->set_read_timeout(60, 0);
     c->set_keep_alive(false);
     return c;
 }
@@ -123,16 +125,21 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
     const bool kill = setting("PV_BALANCER_KILL", 1) != 0 && instanceCount > 1;
     std::vector<int> ports = {freePort(), freePort(), freePort()};
     std::vector<std::unique_ptr<ServerProcess>> instances;
-    auto pinned = [&](std::size_t i) {
-        if (pin <= 0) return;
-        const std::string cores = std::to_string(static_cast<int>(i) * pin) + "-" + std::to_string(static_cast<int>(i) * pin + pin - 1);
-        testing_support::runProcess({"/usr/bin/taskset", "-a", "-pc", cores, std::to_string(instances[i]->pid())});
-    };
+    // A pinned instance starts on its cores (the affinity the child inherits), so it sizes
+    // itself to them from the first moment.
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
     for (std::size_t i = 0; i < 3; ++i) {
         std::vector<std::string> args = {"--port", std::to_string(ports[i])};
         if (i == 0) args.push_back("--seed");
+        if (pin > 0) {
+            cpu_set_t cores;
+            CPU_ZERO(&cores);
+            for (int c = 0; c < pin; ++c) CPU_SET(static_cast<int>(i) * pin + c, &cores);
+            sched_setaffinity(0, sizeof cores, &cores);
+        }
         instances.push_back(std::make_unique<ServerProcess>(args, data));
-        pinned(i);
+        sched_setaffinity(0, sizeof all, &all);
         if (static_cast<int>(i) + 1 >= instanceCount) break;
     }
     const std::string database = instances[0]->databaseAddress();
