@@ -44,7 +44,9 @@ void registerCore() {
     ComponentRegistry::define<back>("back").op("goBack", &back::goBack);
     ComponentRegistry::define<MenuController>("MenuController")
         .field("phoneNum", &MenuController::phoneNum)
-        .op("buttonClick", &MenuController::buttonClick);
+        .op("buttonClick", &MenuController::buttonClick)
+        .op("signOut", &MenuController::signOut)
+        .op("hideSupportNotice", &MenuController::hideSupportNotice);
     ComponentRegistry::define<MenuGreeting>("MenuGreeting");
     ComponentRegistry::define<PrivacyStatementController>("PrivacyStatementController")
         .op("performPolicyCheck", &PrivacyStatementController::performPolicyCheck)

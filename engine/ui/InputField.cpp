@@ -171,9 +171,19 @@ void InputField::selectedInput(const InputState& input) {
     }
     if (end) {
         deactivateInputField();
-        if (isSelected()) EventSystem::setSelected(nullptr);
+        // onSubmit sees this field still selected, so a handler can move on from it; the
+        // selection is dropped only when no handler moved it elsewhere.
         onSubmit.invoke(text_);
+        if (isSelected()) EventSystem::setSelected(nullptr);
     }
+}
+
+bool InputField::moveToNextField() {
+    Selectable* next = findSelectableOnDown();
+    if (!next) return false;
+    EventSystem::setSelected(&next->gameObject());
+    if (auto* field = next->gameObject().getComponent<InputField>()) field->activateInputField();
+    return true;
 }
 
 void InputField::remapReferences(const CopyContext& ctx) {
