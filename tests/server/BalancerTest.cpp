@@ -264,10 +264,15 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
     if (!kill) return;
     // Restarted on its port, the killed instance takes connections again once its health check passes.
     instances[1] = std::make_unique<ServerProcess>(std::vector<std::string>{"--port", std::to_string(ports[1])}, data);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    for (int i = 0; i < 30; ++i) balancerClient(front, ca)->Get("/forgot-password");
-    EXPECT_NE(instances[1]->stderrText().find("[request] GET /forgot-password 200"), std::string::npos)
-        << "the restarted instance got none of 30 requests";
+    // Two passed checks 2 s apart bring it back: ask until it answers one, for 20 s at most.
+    bool served = false;
+    for (int i = 0; i < 200 && !served; ++i) {
+        balancerClient(front, ca)->Get("/forgot-password");
+        served = instances[1]->stderrText().find("[request] GET /forgot-password 200") != std::string::npos;
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(served)
+        << "the restarted instance got none of the requests for 20 s";
 }
 
 }  // namespace servertest
