@@ -1,5 +1,7 @@
 #include "engine/ui/InputField.h"
 
+#include "engine/input/Input.h"
+
 #include "engine/core/CopyContext.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -119,6 +121,14 @@ bool InputField::accepts(char32_t c) const {
 
 void InputField::selectedInput(const InputState& input) {
     if (!focused_) return;
+    if (cancelOnBack && input.backDown) {
+        // The back key closes what the field belongs to before it leaves the screen.
+        Input::useBackKey();
+        deactivateInputField();
+        if (isSelected()) EventSystem::setSelected(nullptr);
+        onCancel.invoke(text_);
+        return;
+    }
     std::string before = text_;
     // Typed text first, then the editing keys: the order the snapshot keeps them in.
     for (const auto& ch : Utf8::characters(input.text)) {
@@ -161,6 +171,7 @@ void InputField::selectedInput(const InputState& input) {
             case Key::End: caret_ = text_.size(); break;
             case Key::Enter: end = true; break;
             case Key::Tab: break;  // moves the selection (UI module)
+            default: break;        // navigation and shortcut keys are for the field's owner
         }
     }
     bool composed = input.compositionChanged && input.composition != composition_;
@@ -193,6 +204,7 @@ void InputField::remapReferences(const CopyContext& ctx) {
     onValueChanged.remap(ctx);
     onEndEdit.remap(ctx);
     onSubmit.remap(ctx);
+    onCancel.remap(ctx);
 }
 
 }  // namespace engine

@@ -26,6 +26,10 @@ public:
     Event onValueChanged;  // the new text, once per frame that changed it
     Event onEndEdit;       // the text, when editing ends
     Event onSubmit;        // the text, when Enter ended editing (after onEndEdit)
+    // With cancelOnBack, the back key (Escape) while editing ends editing, fires onCancel with
+    // the text and is used up, so it does not also leave the scene.
+    Event onCancel;
+    bool cancelOnBack = false;
     Handle<GameObject> textComponent;
     Handle<GameObject> placeholder;
     int characterLimit = 0;  // 0: no limit (counted in characters, not bytes)
