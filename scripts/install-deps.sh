@@ -15,6 +15,9 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libpcre2-dev libicu-dev libsecret-1-dev libsodium-dev
   # reference back end
   libcpp-httplib-dev libssl-dev libsqlite3-dev openssl
+  # the back end on a shared database, behind a balancer, delivering mail (and their tests:
+  # a throw-away PostgreSQL cluster, an SMTP sink, a static web server for the bundles)
+  postgresql libpq-dev haproxy python3-aiosmtpd nginx-light
   # tests and benchmarks (assimp and bullet are benchmark baselines only)
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libbullet-dev
   # the fuzz preset: clang with libFuzzer and the sanitizer runtimes

@@ -4,6 +4,10 @@
 //
 //   build/default/bench/server/signin_bench
 //
+// BM_WrongPassword/known and /unknown time a refused sign-in (in process, no HTTP: the throttle
+// would hold the repeats back) for an address with an account and one without; the two must be
+// within a few per cent of each other, or the reply time tells which addresses have accounts.
+//
 // "verify/s" of BM_Argon2idVerify/threads:N is the bound for N concurrent hashes; BM_SignIn/N
 // reports sign-ins per second with N clients at once.
 
@@ -16,7 +20,12 @@
 #include <string>
 #include <thread>
 
+#include "server/src/Accounts.h"
+#include "server/src/Database.h"
+#include "server/src/Registration.h"
+#include "server/src/Secrets.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/TestEngine.h"
 
 namespace {
 
@@ -39,6 +48,24 @@ void BM_Argon2idVerify(benchmark::State& state) {
     state.counters["verify/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Argon2idVerify)->ThreadRange(1, 64)->Threads(static_cast<int>(kCores))->UseRealTime();
+
+void BM_WrongPassword(benchmark::State& state, bool knownAddress) {
+    server::Secrets::initialise();
+    testing_support::TempFolder data;
+    server::Database db(data.path() / "partsview.sqlite");
+    server::Accounts accounts(db);
+    server::Registration r;
+    r.email = "known@example.com";
+    r.password = "the right password";
+    accounts.create(r, true);
+    const char* email = knownAddress ? "known@example.com" : "unknown@example.com";
+    for (auto _ : state) {
+        if (accounts.signIn(email, "a wrong password").outcome != server::Accounts::SignInOutcome::WrongCredentials)
+            state.SkipWithError("a wrong password was accepted");
+    }
+}
+BENCHMARK_CAPTURE(BM_WrongPassword, known, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_WrongPassword, unknown, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 testing_support::ServerProcess& server() {
     static testing_support::ServerProcess s;

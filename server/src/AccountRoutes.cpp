@@ -29,7 +29,11 @@ std::string page(const std::string& title, const std::string& text) {
 
 }  // namespace
 
-AccountRoutes::AccountRoutes(ServerContext& context) : context_(context) {}
+AccountRoutes::AccountRoutes(ServerContext& context)
+    : context_(context),
+      accountFailures_(context.database, "sign-in account", 5, std::chrono::minutes(15), std::chrono::hours(1)),
+      addressFailures_(context.database, "sign-in address", 100, std::chrono::minutes(15), std::chrono::hours(1)),
+      registrations_(context.database, "registration address", 30, std::chrono::hours(1), std::chrono::hours(1)) {}
 
 void AccountRoutes::install(httplib::Server& server) {
     FormPost::on(server, "/login", [this](const httplib::Request& req, httplib::Response& res) { login(req, res); });
@@ -132,7 +136,10 @@ void AccountRoutes::registerAccount(const httplib::Request& req, httplib::Respon
                            "\r\n"
                            "Open this link to activate your account:\r\n" +
                            link + "\r\n";
-        file = context_.outbox.write("activation", mail);
+        auto written = context_.outbox.put("activation", mail);
+        // Under the account's transaction: the account, its link and its queued mail together.
+        context_.mailQueue.enqueueLocked(written.messageId, Accounts::normaliseEmail(r.email), written.text);
+        file = written.file;
     });
     if (!id) {
         res.status = 422;

@@ -35,10 +35,10 @@ private:
     ServerContext& context_;
     // Wrong passwords: 5 free per account, 100 per address (a whole office may share one), then
     // waits of 1 s doubling up to 15 minutes; an hour of quiet forgets them.
-    SignInThrottle accountFailures_{5, std::chrono::minutes(15), std::chrono::hours(1)};
-    SignInThrottle addressFailures_{100, std::chrono::minutes(15), std::chrono::hours(1)};
+    SignInThrottle accountFailures_;
+    SignInThrottle addressFailures_;
     // Registration attempts: 30 an hour per address.
-    SignInThrottle registrations_{30, std::chrono::hours(1), std::chrono::hours(1)};
+    SignInThrottle registrations_;
 };
 
 }  // namespace server

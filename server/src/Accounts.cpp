@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 #include <functional>
+#include <utility>
 
 namespace server {
 namespace {
@@ -29,7 +30,11 @@ Account readAccount(const Statement& s) {
 
 }  // namespace
 
-Accounts::Accounts(Database& db) : db_(db) {}
+Accounts::Accounts(Database& db, PasswordVerifier verifier)
+    : db_(db),
+      verify_(verifier ? std::move(verifier) : PasswordVerifier(&Secrets::passwordMatches)),
+      // Made with the same parameters as every account's hash, so verifying it costs the same.
+      absentAccountHash_(Secrets::passwordHash(Secrets::randomToken())) {}
 
 std::string Accounts::normaliseEmail(std::string_view email) {
     auto begin = email.find_first_not_of(" \t\r\n");
@@ -57,7 +62,8 @@ Accounts::SignInResult Accounts::signIn(std::string_view email, std::string_view
     }
     SignInResult result;
     // Hashing runs outside the lock: it takes tens of milliseconds and much memory.
-    if (!account || !Secrets::passwordMatches(hash, password)) return result;
+    const bool matches = verify_(account ? hash : absentAccountHash_, password);
+    if (!account || !matches) return result;
     result.outcome = account->activated ? SignInOutcome::Success : SignInOutcome::NotActivated;
     result.account = account;
     return result;
@@ -70,19 +76,20 @@ std::optional<std::int64_t> Accounts::create(const Registration& r, bool activat
 }
 
 std::optional<std::int64_t> Accounts::insertLocked(const Registration& r, const std::string& hash, bool activated) {
-    auto exists = db_.prepare("SELECT 1 FROM accounts WHERE email = ?");
-    exists.bind(1, normaliseEmail(r.email));
-    if (exists.step()) return std::nullopt;
+    // The insert itself decides whether the address is free: two instances registering the
+    // same address at once cannot both pass a check made before it.
     auto s = db_.prepare(
         "INSERT INTO accounts (email, password_hash, name, company, phone, address, postcode, country, city, "
         "newsletter, device_os, device_model, device_id, activated, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (email) DO NOTHING RETURNING id");
     s.bind(1, normaliseEmail(r.email)).bind(2, hash).bind(3, r.name).bind(4, r.company).bind(5, r.phone);
     s.bind(6, r.address).bind(7, r.postcode).bind(8, r.country).bind(9, r.city);
     s.bind(10, std::int64_t{r.newsletter ? 1 : 0}).bind(11, r.deviceOs).bind(12, r.deviceModel).bind(13, r.deviceId);
     s.bind(14, std::int64_t{activated ? 1 : 0}).bind(15, now());
+    if (!s.step()) return std::nullopt;
+    const std::int64_t id = s.integer(0);
     s.run();
-    return db_.lastInsertId();
+    return id;
 }
 
 std::string Accounts::issueActivationLocked(std::int64_t accountId, std::chrono::seconds lifetime) {
@@ -119,13 +126,15 @@ std::optional<Account> Accounts::activate(std::string_view token) {
         // account that is still inactive (it could never be activated then).
         Database::Transaction transaction(db_);
         {
-            auto find = db_.prepare(
-                "SELECT account_id FROM activation_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
-            find.bind(1, digest).bind(2, now());
-            if (!find.step()) return std::nullopt;
-            accountId = find.integer(0);
+            // Using the link up is the test of it: of two instances only one sees the row.
+            auto use = db_.prepare(
+                "UPDATE activation_tokens SET used = 1 WHERE token_hash = ? AND used = 0 AND expires_at > ? "
+                "RETURNING account_id");
+            use.bind(1, digest).bind(2, now());
+            if (!use.step()) return std::nullopt;
+            accountId = use.integer(0);
+            use.run();
         }
-        db_.prepare("UPDATE activation_tokens SET used = 1 WHERE token_hash = ?").bind(1, digest).run();
         db_.prepare("UPDATE accounts SET activated = 1 WHERE id = ?").bind(1, accountId).run();
         transaction.commit();
     }
@@ -158,7 +167,7 @@ bool Accounts::passwordMatches(std::int64_t id, std::string_view password) {
         if (!s.step()) return false;
         hash = s.text(0);
     }
-    return Secrets::passwordMatches(hash, password);
+    return verify_(hash, password);
 }
 
 void Accounts::setPassword(std::int64_t id, std::string_view password) {

@@ -21,11 +21,17 @@ public:
         std::optional<Account> account;
     };
 
-    explicit Accounts(Database& db);
+    // Checks a password against a stored hash; Secrets::passwordMatches unless a test counts calls.
+    using PasswordVerifier = std::function<bool(const std::string& hash, std::string_view password)>;
+
+    explicit Accounts(Database& db, PasswordVerifier verifier = {});
 
     // E-mail addresses are compared without letter case and surrounding blanks.
     static std::string normaliseEmail(std::string_view email);
 
+    // The password is checked once per attempt, against a fixed hash of no one's password when the
+    // address has no account, so a wrong password takes as long for an unknown address as for a
+    // known one and the timing does not tell which addresses have accounts.
     SignInResult signIn(std::string_view email, std::string_view password);
 
     // Empty when the address is already taken.
@@ -52,6 +58,8 @@ private:
     std::optional<Account> findWhere(const char* sql, const std::function<void(Statement&)>& bind);
 
     Database& db_;
+    PasswordVerifier verify_;
+    std::string absentAccountHash_;
 };
 
 }  // namespace server

@@ -8,12 +8,11 @@ BasketRequests::BasketRequests(Database& db) : db_(db) {}
 
 std::int64_t BasketRequests::store(std::int64_t accountId, const std::string& body) {
     auto lock = db_.lock();
-    db_.prepare("INSERT INTO basket_requests (account_id, body, created_at) VALUES (?, ?, ?)")
+    return db_.prepare("INSERT INTO basket_requests (account_id, body, created_at) VALUES (?, ?, ?) RETURNING id")
         .bind(1, accountId)
         .bind(2, body)
         .bind(3, static_cast<std::int64_t>(std::time(nullptr)))
-        .run();
-    return db_.lastInsertId();
+        .insertedId();
 }
 
 }  // namespace server

@@ -1,10 +1,13 @@
 #include "server/src/FormPost.h"
 
+#include "server/src/BodyLimit.h"
+
 #include <utility>
 
 namespace server {
 
-void FormPost::on(httplib::Server& server, const std::string& path, httplib::Server::Handler handler, std::size_t limit) {
+void FormPost::on(httplib::Server& server, const std::string& path, httplib::Server::Handler handler) {
+    const std::size_t limit = BodyLimit::forPath(path);
     server.Post(path, [handler = std::move(handler), limit](const httplib::Request& req, httplib::Response& res,
                                                             const httplib::ContentReader& content) {
         std::string body;
@@ -18,8 +21,7 @@ void FormPost::on(httplib::Server& server, const std::string& path, httplib::Ser
             return true;
         });
         if (tooLarge) {
-            res.status = 413;
-            res.set_content("The form is larger than " + std::to_string(limit) + " bytes.\n", "text/plain; charset=utf-8");
+            BodyLimit::refuse(res, limit);
             return;
         }
         if (!whole) {

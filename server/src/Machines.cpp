@@ -9,9 +9,9 @@ Machines::Machines(Database& db) : db_(db) {}
 std::int64_t Machines::add(std::int64_t accountId, const Machine& m) {
     auto stamp = static_cast<std::int64_t>(std::time(nullptr));
     auto lock = db_.lock();
-    db_.prepare(
+    return db_.prepare(
            "INSERT INTO machines (account_id, name, general, webgl, ios, android, created_at, updated_at) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")
         .bind(1, accountId)
         .bind(2, m.name)
         .bind(3, m.general)
@@ -20,8 +20,7 @@ std::int64_t Machines::add(std::int64_t accountId, const Machine& m) {
         .bind(6, m.android)
         .bind(7, stamp)
         .bind(8, stamp)
-        .run();
-    return db_.lastInsertId();
+        .insertedId();
 }
 
 std::vector<Machine> Machines::ofAccount(std::int64_t accountId) {

@@ -1,5 +1,6 @@
 #include "server/src/MailLayout.h"
 
+#include "server/src/FieldText.h"
 #include "server/src/HtmlText.h"
 
 #include <fstream>
@@ -57,39 +58,53 @@ std::string MailLayout::fill(const std::map<std::string, std::string>& values) c
     return out;
 }
 
-std::string MailLayout::itemRows(std::string_view items) {
+std::optional<std::vector<MailLayout::Row>> MailLayout::rows(std::string_view items) {
     // Row form: <tr><td>MACHINE</td><td>LABEL</td><td align='right'> AMOUNT</td></tr>, back to back.
     static constexpr std::string_view kOpen = "<tr><td>";
     static constexpr std::string_view kBetween = "</td><td>";
     static constexpr std::string_view kAmount = "</td><td align='right'> ";
     static constexpr std::string_view kClose = "</td></tr>";
-    std::string out;
+    std::vector<Row> out;
     std::size_t pos = 0;
     while (pos < items.size()) {
-        if (items.substr(pos, kOpen.size()) != kOpen) return HtmlText::escape(items);
+        if (items.substr(pos, kOpen.size()) != kOpen) return std::nullopt;
         std::size_t machineStart = pos + kOpen.size();
         std::size_t between = items.find(kBetween, machineStart);
-        if (between == std::string_view::npos) return HtmlText::escape(items);
+        if (between == std::string_view::npos) return std::nullopt;
         std::size_t labelStart = between + kBetween.size();
         std::size_t amount = items.find(kAmount, labelStart);
-        if (amount == std::string_view::npos) return HtmlText::escape(items);
+        if (amount == std::string_view::npos) return std::nullopt;
         std::size_t digitsStart = amount + kAmount.size();
         std::size_t digitsEnd = digitsStart;
         while (digitsEnd < items.size() && items[digitsEnd] >= '0' && items[digitsEnd] <= '9') ++digitsEnd;
-        if (digitsEnd == digitsStart || items.substr(digitsEnd, kClose.size()) != kClose) {
-            return HtmlText::escape(items);
-        }
-        out += kOpen;
-        // The app escapes its cells; older or other clients may not: both come out escaped once.
-        out += HtmlText::escapeCell(items.substr(machineStart, between - machineStart));
-        out += kBetween;
-        out += HtmlText::escapeCell(items.substr(labelStart, amount - labelStart));
-        out += kAmount;
-        out += items.substr(digitsStart, digitsEnd - digitsStart);
-        out += kClose;
+        if (digitsEnd == digitsStart || items.substr(digitsEnd, kClose.size()) != kClose) return std::nullopt;
+        out.push_back({items.substr(machineStart, between - machineStart), items.substr(labelStart, amount - labelStart),
+                       items.substr(digitsStart, digitsEnd - digitsStart)});
         pos = digitsEnd + kClose.size();
     }
     return out;
+}
+
+std::string MailLayout::itemRows(std::string_view items) {
+    auto parsed = rows(items);
+    if (!parsed) return HtmlText::escape(items);
+    std::string out;
+    for (const Row& row : *parsed) {
+        // The app escapes its cells; older or other clients may not: both come out escaped once.
+        out += "<tr><td>" + HtmlText::escapeCell(row.machine) + "</td><td>" + HtmlText::escapeCell(row.label) +
+               "</td><td align='right'> ";
+        out += row.amount;
+        out += "</td></tr>";
+    }
+    return out;
+}
+
+bool MailLayout::amountsInRange(std::string_view items) {
+    auto parsed = rows(items);
+    if (!parsed) return true;
+    for (const Row& row : *parsed)
+        if (!FieldText::amountInRange(row.amount)) return false;
+    return true;
 }
 
 std::string MailLayout::defaultLayout() {

@@ -3,8 +3,10 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -25,9 +27,18 @@ public:
     std::string fill(const std::map<std::string, std::string>& values) const;
 
     static std::string itemRows(std::string_view items);
+    // False when "ITEMS" is in the app's row form and a row's amount is not 1..2^31 - 1 (text in
+    // any other form carries no amounts).
+    static bool amountsInRange(std::string_view items);
     static std::string defaultLayout();
 
 private:
+    struct Row {
+        std::string_view machine, label, amount;
+    };
+    // The rows of "ITEMS" in the app's form; empty when the text is not in that form.
+    static std::optional<std::vector<Row>> rows(std::string_view items);
+
     std::filesystem::path file_;
 };
 

@@ -1,5 +1,7 @@
 #include "server/src/Outbox.h"
 
+#include "server/src/Secrets.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,7 +24,7 @@ Outbox::Outbox(std::filesystem::path folder) : folder_(std::move(folder)) {
     }
 }
 
-std::filesystem::path Outbox::write(std::string_view kind, const std::string& mail) {
+Outbox::Written Outbox::put(std::string_view kind, const std::string& body) {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&t, &tm);
@@ -32,6 +34,11 @@ std::filesystem::path Outbox::write(std::string_view kind, const std::string& ma
     std::snprintf(serial, sizeof serial, "%06u", ++counter_);
     std::string name = std::string(stamp) + "-" + std::to_string(::getpid()) + "-" + serial + "-" + std::string(kind);
     auto finalPath = folder_ / (name + ".eml");
+    Written written;
+    written.file = finalPath;
+    written.messageId = "<" + name + "." + Secrets::randomToken(9) + "@partsview>";
+    written.text = "Message-ID: " + written.messageId + "\r\n" + body;
+    const std::string& mail = written.text;
     auto tempPath = folder_ / ("." + name + ".tmp");
 
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -55,7 +62,7 @@ std::filesystem::path Outbox::write(std::string_view kind, const std::string& ma
         ::fsync(dir);
         ::close(dir);
     }
-    return finalPath;
+    return written;
 }
 
 std::vector<Outbox::Mail> Outbox::list(const std::filesystem::path& folder) {
@@ -75,6 +82,7 @@ std::vector<Outbox::Mail> Outbox::list(const std::filesystem::path& folder) {
             if (line.empty()) break;  // end of the headers
             if (line.rfind("To: ", 0) == 0) mail.to = line.substr(4);
             if (line.rfind("Subject: ", 0) == 0) mail.subject = line.substr(9);
+            if (line.rfind("Message-ID: ", 0) == 0) mail.messageId = line.substr(12);
         }
         mails.push_back(std::move(mail));
     }

@@ -26,6 +26,15 @@ void PageRoutes::install(httplib::Server& server) {
                              "<code>--seed</code> for new demo sign-ins.</p>"),
                         kHtml);
     });
+    // For the load balancer: 200 while this instance can reach its database, else 503.
+    server.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
+        if (context_.database.reachable()) {
+            res.set_content("ok: the database answers\n", "text/plain; charset=utf-8");
+        } else {
+            res.status = 503;
+            res.set_content("unavailable: the database does not answer\n", "text/plain; charset=utf-8");
+        }
+    });
     server.Get("/app", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(page("PartsView", "<p>Get the latest PartsView app from your device's app store.</p>"), kHtml);
     });

@@ -1,7 +1,9 @@
 #include "server/src/PartsViewServer.h"
 
+#include "server/src/BodyLimit.h"
 #include "server/src/RequestLog.h"
 #include "server/src/Secrets.h"
+#include "server/src/StoreUnavailable.h"
 #include "server/src/WorkerPool.h"
 
 #include "engine/core/Log.h"
@@ -49,13 +51,15 @@ PartsViewServer::PartsViewServer(ServerOptions options)
     }
 
     certificates_.ensure();
-    db_ = std::make_unique<Database>(data / "partsview.sqlite");
+    db_ = Database::open(options_.database, data / "partsview.sqlite");
+    if (!options_.database.empty()) engine::Log::line("[PartsViewServer] database " + db_->describe());
     accounts_ = std::make_unique<Accounts>(*db_);
     sessions_ = std::make_unique<Sessions>(*db_, options_.accessLifetime, options_.refreshLifetime, options_.clock);
     machines_ = std::make_unique<Machines>(*db_);
     personalInformation_ = std::make_unique<PersonalInformation>(*db_);
     basketRequests_ = std::make_unique<BasketRequests>(*db_);
     outbox_ = std::make_unique<Outbox>(data / "outbox");
+    mailQueue_ = std::make_unique<MailQueue>(*db_, options_.smtpRetry);
     mailLayout_ = std::make_unique<MailLayout>(data / "mail-layout.html");
     bundles_ = std::make_unique<BundleFolder>(options_.bundlesFolder.empty() ? data / "bundles" : options_.bundlesFolder);
     privacyDocument_ = std::make_unique<PrivacyDocument>(data / "SecurityAndPrivacy.pdf");
@@ -63,7 +67,9 @@ PartsViewServer::PartsViewServer(ServerOptions options)
 
     context_ = std::unique_ptr<ServerContext>(new ServerContext{options_, *accounts_, *sessions_, *machines_,
                                                                 *personalInformation_, *basketRequests_, *outbox_,
-                                                                *mailLayout_, *bundles_, *privacyDocument_, {}});
+                                                                *mailLayout_, *bundles_, *privacyDocument_, *db_, *mailQueue_, {}});
+    if (!options_.smtp.empty())
+        mailSender_ = std::make_unique<MailSender>(*mailQueue_, MailSender::Settings{options_.smtp, options_.smtpFrom, options_.smtpCa});
 
     if (options_.seed) {
         seed_ = Seeder(*accounts_, *machines_, *personalInformation_, data).seed();
@@ -94,6 +100,7 @@ PartsViewServer::PartsViewServer(ServerOptions options)
                                  " to have them made again");
     }
     http_->set_payload_max_length(kMaxBody);
+    BodyLimit::install(*http_);
     // No client holds a worker for long: a read or write waits 5 s at most, a kept-alive
     // connection 2 s for its next request, a handshake 10 s in all (the watchdog).
     http_->set_read_timeout(5, 0);
@@ -113,14 +120,28 @@ PartsViewServer::PartsViewServer(ServerOptions options)
         ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
         listener_ = sock;
     });
-    RequestLog::install(*http_);
+    RequestLog::install(*http_, &BodyLimit::screen);
     http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
         std::string what = "unknown error";
+        bool unavailable = false;
         try {
             if (error) std::rethrow_exception(error);
+        } catch (const StoreUnavailable& e) {
+            what = e.what();
+            unavailable = true;
         } catch (const std::exception& e) {
             what = e.what();
         } catch (...) {
+        }
+        if (unavailable) {
+            // The database server is away (restarting, its connection cut): a plain 503 that the
+            // client may retry, here or through the balancer on another instance.
+            engine::Log::line("[PartsViewServer] request refused for now: " + what);
+            res.status = 503;
+            res.set_header("Retry-After", "1");
+            res.set_content("The service is unavailable for a moment (its database cannot be reached). Please try again.\n",
+                            "text/plain; charset=utf-8");
+            return;
         }
         engine::Log::line("[PartsViewServer] request failed: " + what);
         res.status = 500;
@@ -144,15 +165,15 @@ PartsViewServer::~PartsViewServer() {
 int PartsViewServer::bind() {
     int port = options_.port;
     if (port == 0) {
-        port = http_->bind_to_any_port("127.0.0.1");
-        if (port <= 0) throw std::runtime_error("[PartsViewServer] no free port on 127.0.0.1");
-    } else if (!http_->bind_to_port("127.0.0.1", port)) {
-        throw std::runtime_error("[PartsViewServer] cannot listen on 127.0.0.1:" + std::to_string(port) +
+        port = http_->bind_to_any_port(options_.listen);
+        if (port <= 0) throw std::runtime_error("[PartsViewServer] no free port on " + options_.listen);
+    } else if (!http_->bind_to_port(options_.listen, port)) {
+        throw std::runtime_error("[PartsViewServer] cannot listen on " + options_.listen + ":" + std::to_string(port) +
                                  "; pick another with --port N (0 for any free one)");
     }
     // Listening again with a larger backlog only changes the queue's length.
     if (listener_ >= 0) ::listen(listener_, kListenBacklog);
-    context_->origin = "https://127.0.0.1:" + std::to_string(port);
+    context_->origin = options_.origin.empty() ? "https://" + options_.listen + ":" + std::to_string(port) : options_.origin;
     return port;
 }
 

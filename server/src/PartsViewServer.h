@@ -5,6 +5,7 @@
 #include "server/src/Certificates.h"
 #include "server/src/Database.h"
 #include "server/src/HandshakeWatchdog.h"
+#include "server/src/MailSender.h"
 #include "server/src/PageRoutes.h"
 #include "server/src/PriceRequestRoutes.h"
 #include "server/src/Seeder.h"
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<PersonalInformation> personalInformation_;
     std::unique_ptr<BasketRequests> basketRequests_;
     std::unique_ptr<Outbox> outbox_;
+    std::unique_ptr<MailQueue> mailQueue_;
     std::unique_ptr<MailLayout> mailLayout_;
     std::unique_ptr<BundleFolder> bundles_;
     std::unique_ptr<PrivacyDocument> privacyDocument_;
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<PageRoutes> pageRoutes_;
     std::unique_ptr<HandshakeWatchdog> watchdog_;  // outlives the server's connections
     std::unique_ptr<httplib::SSLServer> http_;
+    std::unique_ptr<MailSender> mailSender_;  // stops before the queue and the database go
     int listener_ = -1;
     std::optional<Seeder::Result> seed_;
 };

@@ -1,5 +1,6 @@
 #include "server/src/PriceRequestRoutes.h"
 
+#include "server/src/FieldText.h"
 #include "server/src/FormPost.h"
 #include "server/src/RequestCredentials.h"
 
@@ -7,11 +8,48 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace server {
 namespace {
 
 constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr const char* kJson = "application/json; charset=utf-8";
+
+// Cleans every text of the value in place (FieldText); the refusal naming the first field that
+// cannot be, as "values[2].item.name".
+std::optional<std::string> cleanTexts(nlohmann::json& value, const std::string& name) {
+    if (value.is_string()) {
+        auto cleaned = FieldText::clean(value.get_ref<const std::string&>());
+        if (!cleaned) return FieldText::refusal(name);
+        value = std::move(*cleaned);
+    } else if (value.is_object()) {
+        for (auto& [key, member] : value.items())
+            if (auto problem = cleanTexts(member, name + "." + key)) return problem;
+    } else if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i)
+            if (auto problem = cleanTexts(value[i], name + "[" + std::to_string(i) + "]")) return problem;
+    }
+    return std::nullopt;
+}
+
+// The basket lines: texts cleaned, each line's amount a whole number from 1 to 2^31 - 1.
+std::optional<std::string> cleanBasket(nlohmann::json& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string name = "values[" + std::to_string(i) + "]";
+        auto& line = lines[i];
+        if (!line.is_object()) return "The field " + name + " is not a basket line.";
+        auto amount = line.find("amount");
+        const bool whole = amount != line.end() && (amount->is_number_unsigned() || amount->is_number_integer());
+        if (!whole || amount->get<std::int64_t>() < 1 || amount->get<std::int64_t>() > INT32_MAX)
+            return FieldText::amountRefusal(name + ".amount");
+        if (auto problem = cleanTexts(line, name)) return problem;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -27,7 +65,7 @@ void PriceRequestRoutes::install(httplib::Server& server) {
     FormPost::on(server, kMailLayoutPath, [this](const httplib::Request& req, httplib::Response& res) { mailLayout(req, res); });
     FormPost::on(server, "/requestPriceHandler",
                 [this](const httplib::Request& req, httplib::Response& res) { priceHandler(req, res); });
-    server.Post("/requestprice/", [this](const httplib::Request& req, httplib::Response& res) { basketRequest(req, res); });
+    FormPost::on(server, "/requestprice/", [this](const httplib::Request& req, httplib::Response& res) { basketRequest(req, res); });
 }
 
 std::optional<std::int64_t> PriceRequestRoutes::bearerAccount(const httplib::Request& req) const {
@@ -112,7 +150,18 @@ void PriceRequestRoutes::priceHandler(const httplib::Request& req, httplib::Resp
             res.set_content(std::string("missing value: ") + key, kText);
             return;
         }
-        fill[key] = it->second;
+        auto cleaned = FieldText::clean(it->second);
+        if (!cleaned) {
+            res.status = 400;
+            res.set_content(FieldText::refusal(key), kText);
+            return;
+        }
+        fill[key] = std::move(*cleaned);
+    }
+    if (!MailLayout::amountsInRange(fill["ITEMS"])) {
+        res.status = 400;
+        res.set_content(FieldText::amountRefusal("ITEMS"), kText);
+        return;
     }
     // The orderer is who signed in, whatever the form claims.
     fill["MAIL_ORDERER"] = account->email;
@@ -124,7 +173,9 @@ void PriceRequestRoutes::priceHandler(const httplib::Request& req, httplib::Resp
                        "Content-Type: text/html; charset=utf-8\r\n"
                        "\r\n" +
                        context_.mailLayout.fill(fill);
-    auto file = context_.outbox.write("price-request", mail);
+    auto written = context_.outbox.put("price-request", mail);
+    context_.mailQueue.enqueue(written.messageId, context_.options.serviceDesk, written.text);
+    const auto& file = written.file;
     engine::Log::line("[PriceRequestRoutes] price-request mail of account " + std::to_string(account->id) + ": " +
                       file.filename().string());
     res.set_content("Your price request has been sent to the service desk.", kText);
@@ -143,7 +194,14 @@ void PriceRequestRoutes::basketRequest(const httplib::Request& req, httplib::Res
         res.set_content(R"({"errors":"The body must be a JSON object with a \"values\" array."})", kJson);
         return;
     }
-    auto id = context_.basketRequests.store(*accountId, req.body);
+    const nlohmann::json sent = body;
+    if (auto problem = cleanBasket(body["values"])) {
+        res.status = 400;
+        res.set_content(nlohmann::json{{"errors", *problem}}.dump(), kJson);
+        return;
+    }
+    // Kept as sent unless cleaning changed a text.
+    auto id = context_.basketRequests.store(*accountId, body == sent ? req.body : body.dump());
     res.set_content(nlohmann::json{{"stored", id}, {"lines", body["values"].size()}}.dump(), kJson);
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace server {
 namespace {
@@ -13,10 +14,11 @@ thread_local std::chrono::steady_clock::time_point requestStart;
 
 }  // namespace
 
-void RequestLog::install(httplib::Server& server) {
-    server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+void RequestLog::install(httplib::Server& server, httplib::Server::HandlerWithResponse preRouting) {
+    // The library keeps one pre-routing handler: the server's own runs after the clock starts.
+    server.set_pre_routing_handler([preRouting = std::move(preRouting)](const httplib::Request& req, httplib::Response& res) {
         requestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
+        return preRouting ? preRouting(req, res) : httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();

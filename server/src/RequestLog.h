@@ -10,7 +10,8 @@ namespace server {
 // headers, cookies or body, where tokens, passwords and form values travel.
 class RequestLog {
 public:
-    static void install(httplib::Server& server);
+    // `preRouting`, when given, is the server's own pre-routing handler (the library holds one).
+    static void install(httplib::Server& server, httplib::Server::HandlerWithResponse preRouting = {});
     static std::string printablePath(const std::string& path);
 };
 

@@ -1,5 +1,7 @@
 #include "server/src/Secrets.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -38,12 +40,21 @@ std::string Secrets::tokenDigest(std::string_view token) {
 
 namespace {
 
+// The cores this process may run on: an instance pinned to 4 of 16 cores (taskset, a container's
+// CPU set) runs 4 hashes at once, not 16 that would crowd out its TLS handshakes.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // argon2id takes 64 MiB a hash (the interactive limits): at most one hash per core runs at a
 // time, the others wait their turn, so memory stays bounded however many sign in at once and
 // throughput stays that of the cores.
 class HashGate {
 public:
-    HashGate() : free_(std::max(1u, std::thread::hardware_concurrency())) {}
+    HashGate() : free_(usableCores()) {}
     void enter() {
         std::unique_lock lock(mutex_);
         turn_.wait(lock, [this] { return free_ > 0; });

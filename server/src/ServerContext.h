@@ -3,7 +3,9 @@
 #include "server/src/Accounts.h"
 #include "server/src/BasketRequests.h"
 #include "server/src/BundleFolder.h"
+#include "server/src/Database.h"
 #include "server/src/MailLayout.h"
+#include "server/src/MailQueue.h"
 #include "server/src/Machines.h"
 #include "server/src/Outbox.h"
 #include "server/src/PersonalInformation.h"
@@ -27,6 +29,8 @@ struct ServerContext {
     MailLayout& mailLayout;
     BundleFolder& bundles;
     PrivacyDocument& privacyDocument;
+    Database& database;
+    MailQueue& mailQueue;
     // "https://127.0.0.1:PORT", set once the port is bound and before any request is served.
     std::string origin;
 };

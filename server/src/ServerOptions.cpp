@@ -1,5 +1,7 @@
 #include "server/src/ServerOptions.h"
 
+#include "server/src/Database.h"
+
 #include "server/src/RegistrationForm.h"
 
 #include <charconv>
@@ -59,6 +61,48 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, char** argv, std::st
             auto v = value(arg);
             if (!v) return std::nullopt;
             o.bundlesFolder = std::string(*v);
+        } else if (arg == "--database") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            if (!Database::isPostgresAddress(*v)) {
+                error = "--database takes a postgresql://... address";
+                return std::nullopt;
+            }
+            o.database = std::string(*v);
+        } else if (arg == "--smtp") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            if (v->rfind("smtp://", 0) != 0 && v->rfind("smtps://", 0) != 0) {
+                error = "--smtp takes an smtp://host:port or smtps://host:port address";
+                return std::nullopt;
+            }
+            o.smtp = std::string(*v);
+        } else if (arg == "--smtp-from") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            if (!RegistrationForm::isValidEmail(*v)) {
+                error = "--smtp-from takes an e-mail address";
+                return std::nullopt;
+            }
+            o.smtpFrom = std::string(*v);
+        } else if (arg == "--smtp-retry") {
+            if (!seconds(arg, o.smtpRetry)) return std::nullopt;
+        } else if (arg == "--smtp-ca") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            o.smtpCa = std::string(*v);
+        } else if (arg == "--origin") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            if (v->rfind("https://", 0) != 0) {
+                error = "--origin takes an https://host[:port] address";
+                return std::nullopt;
+            }
+            o.origin = std::string(*v);
+        } else if (arg == "--listen") {
+            auto v = value(arg);
+            if (!v) return std::nullopt;
+            o.listen = std::string(*v);
         } else if (arg == "--seed") {
             o.seed = true;
         } else if (arg == "--outbox") {
@@ -90,14 +134,25 @@ std::optional<ServerOptions> ServerOptions::parse(int argc, char** argv, std::st
 }
 
 std::string ServerOptions::usage() {
-    return "usage: partsview-server [--port N] [--data DIR] [--bundles DIR] [--seed]\n"
+    return "usage: partsview-server [--port N] [--listen ADDR] [--data DIR] [--bundles DIR] [--database URL] [--seed]\n"
            "                        [--access-ttl S] [--refresh-ttl S] [--activation-ttl S] [--service-desk ADDR]\n"
-           "       partsview-server --outbox [--data DIR]\n"
-           "  --port N            HTTPS port on 127.0.0.1 (default 8443; 0 picks a free one)\n"
+           "                        [--origin URL] [--smtp URL [--smtp-from ADDR] [--smtp-retry S] [--smtp-ca FILE]]\n"
+           "       partsview-server --outbox [--data DIR] [--database URL]\n"
+           "  --port N            HTTPS port (default 8443; 0 picks a free one)\n"
+           "  --listen ADDR       address the port is bound to (default 127.0.0.1)\n"
+           "  --origin URL        address the activation links start with, as the balancer's (default: this\n"
+           "                      instance's https://ADDR:PORT)\n"
+           "  --database URL      postgresql://user@host:port/db shared by several instances (default: SQLite in the\n"
+           "                      data folder); keep the password in ~/.pgpass or PGPASSFILE, not in the URL\n"
+           "  --smtp URL          deliver the mails to this SMTP server (smtp:// with STARTTLS, or smtps://); a\n"
+           "                      user and password come from ~/.netrc\n"
+           "  --smtp-from ADDR    envelope sender of delivered mails (default no-reply@partsview.test)\n"
+           "  --smtp-retry S      first wait after a failed delivery, doubling up to an hour (default 10)\n"
+           "  --smtp-ca FILE      CA certificates the SMTP server's certificate is checked against\n"
            "  --data DIR          data folder: database, certificate, outbox, mail layout (default ./partsview-server-data)\n"
            "  --bundles DIR       model bundles served under /bundles/ (default DIR/bundles of the data folder)\n"
            "  --seed              make the demo accounts; their sign-in is written to DATA/seed.json\n"
-           "  --outbox            list the mails in DATA/outbox (file, addressee, subject) and exit\n"
+           "  --outbox            list the mails in DATA/outbox (file, addressee, subject, state, time) and exit\n"
            "  --access-ttl S      access token lifetime in seconds (default 86400)\n"
            "  --refresh-ttl S     refresh token lifetime in seconds (default 2592000)\n"
            "  --activation-ttl S  activation link lifetime in seconds (default 172800)\n"

@@ -14,6 +14,14 @@ struct ServerOptions {
     int port = 8443;
     std::filesystem::path dataFolder = "partsview-server-data";
     std::filesystem::path bundlesFolder;  // empty: "bundles" inside the data folder
+    // Empty: the SQLite file in the data folder; "postgresql://...": that shared database.
+    std::string database;
+    std::string listen = "127.0.0.1";
+    std::string origin;  // activation links start with it; empty: this instance's own address
+    std::string smtp;  // empty: mails stay in the outbox folder and the queue
+    std::string smtpFrom = "no-reply@partsview.test";
+    std::string smtpCa;
+    std::chrono::seconds smtpRetry{10};  // the first wait after a failed delivery, doubling  // the address the HTTPS port is bound to
     bool seed = false;
     bool listOutbox = false;  // --outbox: list the data folder's mails and exit
     bool help = false;

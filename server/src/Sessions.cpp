@@ -33,9 +33,11 @@ Sessions::Tokens Sessions::issueLocked(std::int64_t accountId) {
         .run();
     // Each sign-in adds a pair; an account keeps only its newest few (its devices), so signing
     // in over and over does not pile up rows until they expire.
+    // The order of issue: SQLite's rowid, PostgreSQL's identity column `seq`.
+    const std::string order = db_.dialect() == StoreConnection::Dialect::Sqlite ? "rowid" : "seq";
     for (const char* table : {"access_tokens", "refresh_tokens"}) {
-        db_.prepare(std::string("DELETE FROM ") + table + " WHERE account_id = ? AND rowid NOT IN (SELECT rowid FROM " + table +
-                    " WHERE account_id = ? ORDER BY rowid DESC LIMIT ?)")
+        db_.prepare(std::string("DELETE FROM ") + table + " WHERE account_id = ? AND " + order + " NOT IN (SELECT " + order +
+                    " FROM " + table + " WHERE account_id = ? ORDER BY " + order + " DESC LIMIT ?)")
             .bind(1, accountId)
             .bind(2, accountId)
             .bind(3, std::int64_t{kTokensPerAccount})
@@ -53,12 +55,15 @@ std::optional<Sessions::Renewal> Sessions::renew(std::string_view refreshToken) 
     Database::Transaction transaction(db_);
     Renewal renewal;
     {
-        auto find = db_.prepare("SELECT account_id FROM refresh_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?");
-        find.bind(1, digest).bind(2, now_());
-        if (!find.step()) return std::nullopt;
-        renewal.accountId = find.integer(0);
+        // Taking the token away is the test of it: when two instances renew one token at once,
+        // the second's delete finds no row, so no token is renewed twice.
+        auto take = db_.prepare(
+            "DELETE FROM refresh_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ? RETURNING account_id");
+        take.bind(1, digest).bind(2, now_());
+        if (!take.step()) return std::nullopt;
+        renewal.accountId = take.integer(0);
+        take.run();
     }
-    db_.prepare("DELETE FROM refresh_tokens WHERE token_hash = ?").bind(1, digest).run();
     renewal.tokens = issueLocked(renewal.accountId);
     transaction.commit();
     return renewal;

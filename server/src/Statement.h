@@ -1,26 +1,22 @@
 #pragma once
 
+#include "server/src/StatementImpl.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace server {
 
-// One prepared SQLite statement. Every value reaches SQL through a bind, never through the text.
-// Errors throw std::runtime_error with SQLite's message (which never holds bound values).
+// One prepared statement. Every value reaches SQL through a bind, never through the text; "?"
+// marks a parameter on every store. Errors throw std::runtime_error with the store's message
+// (which never holds bound values); a store that cannot be reached throws StoreUnavailable.
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql);
-    ~Statement();
-    Statement(Statement&& other) noexcept;
-    Statement& operator=(Statement&&) = delete;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    explicit Statement(std::unique_ptr<StatementImpl> impl);
 
-    // Indexes start at 1, as in SQLite.
+    // Indexes start at 1.
     Statement& bind(int index, std::string_view text);
     Statement& bind(int index, std::int64_t value);
 
@@ -28,15 +24,14 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run();
+    // Runs an "INSERT ... RETURNING id" and gives the id.
+    std::int64_t insertedId();
 
     std::string text(int column) const;
     std::int64_t integer(int column) const;
 
 private:
-    void check(int rc, const char* what) const;
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    std::unique_ptr<StatementImpl> impl_;
 };
 
 }  // namespace server

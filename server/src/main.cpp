@@ -1,4 +1,6 @@
 // partsview-server: the reference back end for development, demos and the app's end-to-end tests.
+#include "server/src/Database.h"
+#include "server/src/MailQueue.h"
 #include "server/src/Outbox.h"
 #include "server/src/PartsViewServer.h"
 #include "server/src/ServerOptions.h"
@@ -9,6 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
 #include <iostream>
 #include <thread>
 
@@ -30,7 +35,30 @@ int main(int argc, char** argv) {
     }
     if (options->listOutbox) {
         auto mails = server::Outbox::list(options->dataFolder / "outbox");
-        for (const auto& mail : mails) std::cout << mail.file.string() << "\t" << mail.to << "\t" << mail.subject << "\n";
+        // Each mail's state from the queue: only a store that is there is opened (a listing
+        // makes no database).
+        std::unique_ptr<server::Database> db;
+        const auto sqliteFile = options->dataFolder / "partsview.sqlite";
+        try {
+            if (!options->database.empty() || std::filesystem::exists(sqliteFile))
+                db = server::Database::open(options->database, sqliteFile);
+        } catch (const std::exception& e) {
+            std::cerr << "partsview-server: the mails' states cannot be read: " << e.what() << "\n";
+        }
+        std::unique_ptr<server::MailQueue> queue = db ? std::make_unique<server::MailQueue>(*db) : nullptr;
+        for (const auto& mail : mails) {
+            std::string state = "unknown", at;
+            if (auto st = queue && !mail.messageId.empty() ? queue->state(mail.messageId) : std::nullopt) {
+                state = st->state;
+                std::time_t t = static_cast<std::time_t>(st->at);
+                std::tm tm{};
+                gmtime_r(&t, &tm);
+                char stamp[32];
+                std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+                at = st->state == "delivered" || st->at > 0 ? stamp : "";
+            }
+            std::cout << mail.file.string() << "\t" << mail.to << "\t" << mail.subject << "\t" << state << "\t" << at << "\n";
+        }
         std::cout << mails.size() << (mails.size() == 1 ? " mail" : " mails") << " in "
                   << (options->dataFolder / "outbox").string() << std::endl;
         return 0;
@@ -51,7 +79,7 @@ int main(int argc, char** argv) {
             std::cout << "partsview-server seed account " << seed->demo.email << ", account without machines "
                       << seed->empty.email << "; passwords in " << seed->file.string() << "\n";
         }
-        std::cout << "partsview-server listening on https://127.0.0.1:" << port << std::endl;
+        std::cout << "partsview-server listening on https://" << options->listen << ":" << port << std::endl;
 
         std::atomic<bool> stopping{false};
         std::atomic<bool> ended{false};

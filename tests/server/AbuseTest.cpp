@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -203,20 +204,83 @@ TEST(AbuseTest, RepeatedWrongPasswordsAreHeldBackPerAccountAndAddress) {
     EXPECT_EQ(BackendCalls::signIn(server, server.seedEmail(true), server.seedPassword(true)).status, 429);
 }
 
+// A body announced far over a route's limit is refused from its Content-Length at once, with 413
+// and the limit named, on every route and whether or not the client waits for "100 Continue".
+// Before, the server read for its 5 s time-out and then answered "The form was cut short." (400)
+// or an empty 413.
+TEST(AbuseTest, BodiesAnnouncedOverTheLimitAreRefusedAtOnceNamingIt) {
+    ServerProcess server;
+    struct Case {
+        const char* request;
+        const char* limit;
+    } cases[] = {
+        {"POST /login", "1 MiB (1048576 bytes)"},
+        {"POST /login/refresh", "1 MiB (1048576 bytes)"},
+        {"POST /register", "1 MiB (1048576 bytes)"},
+        {"POST /savePersonalInformation", "1 MiB (1048576 bytes)"},
+        {"POST /requestPriceHandler", "8 MiB (8388608 bytes)"},
+        {"POST /requestprice/", "8 MiB (8388608 bytes)"},
+        {"GET /machine/all", "1 MiB (1048576 bytes)"},
+        {"PUT /no-such-route", "1 MiB (1048576 bytes)"},
+    };
+    for (const auto& c : cases) {
+        for (bool expectContinue : {false, true}) {
+            std::string head = std::string(c.request) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 5368709120\r\n" +
+                               (expectContinue ? "Expect: 100-continue\r\n" : "") + "\r\nemail=a";
+            const auto start = Clock::now();
+            std::string reply = TlsProbe::exchange(server.port(), head, 4000);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            SCOPED_TRACE(std::string(c.request) + (expectContinue ? " (100-continue)" : ""));
+            EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
+            EXPECT_NE(reply.find("The request is larger than this route's limit of " + std::string(c.limit)), std::string::npos)
+                << reply;
+            EXPECT_LT(took.count(), 2000) << "answered from the announced length, not after a read time-out";
+        }
+    }
+    // Just within the limit is no refusal for its size.
+    std::string within = "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n"
+                         "Content-Type: application/x-www-form-urlencoded\r\n\r\n";
+    within += std::string(1048576, 'x');
+    std::string reply = TlsProbe::exchange(server.port(), within, 4000);
+    EXPECT_EQ(reply.find(" 413 "), std::string::npos) << reply.substr(0, 200);
+}
+
 // Size limits: a body over 16 MiB is 413, a header line over the limit 431 or a refusal, a form
 // over 1 MiB 413 with a word why; the largest valid requests pass: a price request of 70 basket
 // rows (about 20 KB, where forms over 8 KiB used to be refused) and a registration with every
 // field at its longest.
 TEST(AbuseTest, SizeLimitsRefuseTheOversizedAndPassTheLargestValidRequests) {
+    ::signal(SIGPIPE, SIG_IGN);
     ServerProcess server;
     auto client = server.client();
-    auto huge = client->Post("/requestprice/", std::string((16 << 20) + 1, ' '), "application/json");
-    ASSERT_TRUE(huge);
-    EXPECT_EQ(huge->status, 413);
-    auto bigForm = client->Post("/login", "email=a%40b.c&password=" + std::string((1 << 20) + 16, 'x'), "application/x-www-form-urlencoded");
-    ASSERT_TRUE(bigForm);
-    EXPECT_EQ(bigForm->status, 413);
-    EXPECT_NE(bigForm->body.find("larger than"), std::string::npos);
+    // The refusal comes before the body is read and the connection then closes, so the client
+    // sends only the start of its body (a client writing on would meet a reset).
+    auto over = [&](const std::string& path, std::size_t length, const std::string& start) {
+        return TlsProbe::exchange(server.port(),
+                                  "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) +
+                                      "\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n" + start,
+                                  4000);
+    };
+    EXPECT_EQ(over("/requestprice/", (8 << 20) + 1, "{\"values\":[").rfind("HTTP/1.1 413", 0), 0u);
+    const std::string bigForm = over("/login", (1 << 20) + 16, "email=a%40b.c&password=xxxx");
+    EXPECT_EQ(bigForm.rfind("HTTP/1.1 413", 0), 0u);
+    EXPECT_NE(bigForm.find("larger than"), std::string::npos);
+    // A chunked body (no length announced) is held to the same limit while it is read.
+    httplib::Headers none;
+    auto chunked = client->Post("/login", none, [](std::size_t offset, httplib::DataSink& sink) {
+        std::string piece(64 * 1024, 'x');
+        if (offset == 0) piece = "email=a%40b.c&password=" + piece;
+        if (offset > (2u << 20)) {
+            sink.done();
+            return true;
+        }
+        return sink.write(piece.data(), piece.size());
+    }, "application/x-www-form-urlencoded");
+    if (chunked) {
+        EXPECT_EQ(chunked->status, 413);
+        EXPECT_NE(chunked->body.find("limit of 1 MiB"), std::string::npos) << chunked->body;
+    }
     httplib::Headers longHeader = {{"X-Long", std::string(20000, 'h')}};
     auto header = client->Get("/forgot-password", longHeader);
     EXPECT_TRUE(!header || header->status == 431 || header->status == 400) << (header ? header->status : 0);
@@ -241,6 +305,19 @@ TEST(AbuseTest, SizeLimitsRefuseTheOversizedAndPassTheLargestValidRequests) {
     for (const auto& e : std::filesystem::directory_iterator(server.data() / "outbox"))
         if (e.path().filename().string().find("price-request") != std::string::npos) mail = testing_support::readFile(e.path());
     EXPECT_NE(mail.find("stainless 69</td>"), std::string::npos);
+
+    // 20,000 rows (about 2.6 MB of form, where about 8,000 rows met the old 1 MiB limit) are
+    // within the price request's 8 MiB.
+    std::string manyItems;
+    for (int i = 0; i < 20000; ++i)
+        manyItems += "<tr><td>Cratewise Workshop</td><td>Hinge assembly, left, stainless " + std::to_string(i) +
+                     "</td><td align='right'> 12</td></tr>";
+    price.erase("ITEMS");
+    price.emplace("ITEMS", manyItems);
+    ASSERT_GT(httplib::detail::params_to_query_str(price).size(), 2u << 20);
+    auto large = BackendCalls::postForm(server, "/requestPriceHandler", price, BackendCalls::cookie(session.refreshToken));
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->status, 200) << large->body.substr(0, 200);
 
     // Every registration field at its longest (255 characters, the password 1,024), in letters
     // that take two bytes each.

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
+#include "tests/support/ServerDatabase.h"
 
 #include <atomic>
 #include <chrono>
@@ -119,34 +119,20 @@ void client(const ServerProcess& server, const std::string& prefix, Acknowledged
     }
 }
 
-// The database opened read-only beside the running server.
+// The server's store read beside the running server (SQLite file or PostgreSQL database).
 class ReadOnlyDatabase {
 public:
-    explicit ReadOnlyDatabase(const std::filesystem::path& file) {
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            error_ = sqlite3_errmsg(db_);
-    }
-    ~ReadOnlyDatabase() { sqlite3_close(db_); }
-    const std::string& error() const { return error_; }
+    explicit ReadOnlyDatabase(const ServerProcess& server) : db_(server) {}
+    const std::string& error() const { return db_.error(); }
+    bool postgres() const { return db_.postgres(); }
 
     // The first column of every row (fixed statements; a value bound as text or none).
     std::vector<std::string> column(const char* sql, const std::string& value = {}, bool bind = false) {
-        std::vector<std::string> out;
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
-            return {"error: " + std::string(sqlite3_errmsg(db_))};
-        if (bind) sqlite3_bind_text(s, 1, value.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(s, 0);
-            out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-        }
-        sqlite3_finalize(s);
-        return out;
+        return db_.column(sql, bind ? std::vector<std::string>{value} : std::vector<std::string>{});
     }
 
 private:
-    sqlite3* db_ = nullptr;
-    std::string error_;
+    testing_support::ServerDatabase db_;
 };
 
 int killRounds() {
@@ -192,10 +178,12 @@ TEST(ServerKill, EveryAnsweredWriteSurvivesAKillAndTheDatabaseStaysWhole) {
         totalPrices += ack.priceRequests.size();
 
         ServerProcess server({}, data);
-        ReadOnlyDatabase db(data / "partsview.sqlite");
+        ReadOnlyDatabase db(server);
         ASSERT_EQ(db.error(), "");
-        EXPECT_EQ(db.column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-        EXPECT_EQ(db.column("PRAGMA foreign_key_check"), std::vector<std::string>{});
+        if (!db.postgres()) {
+            EXPECT_EQ(db.column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+            EXPECT_EQ(db.column("PRAGMA foreign_key_check"), std::vector<std::string>{});
+        }
         // Every account can still be activated or is active: no used-up link on an inactive account.
         EXPECT_EQ(
             db.column(

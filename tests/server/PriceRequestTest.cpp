@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
+#include "tests/support/ServerDatabase.h"
 
 #include <fstream>
 #include <sstream>
@@ -132,16 +132,10 @@ TEST_F(PriceRequestTest, BasketRequestIsStoredAsSent) {
     ASSERT_EQ(res->status, 200) << res->body;
     auto reply = nlohmann::json::parse(res->body);
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((server->data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT body FROM basket_requests WHERE id = ?", -1, &stmt, nullptr), SQLITE_OK);
-    sqlite3_bind_int64(stmt, 1, reply["stored"].get<sqlite3_int64>());
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), body);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    testing_support::ServerDatabase db(*server);
+    ASSERT_EQ(db.error(), "");
+    EXPECT_EQ(db.column("SELECT body FROM basket_requests WHERE id = ?", {std::to_string(reply["stored"].get<std::int64_t>())}),
+              std::vector<std::string>{body});
 
     for (const char* bad : {"not json", "[]", R"({"values": 3})", ""}) {
         auto refused = server->client()->Post("/requestprice/", BackendCalls::bearer(session.accessToken), bad,
@@ -149,6 +143,108 @@ TEST_F(PriceRequestTest, BasketRequestIsStoredAsSent) {
         ASSERT_TRUE(refused) << bad;
         EXPECT_EQ(refused->status, 400) << bad;
     }
+}
+
+// What the service desk reads is cleaned on the server: a control character (NUL included) or a
+// text-direction override in any field is refused naming the field, line breaks become spaces,
+// an amount is a whole number from 1 to 2^31 - 1. Before, a NUL reached the .eml, CR/LF went raw
+// into the HTML body, a 5,000-digit amount and U+202E in a machine name were taken as they came.
+TEST_F(PriceRequestTest, MailFieldsAreCleanedOrRefusedNamingTheField) {
+    auto row = [](const std::string& machine, const std::string& amount) {
+        return "<tr><td>" + machine + "</td><td>Hinge</td><td align='right'> " + amount + "</td></tr>";
+    };
+    auto post = [&](const std::string& key, const std::string& value) {
+        httplib::Params values;
+        for (const char* k : {"emailToBilling", "emailToDelivery", "BILL_NAME", "BILL_ADRESS", "BILL_PROVINCE", "BILL_CITY",
+                              "BILL_POSTAL", "SHIP_NAME", "SHIP_ADRESS", "SHIP_PROVINCE", "SHIP_CITY", "SHIP_POSTAL",
+                              "ITEMS", "MAIL_ORDERER"})
+            values.emplace(k, k == key ? value : k == std::string("ITEMS") ? row("Cratewise", "1") : "x");
+        return BackendCalls::postForm(*server, "/requestPriceHandler", values, BackendCalls::cookie(session.refreshToken));
+    };
+    struct Refused {
+        const char* what;
+        std::string key, value, text;
+    } refused[] = {
+        {"NUL", "BILL_CITY", std::string("Bill\0town", 9), "The field BILL_CITY holds a control character"},
+        {"escape", "SHIP_ADRESS", "Dock\x1b[2J", "The field SHIP_ADRESS holds a control character"},
+        {"DEL", "BILL_NAME", "Jan\x7f", "The field BILL_NAME holds"},
+        {"C1 next line", "SHIP_CITY", "Ship\xc2\x85ton", "The field SHIP_CITY holds"},
+        {"right-to-left override", "ITEMS", row("Crate\xe2\x80\xaewise", "1"), "The field ITEMS holds a control character or a text-direction override."},
+        {"isolate", "emailToBilling", "bill\xe2\x81\xa6@example.com", "The field emailToBilling holds"},
+        {"amount 0", "ITEMS", row("Cratewise", "0"), "The field ITEMS holds an amount that is not a whole number from 1 to 2147483647."},
+        {"amount 2^31", "ITEMS", row("Cratewise", "2") + row("Cratewise", "2147483648"), "The field ITEMS holds an amount"},
+        {"5,000 digits", "ITEMS", row("Cratewise", std::string(5000, '9')), "The field ITEMS holds an amount"},
+    };
+    for (const auto& c : refused) {
+        auto res = post(c.key, c.value);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, 400) << c.what;
+        EXPECT_EQ(res->body.rfind(c.text, 0), 0u) << c.what << ": " << res->body;
+    }
+
+    auto mailsBefore = std::distance(std::filesystem::directory_iterator(server->data() / "outbox"), {});
+    auto res = post("SHIP_ADRESS", "Dock 1\r\nHall B\nGate\r3\tleft");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    auto ok = post("ITEMS", row("Cratewise", "2147483647"));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200) << ok->body;
+    std::string mails;
+    for (const auto& e : std::filesystem::directory_iterator(server->data() / "outbox")) mails += testing_support::readFile(e.path());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(server->data() / "outbox"), {}), mailsBefore + 2)
+        << "refused requests make no mail";
+    EXPECT_NE(mails.find("Dock 1 Hall B Gate 3 left"), std::string::npos);
+    EXPECT_NE(mails.find("<td align='right'> 2147483647</td>"), std::string::npos);
+    EXPECT_EQ(mails.find('\0'), std::string::npos);
+}
+
+// The same rules for the JSON basket request, the refusal naming the line's field.
+TEST_F(PriceRequestTest, BasketRequestFieldsAreCleanedOrRefusedNamingTheField) {
+    auto post = [&](const nlohmann::json& line) {
+        return server->client()->Post("/requestprice/", BackendCalls::bearer(session.accessToken),
+                                      nlohmann::json{{"values", {{{"text", "Lid"}, {"item", {{"name", "Lid"}}}, {"amount", 1},
+                                                                  {"machineName", "Cratewise"}}, line}}}.dump(),
+                                      "application/json");
+    };
+    nlohmann::json good = {{"text", "Lid"}, {"item", {{"name", "Lid"}}}, {"amount", 2}, {"machineName", "Cratewise"}};
+    struct Refused {
+        const char* what;
+        const char* member;
+        nlohmann::json value;
+        const char* text;
+    } refused[] = {
+        {"NUL in a name", "machineName", std::string("Crate\0wise", 10), "The field values[1].machineName holds a control character"},
+        {"override in the part", "item", {{"name", "Lid\xe2\x80\xae"}}, "The field values[1].item.name holds"},
+        {"amount 0", "amount", 0, "The field values[1].amount holds an amount"},
+        {"amount 2^31", "amount", 2147483648LL, "The field values[1].amount holds an amount"},
+        {"amount 1.5", "amount", 1.5, "The field values[1].amount holds an amount"},
+        {"amount as text", "amount", "3", "The field values[1].amount holds an amount"},
+    };
+    for (const auto& c : refused) {
+        nlohmann::json line = good;
+        line[c.member] = c.value;
+        auto res = post(line);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, 400) << c.what;
+        EXPECT_EQ(nlohmann::json::parse(res->body, nullptr, false).value("errors", "").rfind(c.text, 0), 0u)
+            << c.what << ": " << res->body;
+    }
+    auto huge = server->client()->Post("/requestprice/", BackendCalls::bearer(session.accessToken),
+                                       R"({"values":[{"text":"Lid","amount":)" + std::string(5000, '9') + "}]}", "application/json");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->status, 400) << "a 5,000-digit amount";
+
+    nlohmann::json broken = good;
+    broken["text"] = "Lid,\r\nleft";
+    auto res = post(broken);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    testing_support::ServerDatabase db(*server);
+    auto bodies = db.column("SELECT body FROM basket_requests WHERE id = ?",
+                            {std::to_string(nlohmann::json::parse(res->body)["stored"].get<std::int64_t>())});
+    ASSERT_EQ(bodies.size(), 1u);
+    auto stored = nlohmann::json::parse(bodies[0]);
+    EXPECT_EQ(stored["values"][1]["text"], "Lid, left");
 }
 
 }  // namespace

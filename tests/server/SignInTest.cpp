@@ -12,6 +12,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace servertest {
 using testing_support::ServerProcess;
@@ -109,6 +112,43 @@ TEST_F(SignInTest, RenewalAnswersFalseForUnknownOrMissingTokens) {
     auto none = BackendCalls::postForm(*server, "/login/refresh", {});
     ASSERT_TRUE(none);
     EXPECT_EQ(none->body, "false");
+}
+
+// The password is verified once per attempt whether the address has an account or not, and an
+// unknown address is checked against a real hash (one the real verifier takes its full time on),
+// so a wrong password does not answer faster for addresses without an account.
+TEST(SignInTimingTest, EveryAttemptRunsTheVerifierOnceKnownAddressOrNot) {
+    server::Secrets::initialise();
+    TempFolder data;
+    server::Database db(data.path() / "partsview.sqlite");
+    std::vector<std::string> hashesChecked;
+    server::Accounts accounts(db, [&](const std::string& hash, std::string_view password) {
+        hashesChecked.push_back(hash);
+        return server::Secrets::passwordMatches(hash, password);
+    });
+    server::Registration r;
+    r.email = "known@example.com";
+    r.password = "long enough password";
+    ASSERT_TRUE(accounts.create(r, true));
+
+    struct Attempt {
+        const char* email;
+        const char* password;
+        server::Accounts::SignInOutcome outcome;
+    } attempts[] = {
+        {"known@example.com", "wrong password", server::Accounts::SignInOutcome::WrongCredentials},
+        {"unknown@example.com", "wrong password", server::Accounts::SignInOutcome::WrongCredentials},
+        {"unknown@example.com", "long enough password", server::Accounts::SignInOutcome::WrongCredentials},
+        {"known@example.com", "long enough password", server::Accounts::SignInOutcome::Success},
+    };
+    for (const auto& a : attempts) {
+        const std::size_t before = hashesChecked.size();
+        EXPECT_EQ(accounts.signIn(a.email, a.password).outcome, a.outcome) << a.email << " / " << a.password;
+        ASSERT_EQ(hashesChecked.size(), before + 1) << a.email << ": the verifier runs once per attempt";
+        EXPECT_EQ(hashesChecked.back().rfind("$argon2id$", 0), 0u) << "an argon2id hash is checked for " << a.email;
+    }
+    EXPECT_EQ(hashesChecked[1], hashesChecked[2]) << "unknown addresses share one fixed hash";
+    EXPECT_NE(hashesChecked[0], hashesChecked[1]);
 }
 
 // Token expiry on the server's own clock, moved on by the test instead of waited for.

@@ -1,5 +1,7 @@
 #include "tests/support/ServerProcess.h"
 
+#include "tests/support/ServerDatabase.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -55,6 +58,18 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs, std::filesystem
     std::vector<std::string> args = {PV_SERVER_BINARY, "--port", "0", "--data", data_.string(), "--bundles",
                                      bundles_.string()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    const bool ownDatabase = std::find(extraArgs.begin(), extraArgs.end(), "--database") != extraArgs.end();
+    if (!ownDatabase && !ServerDatabase::clusterAddress().empty()) {
+        const auto record = data_.parent_path() / (data_.filename().string() + ".database");
+        std::ifstream in(record);
+        std::getline(in, database_);
+        if (database_.empty()) {
+            database_ = ServerDatabase::createDatabase();
+            writeFile(record, database_);
+        }
+        args.push_back("--database");
+        args.push_back(database_);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -18,6 +18,8 @@ namespace testing_support {
 class ServerProcess {
 public:
     // `dataFolder` empty: a fresh one inside the process's temp folder.
+    // On the PostgreSQL test cluster (PV_TEST_POSTGRES) each data folder gets a database of its
+    // own, made at its first start and used again when a server starts on that folder again.
     explicit ServerProcess(std::vector<std::string> extraArgs = {"--seed"}, std::filesystem::path dataFolder = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -32,6 +34,8 @@ public:
     const std::filesystem::path& data() const { return data_; }
     const std::filesystem::path& bundles() const { return bundles_; }
     std::filesystem::path caFile() const { return data_ / "ca.pem"; }
+    // The --database the server runs on; empty for the SQLite file in its data folder.
+    const std::string& databaseAddress() const { return database_; }
     std::string stderrText() const;
     const std::string& startLine() const { return startLine_; }
 
@@ -48,6 +52,7 @@ private:
     TempFolder folder_;
     std::filesystem::path data_;
     std::filesystem::path bundles_;
+    std::string database_;
     pid_t pid_ = -1;
     int port_ = 0;
     int status_ = -1;

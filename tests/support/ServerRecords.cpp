@@ -1,43 +1,32 @@
 #include "tests/support/ServerRecords.h"
 
-#include <sqlite3.h>
+#include "tests/support/ServerDatabase.h"
 
 #include <algorithm>
 
 namespace testing_support {
 
 std::vector<std::string> ServerRecords::basketRequests(const ServerProcess& server) {
-    std::vector<std::string> bodies;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((server.data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT body FROM basket_requests ORDER BY id", -1, &s, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(s) == SQLITE_ROW) bodies.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
+    ServerDatabase db(server);
+    if (!db.error().empty()) return {};
+    auto bodies = db.column("SELECT body FROM basket_requests ORDER BY id");
+    if (!bodies.empty() && bodies.front().rfind("error: ", 0) == 0) return {};
     return bodies;
 }
 
 std::vector<std::vector<std::string>> ServerRecords::savedAddresses(const ServerProcess& server) {
     std::vector<std::vector<std::string>> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((server.data() / "partsview.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT b_address, b_postal, b_city, b_country, b_email, d_address, d_postal, d_city, "
-                               "d_country, d_email FROM personal_information ORDER BY account_id",
-                               -1, &s, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                std::vector<std::string> row;
-                for (int i = 0; i < 10; ++i) row.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
-                rows.push_back(std::move(row));
-            }
-        }
-        sqlite3_finalize(s);
+    ServerDatabase db(server);
+    if (!db.error().empty()) return rows;
+    // One column at a time, each in the accounts' order: the same rows on either store.
+    for (const char* column : {"b_address", "b_postal", "b_city", "b_country", "b_email", "d_address", "d_postal", "d_city",
+                               "d_country", "d_email"}) {
+        auto values = db.column(std::string("SELECT ") + column + " FROM personal_information ORDER BY account_id");
+        if (!values.empty() && values.front().rfind("error: ", 0) == 0) return {};
+        if (rows.empty()) rows.resize(values.size());
+        if (values.size() != rows.size()) return {};
+        for (std::size_t i = 0; i < values.size(); ++i) rows[i].push_back(values[i]);
     }
-    sqlite3_close(db);
     return rows;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "server/src/StatementImpl.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// One connection to the store: SQLite (a file in the data folder, the default) or PostgreSQL
+// (a database server that several instances share).
+class StoreConnection {
+public:
+    enum class Dialect { Sqlite, Postgres };
+
+    virtual ~StoreConnection() = default;
+    virtual Dialect dialect() const = 0;
+    virtual std::unique_ptr<StatementImpl> prepare(std::string_view sql) = 0;
+    // Only for fixed texts of this program (schema steps, transaction control), never input;
+    // may hold several statements.
+    virtual void execute(const char* fixedSql) = 0;
+    // Begins a transaction that writes: it holds the store's write lock from the start on SQLite,
+    // so that no two writers deadlock on a later upgrade.
+    virtual void begin() = 0;
+    // For messages: the file or the server (host, port, database; never the password).
+    virtual std::string describe() const = 0;
+};
+
+}  // namespace server
