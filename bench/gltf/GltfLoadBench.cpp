@@ -1,5 +1,6 @@
 // Loading bundle bytes from memory: our loader (bytes to ModelData) beside tinygltf's bare
-// parse and Assimp's import of the same bytes, for the demo machine and two generated models;
+// parse, Assimp's import and (where its header is kept) cgltf's parse with every accessor
+// unpacked, of the same bytes, for the demo machine and two generated models;
 // then the memory a load of the 2M-triangle model needs beside its vertex and index bytes,
 // counted by replacing the global operator new (AllocationCounter); then how fast and with how
 // little memory hostile bundles are refused (small files declaring huge amounts, and a real
@@ -20,6 +21,9 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "RatioReporter.h"
+#if PV_HAVE_CGLTF_ANCHOR
+#include "CgltfAnchor.h"
+#endif
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfLoader.h"
@@ -78,6 +82,18 @@ void BM_TinyGltfParse(benchmark::State& state, const std::string& name) {
     setLabel(state, bytes);
 }
 
+#if PV_HAVE_CGLTF_ANCHOR
+void BM_CgltfUnpacked(benchmark::State& state, const std::string& name) {
+    const auto& bytes = bundle(name);
+    for (auto _ : state) {
+        const long long triangles = CgltfAnchor::parseAndUnpack(bytes);
+        if (triangles < 0) state.SkipWithError("cgltf refused the bundle");
+        benchmark::DoNotOptimize(triangles);
+    }
+    setLabel(state, bytes);
+}
+#endif
+
 void BM_AssimpImport(benchmark::State& state, const std::string& name) {
     const auto& bytes = bundle(name);
     for (auto _ : state) {
@@ -127,9 +143,12 @@ void reportPeakMemory() {
                 static_cast<double>(bytes.size()) / mib);
     std::printf("  vertex+index bytes of the ModelData: %7.1f MiB\n", static_cast<double>(meshBytes) / mib);
     std::printf("  loader, allocated at peak:           %7.1f MiB (%.2fx vertex+index bytes)\n", static_cast<double>(peak) / mib, ratio(peak));
+    std::printf("  loader at peak with the bundle:      %7.1f MiB (%.2fx vertex+index bytes)\n",
+                static_cast<double>(peak + bytes.size()) / mib, ratio(peak + bytes.size()));
     std::printf("  loader, held by the ModelData:       %7.1f MiB (%.2fx)\n", static_cast<double>(held) / mib, ratio(held));
     std::printf("  tinygltf parse alone, at peak:       %7.1f MiB (%.2fx), held %.1f MiB\n", static_cast<double>(tinyPeak) / mib,
                 ratio(tinyPeak), static_cast<double>(tinyHeld) / mib);
+    std::printf("  (cgltf allocates with malloc, which this count does not see)\n");
     std::printf("  (process ru_maxrss is no help here: making the model in memory peaked higher first)\n\n");
 }
 
@@ -247,6 +266,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_Loader/" + m).c_str(), BM_Loader, m)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_TinyGltfParse/" + m).c_str(), BM_TinyGltfParse, m)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_AssimpImport/" + m).c_str(), BM_AssimpImport, m)->Unit(benchmark::kMillisecond);
+#if PV_HAVE_CGLTF_ANCHOR
+        benchmark::RegisterBenchmark(("BM_CgltfUnpacked/" + m).c_str(), BM_CgltfUnpacked, m)->Unit(benchmark::kMillisecond);
+#endif
     }
     benchmark::RegisterBenchmark("BM_Refuse/Instances1M", BM_Refuse, hostile(1000000, 0))->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Refuse/Viewless8x2^24", BM_Refuse, hostile(0, 8))->Unit(benchmark::kMillisecond);
