@@ -15,8 +15,8 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// simdjson's parser holds four bytes of index per structural character and a string buffer
-// about the size of the text: some six bytes per byte of JSON at most, seven with the copy.
+// simdjson's parser holds four bytes of index per byte of its document and a string buffer of
+// 5/3 of it: some six bytes per byte of the largest piece, seven with the piece's copy.
 constexpr std::uint64_t kParserBytesPerJsonByte = 7;
 
 using Doc = GltfDocument;
@@ -497,25 +497,195 @@ private:
     LoadBudget& budget_;
 };
 
-}  // namespace
+// The document's outline, walked without simdjson: where each top-level member's value lies
+// and, inside the arrays, where each element ends. Strings are stepped over with their escapes;
+// what lies inside the pieces is left to simdjson, which reads every piece in full.
+class Outline {
+public:
+    explicit Outline(std::string_view text) : text_(text) {}
 
-void GltfJsonReader::read(std::string_view json, std::size_t readable, GltfDocument& document, LoadBudget& budget) {
-    if (json.size() > UINT32_MAX) gltfFail("the glTF JSON is larger than 4 GB");
-    budget.charge(json.size() + simdjson::SIMDJSON_PADDING, kParserBytesPerJsonByte, "the file's JSON");
-    simdjson::padded_string copy;
-    simdjson::padded_string_view view;
-    if (readable >= json.size() + simdjson::SIMDJSON_PADDING) {
-        view = simdjson::padded_string_view(json.data(), json.size(), readable);
-    } else {
-        copy = simdjson::padded_string(json);
-        view = copy;
+    template <typename OnMember>
+    void members(OnMember onMember) {
+        space();
+        expect('{');
+        space();
+        if (peek() == '}') return end();
+        for (;;) {
+            const std::size_t keyStart = at_;
+            string();
+            const std::string_view key = text_.substr(keyStart, at_ - keyStart);
+            space();
+            expect(':');
+            space();
+            onMember(key, *this);
+            space();
+            if (peek() == ',') {
+                ++at_;
+                space();
+                continue;
+            }
+            expect('}');
+            return end();
+        }
     }
-    od::parser parser;
-    try {
-        od::document doc = parser.iterate(view);
+
+    char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+
+    // Steps over one value; returns where it lay.
+    std::string_view value() {
+        const std::size_t start = at_;
+        const char first = peek();
+        if (first == '"') {
+            string();
+            return text_.substr(start, at_ - start);
+        }
+        if (first != '{' && first != '[') {
+            while (at_ < text_.size() && std::strchr(",}] \n\r\t", text_[at_]) == nullptr) ++at_;
+            if (at_ == start) fail();
+            return text_.substr(start, at_ - start);
+        }
+        std::size_t depth = 0;
+        do {
+            if (at_ >= text_.size()) fail();
+            const char c = text_[at_];
+            if (c == '"') {
+                string();
+                continue;
+            }
+            if (c == '{' || c == '[') ++depth;
+            else if (c == '}' || c == ']') {
+                if (depth == 0) fail();
+                --depth;
+            }
+            ++at_;
+        } while (depth > 0);
+        return text_.substr(start, at_ - start);
+    }
+
+    // The elements of an array, handed over in runs of about `batch` bytes ("a, b, c").
+    template <typename OnRun>
+    void runs(std::size_t batch, OnRun onRun) {
+        expect('[');
+        space();
+        if (peek() == ']') {
+            ++at_;
+            return;
+        }
+        std::size_t runStart = at_;
+        for (;;) {
+            value();
+            const std::size_t elementEnd = at_;
+            space();
+            const char c = peek();
+            if (c != ',' && c != ']') fail();
+            if (c == ']' || elementEnd - runStart >= batch) {
+                onRun(text_.substr(runStart, elementEnd - runStart));
+                ++at_;
+                space();
+                if (c == ']') return;
+                runStart = at_;
+                continue;
+            }
+            ++at_;
+            space();
+        }
+    }
+
+private:
+    [[noreturn]] static void fail() { gltfFail("the glTF JSON is not well formed"); }
+    void expect(char c) {
+        if (peek() != c) fail();
+        ++at_;
+    }
+    void space() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t')) ++at_;
+    }
+    void string() {
+        expect('"');
+        for (;;) {
+            const std::size_t q = text_.find_first_of("\"\\", at_);
+            if (q == std::string_view::npos) fail();
+            if (text_[q] == '\\') {
+                at_ = q + 2;
+                continue;
+            }
+            at_ = q + 1;
+            return;
+        }
+    }
+    void end() {
+        space();
+        if (at_ != text_.size() && text_.find_first_not_of(" \n\r\t", at_) != std::string_view::npos) fail();
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// One small document {"key": value} for simdjson, copied into a reused padded buffer: the
+// parser's memory follows the largest piece, never the whole file.
+class Pieces {
+public:
+    Pieces(Doc& doc, LoadBudget& budget) : budget_(budget), reader_(doc, budget) {}
+
+    void read(std::string_view key, std::string_view before, std::string_view value, std::string_view after) {
+        const std::size_t length = 1 + key.size() + 1 + before.size() + value.size() + after.size() + 1;
+        if (buffer_.size() < length + simdjson::SIMDJSON_PADDING) {
+            // Booked as the buffers grow: they are reused for every piece.
+            budget_.charge(length + simdjson::SIMDJSON_PADDING - buffer_.size(), kParserBytesPerJsonByte, "the file's JSON");
+            buffer_.resize(length + simdjson::SIMDJSON_PADDING);
+        }
+        std::size_t at = 0;
+        auto put = [&](std::string_view part) {
+            std::memcpy(buffer_.data() + at, part.data(), part.size());
+            at += part.size();
+        };
+        put("{");
+        put(key);
+        put(":");
+        put(before);
+        put(value);
+        put(after);
+        put("}");
+        std::memset(buffer_.data() + at, ' ', simdjson::SIMDJSON_PADDING);
+        od::document doc = parser_.iterate(simdjson::padded_string_view(buffer_.data(), at, buffer_.size()));
         od::object root;
         if (doc.get_object().get(root) != simdjson::SUCCESS) gltfFail("the glTF JSON is not an object");
-        Reader(document, budget).root(root);
+        reader_.root(root);
+    }
+
+private:
+    LoadBudget& budget_;
+    Reader reader_;
+    od::parser parser_;
+    std::vector<char> buffer_;
+};
+
+// Top-level arrays are read in runs of elements of about this many bytes.
+constexpr std::size_t kRunBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+void GltfJsonReader::read(std::string_view json, GltfDocument& document, LoadBudget& budget) {
+    if (json.size() > UINT32_MAX) gltfFail("the glTF JSON is larger than 4 GB");
+    // The parser's buffers for the largest piece: one run of elements, or a whole member
+    // that is not an array (an "asset" or "extensions" object).
+    Pieces pieces(document, budget);
+    try {
+        Outline outline(json);
+        outline.members([&](std::string_view key, Outline& at) {
+            if (at.peek() == '[') {
+                bool any = false;
+                at.runs(kRunBytes, [&](std::string_view run) {
+                    pieces.read(key, "[", run, "]");
+                    any = true;
+                });
+                if (!any) pieces.read(key, "[", "", "]");
+            } else {
+                const std::string_view value = at.value();
+                pieces.read(key, "", value, "");
+            }
+        });
     } catch (const simdjson::simdjson_error& e) {
         gltfFail(std::string("the glTF JSON cannot be read: ") + e.what());
     }

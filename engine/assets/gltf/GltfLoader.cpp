@@ -100,10 +100,8 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
         const bool isBinary = GlbContainer::hasMagic(bytes);
         std::string_view json;
         std::span<const std::uint8_t> bin;
-        std::size_t readable = 0;
         if (isBinary) {
             GlbContainer::split(bytes, json, bin);
-            readable = bytes.size() - 20;  // the JSON chunk starts at byte 20
         } else {
             std::size_t i = 0;
             if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
@@ -111,10 +109,9 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
             while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\n' || bytes[first] == '\r' || bytes[first] == '\t')) ++first;
             if (first >= bytes.size() || bytes[first] != '{') gltfFail("not a glTF model (wrong magic)");
             json = std::string_view(reinterpret_cast<const char*>(bytes.data() + i), bytes.size() - i);
-            readable = json.size();
         }
         GltfDocument doc;
-        GltfJsonReader::read(json, readable, doc, budget);
+        GltfJsonReader::read(json, doc, budget);
         const UriResolver uris(folder);
         resolveBuffers(doc, bin, isBinary, uris, budget);
         DracoDecoder::decode(doc, budget);
