@@ -5,7 +5,9 @@
 // counted by replacing the global operator new (AllocationCounter); then how fast and with how
 // little memory hostile bundles are refused (small files declaring huge amounts, and a real
 // Draco model with one byte changed, which sends Draco into a long count).
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -257,8 +259,41 @@ void reportHostilePeaks() {
 
 }  // namespace
 
+// PV_GLTF_BENCH_FILE=model.glb: one load of that file from disk (memory-mapped), its time and
+// peak allocation beside its vertex and index bytes (for models too large to make in memory
+// here, such as the million-part one that modelgen writes).
+void reportFile() {
+    const char* file = std::getenv("PV_GLTF_BENCH_FILE");
+    if (file == nullptr) return;
+    const double mib = 1024.0 * 1024.0;
+    std::size_t meshBytes = 0;
+    std::size_t triangles = 0;
+    std::size_t nodes = 0;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const auto [peak, held] = measure([&] {
+        auto result = GltfLoader::loadFromFile(file);
+        meshBytes = result.ok() ? result.model->meshByteSize() : 0;
+        triangles = result.ok() ? result.model->triangleCount() : 0;
+        nodes = result.ok() ? result.model->nodes.size() : 0;
+        error = result.error;
+        return result;
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!error.empty()) {
+        std::printf("%s: %s\n\n", file, error.c_str());
+        return;
+    }
+    std::printf("%s: %zu nodes, %zu triangles, loaded in %.2f s\n", file, nodes, triangles, seconds);
+    std::printf("  vertex+index bytes %.1f MiB; allocated at peak %.1f MiB (%.2fx); held %.1f MiB (%.2fx)\n\n",
+                static_cast<double>(meshBytes) / mib, static_cast<double>(peak) / mib,
+                static_cast<double>(peak) / static_cast<double>(meshBytes), static_cast<double>(held) / mib,
+                static_cast<double>(held) / static_cast<double>(meshBytes));
+}
+
 int main(int argc, char** argv) {
     engine::Log::setEcho(false);
+    reportFile();
     reportPeakMemory();
     reportHostilePeaks();
     for (const char* model : {"Cratewise", "Gen200k", "Gen2M"}) {
