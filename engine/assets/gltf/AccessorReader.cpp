@@ -190,6 +190,8 @@ void AccessorReader::read(int accessorIndex, int components, bool indices, std::
     out.resize(static_cast<std::size_t>(count * static_cast<std::uint64_t>(components) / perElement));
     T* target = reinterpret_cast<T*>(out.data());
     decodeElements(span, components, accessor.normalized, indices, target);
+    // Each accessor's bytes are read once in the common case: their pages can go.
+    if (span.base != nullptr && span.count > 0) model_.release(span.base, static_cast<std::size_t>((span.count - 1) * span.stride + elementSize));
 
     if (accessor.sparse >= 0) {
         const auto& sparse = model_.sparse[static_cast<std::size_t>(accessor.sparse)];

@@ -220,6 +220,15 @@ public:
     std::vector<Image> images;
     std::vector<Skin> skins;
 
+    // The input when it is a read-only file mapping of the loader's own (else empty): pages of it
+    // that have been read may be handed back to the system, which reads them again from the file
+    // if they are needed once more. Never set for bytes that belong to a caller.
+    std::span<const std::uint8_t> releasable;
+
+    // Hands back the whole pages of [data, data + size) that lie in `releasable`; no effect
+    // elsewhere. Only resident memory changes, never what the bytes read.
+    void release(const std::uint8_t* data, std::size_t size) const;
+
     // Components of one element; 0 for Unknown.
     static int componentCount(ElementType type) {
         switch (type) {

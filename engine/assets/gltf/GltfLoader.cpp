@@ -91,8 +91,10 @@ std::vector<std::shared_ptr<ImageData>> decodeImages(const GltfDocument& doc, co
 // Every step throws GltfError on a file it cannot use; this is the one place that catches.
 // The model's arrays are converted straight from `bytes` (no copy of the binary chunk), so
 // `bytes` must live until this returns.
+// `mapped`: `bytes` are the loader's own read-only file mapping, whose pages may be dropped
+// once read.
 ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& options, const std::optional<fs::path>& folder,
-                     const std::string& label) {
+                     const std::string& label, bool mapped = false) {
     ModelLoadResult result;
     LoadBudget budget(bytes.size());
     try {
@@ -111,7 +113,9 @@ ModelLoadResult load(std::span<const std::uint8_t> bytes, const LoadOptions& opt
             json = std::string_view(reinterpret_cast<const char*>(bytes.data() + i), bytes.size() - i);
         }
         GltfDocument doc;
+        if (mapped) doc.releasable = bytes;
         GltfJsonReader::read(json, doc, budget);
+        doc.release(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
         const UriResolver uris(folder);
         resolveBuffers(doc, bin, isBinary, uris, budget);
         DracoDecoder::decode(doc, budget);
@@ -189,7 +193,7 @@ ModelLoadResult GltfLoader::loadFromFile(const fs::path& path, const LoadOptions
         return result;
     }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    return load(file.bytes(), options, folder, path.string());
+    return load(file.bytes(), options, folder, path.string(), true);
 }
 
 }  // namespace engine::assets
