@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/net/UrlParts.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -28,7 +29,9 @@ bool GlobalControl::hideVersionCanvas() {
 
 bool GlobalControl::hasInternetConnection() {
     try {
-        return engine::Engine::current().platform().networkReachable();
+        // The back end is the service the app needs; on this device it needs no other network.
+        static const std::string host = engine::UrlParts::parse(subDomainString()).host;
+        return engine::Engine::current().platform().hostReachable(host);
     } catch (...) {
         return false;
     }
