@@ -46,6 +46,8 @@ const std::vector<std::uint8_t>& bundle(const std::string& name) {
         bytes = tools::CratewiseModel::build();
     } else if (name == "Gen200k") {
         bytes = tools::ModelGenerator::generate({.parts = 2000, .triangles = 200000});
+    } else if (name.rfind("Parts", 0) == 0) {  // "Parts100000": that many parts on 2M triangles
+        bytes = tools::ModelGenerator::generate({.parts = std::stoi(name.substr(5)), .triangles = 2000000});
     } else {
         bytes = tools::ModelGenerator::generate({.parts = 20000, .triangles = 2000000});
     }
@@ -259,6 +261,8 @@ void reportHostilePeaks() {
 
 }  // namespace
 
+// PV_GLTF_BENCH_SCALE=1: also the 2,000- to 200,000-part models on 2M triangles, their peaks
+// and times beside tinygltf's and cgltf's.
 // PV_GLTF_BENCH_FILE=model.glb: one load of that file from disk (memory-mapped), its time and
 // peak allocation beside its vertex and index bytes (for models too large to make in memory
 // here, such as the million-part one that modelgen writes).
@@ -291,9 +295,42 @@ void reportFile() {
                 static_cast<double>(held) / static_cast<double>(meshBytes));
 }
 
+// The scale models: 2,000 to 200,000 parts on 2M triangles. The loader's peak allocation beside
+// the vertex and index bytes, one line each (the time is in the benchmarks "Parts<N>").
+const char* const kScale[] = {"Parts2000", "Parts20000", "Parts100000", "Parts200000"};
+
+void reportScalePeaks() {
+    const double mib = 1024.0 * 1024.0;
+    std::printf("%-12s %10s %14s %16s %14s\n", "model", "file MiB", "vertex+index", "loader peak", "held");
+    for (const char* name : kScale) {
+        const auto& bytes = bundle(name);
+        std::size_t meshBytes = 0;
+        const auto [peak, held] = measure([&] {
+            auto result = GltfLoader::loadFromMemory(bytes);
+            meshBytes = result.ok() ? result.model->meshByteSize() : 0;
+            return result;
+        });
+        const double v = static_cast<double>(meshBytes);
+        std::printf("%-12s %10.1f %10.1f MiB %9.1f (%.2fx) %8.1f (%.2fx)\n", name, static_cast<double>(bytes.size()) / mib, v / mib,
+                    static_cast<double>(peak) / mib, static_cast<double>(peak) / v, static_cast<double>(held) / mib, static_cast<double>(held) / v);
+    }
+    std::printf("\n");
+}
+
 int main(int argc, char** argv) {
     engine::Log::setEcho(false);
     reportFile();
+    if (std::getenv("PV_GLTF_BENCH_SCALE")) {
+        reportScalePeaks();
+        for (const char* model : kScale) {
+            const std::string m = model;
+            benchmark::RegisterBenchmark(("BM_Loader/" + m).c_str(), BM_Loader, m)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_TinyGltfParse/" + m).c_str(), BM_TinyGltfParse, m)->Unit(benchmark::kMillisecond);
+#if PV_HAVE_CGLTF_ANCHOR
+            benchmark::RegisterBenchmark(("BM_CgltfUnpacked/" + m).c_str(), BM_CgltfUnpacked, m)->Unit(benchmark::kMillisecond);
+#endif
+        }
+    }
     reportPeakMemory();
     reportHostilePeaks();
     for (const char* model : {"Cratewise", "Gen200k", "Gen2M"}) {
