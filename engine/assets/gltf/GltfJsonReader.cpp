@@ -600,17 +600,22 @@ private:
     void space() {
         while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t')) ++at_;
     }
+    // To the closing quote: the next quote not escaped by an odd run of backslashes before it.
     void string() {
         expect('"');
+        const char* const base = text_.data();
+        const char* from = base + at_;
+        const char* const end = base + text_.size();
         for (;;) {
-            const std::size_t q = text_.find_first_of("\"\\", at_);
-            if (q == std::string_view::npos) fail();
-            if (text_[q] == '\\') {
-                at_ = q + 2;
-                continue;
+            const auto* q = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
+            if (q == nullptr) fail();
+            const char* b = q;
+            while (b > from && b[-1] == '\\') --b;
+            if ((q - b) % 2 == 0) {
+                at_ = static_cast<std::size_t>(q - base) + 1;
+                return;
             }
-            at_ = q + 1;
-            return;
+            from = q + 1;
         }
     }
     void end() {
