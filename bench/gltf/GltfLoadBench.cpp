@@ -29,6 +29,7 @@
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfLoader.h"
+#include "engine/assets/gltf/LoadBudget.h"
 #include "engine/core/Log.h"
 #include "tools/cratewise/CratewiseModel.h"
 #include "tools/modelgen/ModelGenerator.h"
@@ -301,18 +302,22 @@ const char* const kScale[] = {"Parts2000", "Parts20000", "Parts100000", "Parts20
 
 void reportScalePeaks() {
     const double mib = 1024.0 * 1024.0;
-    std::printf("%-12s %10s %14s %16s %14s\n", "model", "file MiB", "vertex+index", "loader peak", "held");
+    std::printf("%-12s %10s %14s %16s %14s %20s\n", "model", "file MiB", "vertex+index", "loader peak", "held", "booked / budget MiB");
     for (const char* name : kScale) {
         const auto& bytes = bundle(name);
         std::size_t meshBytes = 0;
+        std::uint64_t booked = 0;
         const auto [peak, held] = measure([&] {
             auto result = GltfLoader::loadFromMemory(bytes);
             meshBytes = result.ok() ? result.model->meshByteSize() : 0;
+            booked = result.bytesBooked;
             return result;
         });
         const double v = static_cast<double>(meshBytes);
-        std::printf("%-12s %10.1f %10.1f MiB %9.1f (%.2fx) %8.1f (%.2fx)\n", name, static_cast<double>(bytes.size()) / mib, v / mib,
-                    static_cast<double>(peak) / mib, static_cast<double>(peak) / v, static_cast<double>(held) / mib, static_cast<double>(held) / v);
+        std::printf("%-12s %10.1f %10.1f MiB %9.1f (%.2fx) %8.1f (%.2fx) %9.1f / %.1f\n", name, static_cast<double>(bytes.size()) / mib,
+                    v / mib, static_cast<double>(peak) / mib, static_cast<double>(peak) / v, static_cast<double>(held) / mib,
+                    static_cast<double>(held) / v, static_cast<double>(booked) / mib,
+                    static_cast<double>(engine::assets::LoadBudget(bytes.size()).limit()) / mib);
     }
     std::printf("\n");
 }

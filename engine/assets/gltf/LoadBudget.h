@@ -22,7 +22,7 @@ namespace engine::assets {
 // are carried by kBase (the most booked by any, TransmissionTest.glb's 1.7 MB, is 79 MB); a
 // compressed picture (JPEG about 0.2 bytes a pixel) books some 60 bytes per file byte, Draco and
 // meshopt geometry less, so kPerInputByte is 128; the 20,000-part, 2,000,000-triangle generated
-// model (58 MB) books some 80 MB; the 200,000-part one (228 MB) some 600 MB.
+// model (58 MB) books 93 MB, the 200,000-part one (228 MB) 438 MB (gltf_bench, PV_GLTF_BENCH_SCALE).
 class LoadBudget {
 public:
     static constexpr std::uint64_t kPerInputByte = 128;
