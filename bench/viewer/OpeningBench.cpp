@@ -1,7 +1,8 @@
 // Opening a large machine: from the tap that enters the viewer to the first frame with the model
 // framed (download from the reference back end over TLS on 127.0.0.1, reading, objects,
 // colliders, first snapshot), beside its anchor: a plain libcurl download of the same bytes
-// plus tinygltf's bare parse of them. The opening also reports its longest frame, the one the
+// plus tinygltf's bare parse of them (and cgltf's unpacked parse, where its header is kept).
+// The opening also reports its longest frame, the one the
 // user would see freeze. The app runs on the headless platform (no drawing), so the figures are
 // the loading's own, not Mesa's software rasteriser's.
 #include <benchmark/benchmark.h>

@@ -132,7 +132,7 @@ TEST_F(LoadBudgetTest, HugeDeclaredCountsInSmallFilesAreRefusedAsTooLarge) {
     };
     for (const Case& c : cases) expectTooLarge(triangle(c.edit), c.what);
 
-    // The same picture as a data: URI goes through tinygltf's own image callback.
+    // The same picture as a data: URI, decoded from the JSON's own text.
     expectTooLarge(triangle([](json& d, auto&) {
                        d["images"] = {{{"uri", "data:image/png;base64," + base64(pngHeader(16000, 16000))}}};
                        d["textures"] = {{{"source", 0}}};
