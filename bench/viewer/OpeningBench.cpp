@@ -2,9 +2,9 @@
 // framed (download from the reference back end over TLS on 127.0.0.1, reading, objects,
 // colliders, first snapshot), beside its anchor: a plain libcurl download of the same bytes
 // plus tinygltf's bare parse of them (and cgltf's unpacked parse, where its header is kept).
-// The opening also reports its longest frame, the one the
-// user would see freeze. The app runs on the headless platform (no drawing), so the figures are
-// the loading's own, not Mesa's software rasteriser's.
+// The opening also reports its longest frame, the one the user would see freeze. The app runs
+// on the headless platform (no drawing), so the figures are the loading's own, not Mesa's
+// software rasteriser's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <tiny_gltf.h>
