@@ -44,8 +44,9 @@ bool hasRenderers(const GameObject& o) {
     return false;
 }
 
-// Latin-1 plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, euro, minus).
-const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20AC, 0x20AC, 0x2212, 0x2212, 0};
+// Latin-1 plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, angle quotes
+// for the breadcrumb, euro, minus).
+const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2039, 0x203A, 0x20AC, 0x20AC, 0x2212, 0x2212, 0};
 
 }  // namespace
 
