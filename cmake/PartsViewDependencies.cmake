@@ -8,6 +8,8 @@ find_package(glm REQUIRED CONFIG)
 find_package(GTest REQUIRED)
 find_package(draco REQUIRED)
 find_package(meshoptimizer REQUIRED)
+# The glTF loader's JSON reader (On-Demand: no tree of the document is built).
+find_package(simdjson 3 REQUIRED CONFIG)
 find_package(embree 3 REQUIRED CONFIG)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED)
@@ -25,7 +27,7 @@ pkg_check_modules(PV_IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(PV_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # tinygltf is header-only without a package file: its header, with the json, stb and Draco
-# headers it includes.
+# headers it includes. Tools (bundle writing) and benchmarks only; the app does not link it.
 find_path(PV_TINYGLTF_INCLUDE_DIR tiny_gltf.h REQUIRED)
 add_library(pv_tinygltf INTERFACE IMPORTED)
 target_include_directories(pv_tinygltf INTERFACE ${PV_TINYGLTF_INCLUDE_DIR})

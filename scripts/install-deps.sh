@@ -9,8 +9,9 @@ PACKAGES=(
   # engine: window, GL, UI, math, images, fonts
   libsdl2-dev libepoxy-dev libimgui-dev libglm-dev libstb-dev fonts-dejavu-core
   libgl1-mesa-dri libegl1 libgles2 mesa-utils-bin
-  # engine: model bundles and picking
-  libtinygltf-dev libdraco-dev libmeshoptimizer-dev libembree-dev
+  # engine: model bundles (simdjson reads their JSON) and picking; tinygltf writes the test
+  # bundles and is a benchmark baseline
+  libsimdjson-dev libtinygltf-dev libdraco-dev libmeshoptimizer-dev libembree-dev
   # engine: network, text, JSON, patterns, credentials
   libcurl4-openssl-dev nlohmann-json3-dev libpcre2-dev libicu-dev libsecret-1-dev libsodium-dev
   # reference back end

@@ -1,10 +1,13 @@
 // Loading bundle bytes from memory: our loader (bytes to ModelData) beside tinygltf's bare
-// parse and Assimp's import of the same bytes, for the demo machine and two generated models;
+// parse, Assimp's import and (where its header is kept) cgltf's parse with every accessor
+// unpacked, of the same bytes, for the demo machine and two generated models;
 // then the memory a load of the 2M-triangle model needs beside its vertex and index bytes,
 // counted by replacing the global operator new (AllocationCounter); then how fast and with how
 // little memory hostile bundles are refused (small files declaring huge amounts, and a real
 // Draco model with one byte changed, which sends Draco into a long count).
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,9 +23,13 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "RatioReporter.h"
+#if PV_HAVE_CGLTF_ANCHOR
+#include "CgltfAnchor.h"
+#endif
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/gltf/GlbContainer.h"
 #include "engine/assets/gltf/GltfLoader.h"
+#include "engine/assets/gltf/LoadBudget.h"
 #include "engine/core/Log.h"
 #include "tools/cratewise/CratewiseModel.h"
 #include "tools/modelgen/ModelGenerator.h"
@@ -40,6 +47,8 @@ const std::vector<std::uint8_t>& bundle(const std::string& name) {
         bytes = tools::CratewiseModel::build();
     } else if (name == "Gen200k") {
         bytes = tools::ModelGenerator::generate({.parts = 2000, .triangles = 200000});
+    } else if (name.rfind("Parts", 0) == 0) {  // "Parts100000": that many parts on 2M triangles
+        bytes = tools::ModelGenerator::generate({.parts = std::stoi(name.substr(5)), .triangles = 2000000});
     } else {
         bytes = tools::ModelGenerator::generate({.parts = 20000, .triangles = 2000000});
     }
@@ -77,6 +86,18 @@ void BM_TinyGltfParse(benchmark::State& state, const std::string& name) {
     }
     setLabel(state, bytes);
 }
+
+#if PV_HAVE_CGLTF_ANCHOR
+void BM_CgltfUnpacked(benchmark::State& state, const std::string& name) {
+    const auto& bytes = bundle(name);
+    for (auto _ : state) {
+        const long long triangles = CgltfAnchor::parseAndUnpack(bytes);
+        if (triangles < 0) state.SkipWithError("cgltf refused the bundle");
+        benchmark::DoNotOptimize(triangles);
+    }
+    setLabel(state, bytes);
+}
+#endif
 
 void BM_AssimpImport(benchmark::State& state, const std::string& name) {
     const auto& bytes = bundle(name);
@@ -127,9 +148,12 @@ void reportPeakMemory() {
                 static_cast<double>(bytes.size()) / mib);
     std::printf("  vertex+index bytes of the ModelData: %7.1f MiB\n", static_cast<double>(meshBytes) / mib);
     std::printf("  loader, allocated at peak:           %7.1f MiB (%.2fx vertex+index bytes)\n", static_cast<double>(peak) / mib, ratio(peak));
+    std::printf("  loader at peak with the bundle:      %7.1f MiB (%.2fx vertex+index bytes)\n",
+                static_cast<double>(peak + bytes.size()) / mib, ratio(peak + bytes.size()));
     std::printf("  loader, held by the ModelData:       %7.1f MiB (%.2fx)\n", static_cast<double>(held) / mib, ratio(held));
     std::printf("  tinygltf parse alone, at peak:       %7.1f MiB (%.2fx), held %.1f MiB\n", static_cast<double>(tinyPeak) / mib,
                 ratio(tinyPeak), static_cast<double>(tinyHeld) / mib);
+    std::printf("  (cgltf allocates with malloc, which this count does not see)\n");
     std::printf("  (process ru_maxrss is no help here: making the model in memory peaked higher first)\n\n");
 }
 
@@ -238,8 +262,80 @@ void reportHostilePeaks() {
 
 }  // namespace
 
+// PV_GLTF_BENCH_SCALE=1: also the 2,000- to 200,000-part models on 2M triangles, their peaks
+// and times beside tinygltf's and cgltf's.
+// PV_GLTF_BENCH_FILE=model.glb: one load of that file from disk (memory-mapped), its time and
+// peak allocation beside its vertex and index bytes (for models too large to make in memory
+// here, such as the million-part one that modelgen writes).
+void reportFile() {
+    const char* file = std::getenv("PV_GLTF_BENCH_FILE");
+    if (file == nullptr) return;
+    const double mib = 1024.0 * 1024.0;
+    std::size_t meshBytes = 0;
+    std::size_t triangles = 0;
+    std::size_t nodes = 0;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const auto [peak, held] = measure([&] {
+        auto result = GltfLoader::loadFromFile(file);
+        meshBytes = result.ok() ? result.model->meshByteSize() : 0;
+        triangles = result.ok() ? result.model->triangleCount() : 0;
+        nodes = result.ok() ? result.model->nodes.size() : 0;
+        error = result.error;
+        return result;
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!error.empty()) {
+        std::printf("%s: %s\n\n", file, error.c_str());
+        return;
+    }
+    std::printf("%s: %zu nodes, %zu triangles, loaded in %.2f s\n", file, nodes, triangles, seconds);
+    std::printf("  vertex+index bytes %.1f MiB; allocated at peak %.1f MiB (%.2fx); held %.1f MiB (%.2fx)\n\n",
+                static_cast<double>(meshBytes) / mib, static_cast<double>(peak) / mib,
+                static_cast<double>(peak) / static_cast<double>(meshBytes), static_cast<double>(held) / mib,
+                static_cast<double>(held) / static_cast<double>(meshBytes));
+}
+
+// The scale models: 2,000 to 200,000 parts on 2M triangles. The loader's peak allocation beside
+// the vertex and index bytes, one line each (the time is in the benchmarks "Parts<N>").
+const char* const kScale[] = {"Parts2000", "Parts20000", "Parts100000", "Parts200000"};
+
+void reportScalePeaks() {
+    const double mib = 1024.0 * 1024.0;
+    std::printf("%-12s %10s %14s %16s %14s %20s\n", "model", "file MiB", "vertex+index", "loader peak", "held", "booked / budget MiB");
+    for (const char* name : kScale) {
+        const auto& bytes = bundle(name);
+        std::size_t meshBytes = 0;
+        std::uint64_t booked = 0;
+        const auto [peak, held] = measure([&] {
+            auto result = GltfLoader::loadFromMemory(bytes);
+            meshBytes = result.ok() ? result.model->meshByteSize() : 0;
+            booked = result.bytesBooked;
+            return result;
+        });
+        const double v = static_cast<double>(meshBytes);
+        std::printf("%-12s %10.1f %10.1f MiB %9.1f (%.2fx) %8.1f (%.2fx) %9.1f / %.1f\n", name, static_cast<double>(bytes.size()) / mib,
+                    v / mib, static_cast<double>(peak) / mib, static_cast<double>(peak) / v, static_cast<double>(held) / mib,
+                    static_cast<double>(held) / v, static_cast<double>(booked) / mib,
+                    static_cast<double>(engine::assets::LoadBudget(bytes.size()).limit()) / mib);
+    }
+    std::printf("\n");
+}
+
 int main(int argc, char** argv) {
     engine::Log::setEcho(false);
+    reportFile();
+    if (std::getenv("PV_GLTF_BENCH_SCALE")) {
+        reportScalePeaks();
+        for (const char* model : kScale) {
+            const std::string m = model;
+            benchmark::RegisterBenchmark(("BM_Loader/" + m).c_str(), BM_Loader, m)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_TinyGltfParse/" + m).c_str(), BM_TinyGltfParse, m)->Unit(benchmark::kMillisecond);
+#if PV_HAVE_CGLTF_ANCHOR
+            benchmark::RegisterBenchmark(("BM_CgltfUnpacked/" + m).c_str(), BM_CgltfUnpacked, m)->Unit(benchmark::kMillisecond);
+#endif
+        }
+    }
     reportPeakMemory();
     reportHostilePeaks();
     for (const char* model : {"Cratewise", "Gen200k", "Gen2M"}) {
@@ -247,6 +343,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_Loader/" + m).c_str(), BM_Loader, m)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_TinyGltfParse/" + m).c_str(), BM_TinyGltfParse, m)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_AssimpImport/" + m).c_str(), BM_AssimpImport, m)->Unit(benchmark::kMillisecond);
+#if PV_HAVE_CGLTF_ANCHOR
+        benchmark::RegisterBenchmark(("BM_CgltfUnpacked/" + m).c_str(), BM_CgltfUnpacked, m)->Unit(benchmark::kMillisecond);
+#endif
     }
     benchmark::RegisterBenchmark("BM_Refuse/Instances1M", BM_Refuse, hostile(1000000, 0))->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Refuse/Viewless8x2^24", BM_Refuse, hostile(0, 8))->Unit(benchmark::kMillisecond);

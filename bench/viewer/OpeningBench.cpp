@@ -1,12 +1,16 @@
 // Opening a large machine: from the tap that enters the viewer to the first frame with the model
 // framed (download from the reference back end over TLS on 127.0.0.1, reading, objects,
 // colliders, first snapshot), beside its anchor: a plain libcurl download of the same bytes
-// plus tinygltf's bare parse of them. The opening also reports its longest frame, the one the
-// user would see freeze. The app runs on the headless platform (no drawing), so the figures are
-// the loading's own, not Mesa's software rasteriser's.
+// plus tinygltf's bare parse of them (and cgltf's unpacked parse, where its header is kept).
+// The opening also reports its longest frame, the one the user would see freeze. The app runs
+// on the headless platform (no drawing), so the figures are the loading's own, not Mesa's
+// software rasteriser's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <tiny_gltf.h>
+#if PV_HAVE_CGLTF_ANCHOR
+#include "CgltfAnchor.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -98,10 +102,11 @@ std::size_t toVector(char* data, std::size_t size, std::size_t count, void* out)
     return size * count;
 }
 
-// The anchor: curl's own download of the bundle, then tinygltf's parse of the bytes.
+// The anchor: curl's own download of the bundle, then tinygltf's parse of the bytes, and
+// (where its header is kept) cgltf's parse with every accessor unpacked, timed apart.
 void BM_Anchor(benchmark::State& state) {
     World& w = world();
-    double download = 0.0, parse = 0.0;
+    double download = 0.0, parse = 0.0, cgltf = 0.0;
     for (auto _ : state) {
         std::vector<std::uint8_t> bytes;
         const auto start = Clock::now();
@@ -127,10 +132,19 @@ void BM_Anchor(benchmark::State& state) {
         download += ms(downloaded - start);
         parse += ms(Clock::now() - downloaded);
         benchmark::DoNotOptimize(model);
+#if PV_HAVE_CGLTF_ANCHOR
+        const auto cgltfStart = Clock::now();
+        if (CgltfAnchor::parseAndUnpack(bytes) < 0) {
+            state.SkipWithError("cgltf refused the bundle");
+            return;
+        }
+        cgltf += ms(Clock::now() - cgltfStart);
+#endif
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["download_ms"] = download / n;
     state.counters["parse_ms"] = parse / n;
+    state.counters["cgltf_ms"] = cgltf / n;
 }
 
 // Main-thread CPU time: beside the wall time of a frame, it tells the frame's own work from

@@ -15,11 +15,12 @@ public:
 
 private:
     struct Figures {
-        double anchor = 0.0;
+        double anchor = 0.0;           // curl's download + tinygltf's parse, s
         double opening = 0.0;
         double paced = 0.0;
         double download = 0.0;
-        double parse = 0.0;
+        double parse = 0.0;            // tinygltf's, ms
+        double cgltf = 0.0;            // cgltf's unpacked parse, ms (0: no anchor header)
         double longestFrame = 0.0;     // wall time, either way of pacing
         double longestFrameCpu = 0.0;  // the main thread's own time
         double longestLoadingFrame = 0.0;  // before the viewer controller's first frame

@@ -1,6 +1,7 @@
 // Small files that declare huge amounts: each must be refused as too large, from the counts,
 // before the memory is taken, while sound models of any size up to the budget still load.
 #include <cstring>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST_F(LoadBudgetTest, HugeDeclaredCountsInSmallFilesAreRefusedAsTooLarge) {
     };
     for (const Case& c : cases) expectTooLarge(triangle(c.edit), c.what);
 
-    // The same picture as a data: URI goes through tinygltf's own image callback.
+    // The same picture as a data: URI, decoded from the JSON's own text.
     expectTooLarge(triangle([](json& d, auto&) {
                        d["images"] = {{{"uri", "data:image/png;base64," + base64(pngHeader(16000, 16000))}}};
                        d["textures"] = {{{"source", 0}}};
@@ -187,8 +188,12 @@ TEST_F(LoadBudgetTest, RealModelsAndTheLargeGeneratedOneLoadWithRoomToSpare) {
 TEST_F(LoadBudgetTest, LimitGrowsWithTheFileUpToTheCeiling) {
     EXPECT_EQ(LoadBudget(0).limit(), LoadBudget::kBase);
     EXPECT_EQ(LoadBudget(1000).limit(), LoadBudget::kBase + 1000 * LoadBudget::kPerInputByte);
-    EXPECT_EQ(LoadBudget(std::uint64_t{1} << 40).limit(), LoadBudget::kCeiling);
-    EXPECT_EQ(LoadBudget(UINT64_MAX).limit(), LoadBudget::kCeiling);
+    EXPECT_EQ(LoadBudget(std::uint64_t{1} << 40).limit(), LoadBudget::ceiling());
+    EXPECT_EQ(LoadBudget(UINT64_MAX).limit(), LoadBudget::ceiling());
+    // The ceiling follows the device: a quarter of its memory, never below 1 GiB.
+    const auto physical = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+    EXPECT_EQ(LoadBudget::ceiling(), std::max(LoadBudget::kMinCeiling, physical / 4));
+    EXPECT_EQ(LoadBudget::kMinCeiling, std::uint64_t{1} << 30);
     LoadBudget budget(0);
     budget.charge(1, LoadBudget::kBase, "all of it");
     EXPECT_THROW(budget.charge(1, 1, "one byte more"), GltfError);

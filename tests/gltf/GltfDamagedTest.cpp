@@ -168,7 +168,7 @@ TEST_F(DamagedBundles, DamagedDracoDataIsAnErrorNotACrash) {
     for (const auto& damage : damages) expectError(TestBundles::editJson(draco, damage.edit), damage.what);
 
     // Draco decodes, but its float positions do not fit the bytes the accessor declares:
-    // tinygltf gives up silently, which must not become a duck of zeros.
+    // this must be refused, never become a duck of zeros.
     expectError(TestBundles::editJson(draco, [](json& d) {
                     d["accessors"][d["meshes"][0]["primitives"][0]["attributes"]["POSITION"].get<int>()]["componentType"] = 5121;
                 }),

@@ -397,3 +397,37 @@ TEST(GltfLoader, QuantisedAttributesAreReadAsFloats) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file is mapped and the pages read are handed back as the loader goes: an accessor read a
+// second time (two meshes on the same accessors) must come back from the file the same, and a
+// bundle in memory, which belongs to the caller, must be left as it was.
+TEST(GltfLoader, AccessorsReadTwiceFromAFileAreTheSameAndMemoryIsLeftAlone) {
+    PV_REQUIRE_TESTDATA();
+    const auto box = TestBundles::editJson(TestBundles::read(TestBundles::path("Box.glb")), [](nlohmann::json& d) {
+        d["meshes"].push_back(d["meshes"][0]);
+        d["nodes"].push_back({{"mesh", 1}});
+        d["scenes"][0]["nodes"].push_back(d["nodes"].size() - 1);
+    });
+    const auto file = std::filesystem::temp_directory_path() / "pv_gltf_twice.glb";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(box.data()), static_cast<std::streamsize>(box.size()));
+    const ModelLoadResult fromFile = GltfLoader::loadFromFile(file);
+    const auto copy = box;
+    const ModelLoadResult fromMemory = GltfLoader::loadFromMemory(box);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(fromFile.ok()) << fromFile.error;
+    ASSERT_TRUE(fromMemory.ok()) << fromMemory.error;
+    EXPECT_EQ(box, copy) << "the caller's bytes are untouched";
+    ASSERT_EQ(fromFile.model->meshes.size(), 2u);
+    for (const auto* model : {&*fromFile.model, &*fromMemory.model}) {
+        const auto& a = model->meshes[0]->primitives.at(0);
+        const auto& b = model->meshes[1]->primitives.at(0);
+        EXPECT_EQ(a.positions, b.positions);
+        EXPECT_EQ(a.indices, b.indices);
+        EXPECT_EQ(a.indices.size(), 36u);
+    }
+    EXPECT_EQ(fromFile.model->meshes[1]->primitives[0].positions, fromMemory.model->meshes[0]->primitives[0].positions);
+}
+
+}  // namespace

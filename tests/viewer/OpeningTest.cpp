@@ -49,8 +49,8 @@ protected:
     std::shared_ptr<Machine> machine = std::make_shared<Machine>(8, server.origin() + "/bundles/demo/Large.glb", "Large", 2);
 
     template <class Done>
-    bool runUntil(Done done) {
-        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); !done() && std::chrono::steady_clock::now() < end;) {
+    bool runUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        for (const auto end = std::chrono::steady_clock::now() + limit; !done() && std::chrono::steady_clock::now() < end;) {
             t.frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -154,6 +154,22 @@ TEST_F(Opening, LeavingTheViewerMidLoadDropsTheLoad) {
         EXPECT_FALSE(log.contains("The machine model object has been instantiated"));
         EXPECT_FALSE(KeptBundles::open(*machine));
     }
+}
+
+// A production line exported whole: 200,000 parts on 2,000,000 triangles (228 MB) opens under
+// the load budget as it stands, framed and tappable, with every part in the tree.
+TEST_F(Opening, AMachineOf200000PartsOpens) {
+    const auto bytes = tools::ModelGenerator::generate({.parts = 200000, .triangles = 2000000});
+    std::ofstream(server.bundles() / "demo" / "Line.glb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    GlobalControl::GC->setSelectedMachine(std::make_shared<Machine>(9, server.origin() + "/bundles/demo/Line.glb", "Line", 2));
+    ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
+    ASSERT_TRUE(runUntil([] { return RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1; }, std::chrono::seconds(300)))
+        << "the model did not open";
+    EXPECT_FALSE(log.contains("too large"));
+    EXPECT_EQ(GameObject::find("loadingCanvas"), nullptr);
+    std::size_t meshes = displayed()->getComponentsInChildren<engine::MeshRenderer>().size();
+    EXPECT_GE(meshes, 200000u);
 }
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <tiny_gltf.h>
 
-#include "engine/assets/gltf/TinyGltfBackend.h"
+#include "tools/modelgen/TinyGltfWriter.h"
 
 namespace tools {
 
@@ -140,7 +140,7 @@ std::vector<std::uint8_t> GlbBuilder::build() {
     state_->bin.resize((state_->bin.size() + 3) & ~std::size_t{3}, 0);
     buffer.data = state_->bin;
     model.buffers.push_back(std::move(buffer));
-    return engine::assets::TinyGltfBackend::writeGlb(model);
+    return TinyGltfWriter::writeGlb(model);
 }
 
 }  // namespace tools

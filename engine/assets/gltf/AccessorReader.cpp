@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <tiny_gltf.h>
-
-#include "engine/assets/gltf/ComponentLayout.h"
 #include "engine/assets/gltf/GltfError.h"
 #include "engine/assets/gltf/LoadBudget.h"
 
@@ -25,16 +22,16 @@ struct Span {
     int componentType = 0;
 };
 
-void resolveView(const tinygltf::Model& model, int viewIndex, std::uint64_t offset, std::uint64_t count,
+void resolveView(const GltfDocument& model, int viewIndex, std::uint64_t offset, std::uint64_t count,
                  std::uint64_t elementSize, bool strided, Span& span, const std::string& what) {
     if (viewIndex < 0 || static_cast<std::size_t>(viewIndex) >= model.bufferViews.size()) {
         gltfFail(what + " refers to buffer view " + std::to_string(viewIndex) + ", which does not exist");
     }
-    const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(viewIndex)];
+    const GltfDocument::BufferView& view = model.bufferViews[static_cast<std::size_t>(viewIndex)];
     if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size()) {
         gltfFail("buffer view " + std::to_string(viewIndex) + " refers to a buffer that does not exist");
     }
-    const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
+    const std::span<const std::uint8_t> data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
     const std::uint64_t viewOffset = view.byteOffset;
     const std::uint64_t viewLength = view.byteLength;
     if (viewOffset > data.size() || viewLength > data.size() - viewOffset) {
@@ -70,48 +67,48 @@ T loadAs(const std::uint8_t* p) {
 // One component as a float, normalised integers mapped to [0,1] or [-1,1].
 float componentAsFloat(const std::uint8_t* p, int type, bool normalized) {
     switch (type) {
-        case TINYGLTF_COMPONENT_TYPE_FLOAT: return loadAs<float>(p);
-        case TINYGLTF_COMPONENT_TYPE_BYTE: {
+        case GltfDocument::kFloat: return loadAs<float>(p);
+        case GltfDocument::kByte: {
             const float v = static_cast<float>(static_cast<std::int8_t>(*p));
             return normalized ? std::max(v / 127.0f, -1.0f) : v;
         }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
+        case GltfDocument::kUnsignedByte: {
             const float v = static_cast<float>(*p);
             return normalized ? v / 255.0f : v;
         }
-        case TINYGLTF_COMPONENT_TYPE_SHORT: {
+        case GltfDocument::kShort: {
             const float v = static_cast<float>(loadAs<std::int16_t>(p));
             return normalized ? std::max(v / 32767.0f, -1.0f) : v;
         }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+        case GltfDocument::kUnsignedShort: {
             const float v = static_cast<float>(loadAs<std::uint16_t>(p));
             return normalized ? v / 65535.0f : v;
         }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return static_cast<float>(loadAs<std::uint32_t>(p));
-        case TINYGLTF_COMPONENT_TYPE_INT: return static_cast<float>(loadAs<std::int32_t>(p));
+        case GltfDocument::kUnsignedInt: return static_cast<float>(loadAs<std::uint32_t>(p));
+        case GltfDocument::kInt: return static_cast<float>(loadAs<std::int32_t>(p));
         default: return 0.0f;
     }
 }
 
 std::uint32_t componentAsIndex(const std::uint8_t* p, int type) {
     switch (type) {
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *p;
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return loadAs<std::uint16_t>(p);
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return loadAs<std::uint32_t>(p);
+        case GltfDocument::kUnsignedByte: return *p;
+        case GltfDocument::kUnsignedShort: return loadAs<std::uint16_t>(p);
+        case GltfDocument::kUnsignedInt: return loadAs<std::uint32_t>(p);
         default: return 0;
     }
 }
 
 template <typename T>
 void decodeElements(const Span& span, int components, bool normalized, bool indices, T* out) {
-    const int size = componentSize(span.componentType);
+    const int size = GltfDocument::componentSize(span.componentType);
     if (span.count == 0) return;
     if (span.base == nullptr) {
         std::fill(out, out + span.count * static_cast<std::uint64_t>(components), T{});
         return;
     }
     if constexpr (std::is_same_v<T, float>) {
-        if (span.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        if (span.componentType == GltfDocument::kFloat) {
             const std::size_t bytes = static_cast<std::size_t>(components) * sizeof(float);
             if (span.stride == bytes) {
                 std::memcpy(out, span.base, span.count * bytes);
@@ -123,11 +120,11 @@ void decodeElements(const Span& span, int components, bool normalized, bool indi
     }
     if constexpr (std::is_same_v<T, std::uint32_t>) {
         // Index buffers are almost always tightly packed 16- or 32-bit: no per-element switch.
-        if (components == 1 && span.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT && span.stride == 2) {
+        if (components == 1 && span.componentType == GltfDocument::kUnsignedShort && span.stride == 2) {
             for (std::uint64_t i = 0; i < span.count; ++i) out[i] = loadAs<std::uint16_t>(span.base + i * 2);
             return;
         }
-        if (components == 1 && span.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT && span.stride == 4) {
+        if (components == 1 && span.componentType == GltfDocument::kUnsignedInt && span.stride == 4) {
             std::memcpy(out, span.base, span.count * 4);
             return;
         }
@@ -159,19 +156,19 @@ void AccessorReader::read(int accessorIndex, int components, bool indices, std::
     if (accessorIndex < 0 || static_cast<std::size_t>(accessorIndex) >= model_.accessors.size()) {
         gltfFail(what + " does not exist");
     }
-    const tinygltf::Accessor& accessor = model_.accessors[static_cast<std::size_t>(accessorIndex)];
-    const int size = componentSize(accessor.componentType);
+    const GltfDocument::Accessor& accessor = model_.accessors[static_cast<std::size_t>(accessorIndex)];
+    const int size = GltfDocument::componentSize(accessor.componentType);
     if (size == 0) {
         gltfFail(what + " has an unknown component type " + std::to_string(accessor.componentType));
     }
-    if (componentCount(accessor.type) != components) {
-        gltfFail(what + " has " + std::to_string(componentCount(accessor.type)) + " components where " +
+    if (GltfDocument::componentCount(accessor.type) != components) {
+        gltfFail(what + " has " + std::to_string(GltfDocument::componentCount(accessor.type)) + " components where " +
                 std::to_string(components) + " are needed");
     }
-    if (indices && (components != 1 || accessor.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT ||
-                    accessor.componentType == TINYGLTF_COMPONENT_TYPE_BYTE ||
-                    accessor.componentType == TINYGLTF_COMPONENT_TYPE_SHORT ||
-                    accessor.componentType == TINYGLTF_COMPONENT_TYPE_INT)) {
+    if (indices && (components != 1 || accessor.componentType == GltfDocument::kFloat ||
+                    accessor.componentType == GltfDocument::kByte ||
+                    accessor.componentType == GltfDocument::kShort ||
+                    accessor.componentType == GltfDocument::kInt)) {
         gltfFail(what + " cannot hold indices (needs unsigned integer scalars)");
     }
     const std::uint64_t count = accessor.count;
@@ -193,17 +190,19 @@ void AccessorReader::read(int accessorIndex, int components, bool indices, std::
     out.resize(static_cast<std::size_t>(count * static_cast<std::uint64_t>(components) / perElement));
     T* target = reinterpret_cast<T*>(out.data());
     decodeElements(span, components, accessor.normalized, indices, target);
+    // Each accessor's bytes are read once in the common case: their pages can go.
+    if (span.base != nullptr && span.count > 0) model_.release(span.base, static_cast<std::size_t>((span.count - 1) * span.stride + elementSize));
 
-    if (accessor.sparse.isSparse) {
-        const auto& sparse = accessor.sparse;
+    if (accessor.sparse >= 0) {
+        const auto& sparse = model_.sparse[static_cast<std::size_t>(accessor.sparse)];
         if (sparse.count < 0 || static_cast<std::uint64_t>(sparse.count) > count) {
             gltfFail(what + " has more sparse values than elements");
         }
         const std::uint64_t n = static_cast<std::uint64_t>(sparse.count);
         const int indexType = sparse.indices.componentType;
-        const int indexSize = componentSize(indexType);
-        if (indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-            indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+        const int indexSize = GltfDocument::componentSize(indexType);
+        if (indexType != GltfDocument::kUnsignedByte && indexType != GltfDocument::kUnsignedShort &&
+            indexType != GltfDocument::kUnsignedInt) {
             gltfFail(what + " has sparse indices of a type that cannot be indices");
         }
         Span indexSpan;

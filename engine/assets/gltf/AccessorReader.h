@@ -6,9 +6,7 @@
 
 #include <glm/glm.hpp>
 
-namespace tinygltf {
-class Model;
-}
+#include "engine/assets/gltf/GltfDocument.h"
 
 namespace engine::assets {
 
@@ -21,7 +19,7 @@ class LoadBudget;
 // view costs nothing in the file but its full size here.
 class AccessorReader {
 public:
-    explicit AccessorReader(const tinygltf::Model& model, LoadBudget* budget = nullptr) : model_(model), budget_(budget) {}
+    explicit AccessorReader(const GltfDocument& model, LoadBudget* budget = nullptr) : model_(model), budget_(budget) {}
 
     // Floats, `components` per element (the accessor's type must have exactly that many).
     void readFloats(int accessor, int components, std::vector<float>& out) const;
@@ -38,7 +36,7 @@ private:
     template <typename T, typename V>
     void read(int accessor, int components, bool indices, std::vector<V>& out) const;
 
-    const tinygltf::Model& model_;
+    const GltfDocument& model_;
     LoadBudget* budget_;
 };
 

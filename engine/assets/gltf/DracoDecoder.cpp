@@ -6,17 +6,14 @@
 #include <string>
 
 #include <draco/compression/decode.h>
-#include <tiny_gltf.h>
 
-#include "engine/assets/gltf/ComponentLayout.h"
+#include "engine/assets/gltf/GltfDocument.h"
 #include "engine/assets/gltf/GltfError.h"
 #include "engine/assets/gltf/LoadBudget.h"
 
 namespace engine::assets {
 
 namespace {
-
-constexpr const char* kDraco = "KHR_draco_mesh_compression";
 
 bool isIndex(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
 
@@ -35,31 +32,33 @@ bool convertAll(const draco::Mesh& mesh, const draco::PointAttribute& attribute,
 bool convertAll(int componentType, const draco::Mesh& mesh, const draco::PointAttribute& attribute, int components,
                 std::vector<unsigned char>& out) {
     switch (componentType) {
-        case TINYGLTF_COMPONENT_TYPE_BYTE: return convertAll<std::int8_t>(mesh, attribute, components, out);
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return convertAll<std::uint8_t>(mesh, attribute, components, out);
-        case TINYGLTF_COMPONENT_TYPE_SHORT: return convertAll<std::int16_t>(mesh, attribute, components, out);
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return convertAll<std::uint16_t>(mesh, attribute, components, out);
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return convertAll<std::uint32_t>(mesh, attribute, components, out);
-        case TINYGLTF_COMPONENT_TYPE_FLOAT: return convertAll<float>(mesh, attribute, components, out);
+        case GltfDocument::kByte: return convertAll<std::int8_t>(mesh, attribute, components, out);
+        case GltfDocument::kUnsignedByte: return convertAll<std::uint8_t>(mesh, attribute, components, out);
+        case GltfDocument::kShort: return convertAll<std::int16_t>(mesh, attribute, components, out);
+        case GltfDocument::kUnsignedShort: return convertAll<std::uint16_t>(mesh, attribute, components, out);
+        case GltfDocument::kUnsignedInt: return convertAll<std::uint32_t>(mesh, attribute, components, out);
+        case GltfDocument::kFloat: return convertAll<float>(mesh, attribute, components, out);
         default: return false;
     }
 }
 
 // Appends `data` as a new buffer with one view over all of it; returns the view's index.
-int addView(tinygltf::Model& model, std::vector<unsigned char> data) {
-    tinygltf::BufferView view;
+int addView(GltfDocument& model, std::vector<unsigned char> data) {
+    GltfDocument::BufferView view;
     view.buffer = static_cast<int>(model.buffers.size());
     view.byteOffset = 0;
     view.byteLength = data.size();
     view.byteStride = 0;
-    tinygltf::Buffer buffer;
-    buffer.data = std::move(data);
+    GltfDocument::Buffer buffer;
+    buffer.byteLength = data.size();
+    buffer.owned = std::move(data);
+    buffer.data = buffer.owned;
     model.buffers.push_back(std::move(buffer));
     model.bufferViews.push_back(std::move(view));
     return static_cast<int>(model.bufferViews.size() - 1);
 }
 
-void pointAt(tinygltf::Accessor& accessor, int view, std::size_t count) {
+void pointAt(GltfDocument::Accessor& accessor, int view, std::size_t count) {
     accessor.bufferView = view;
     accessor.byteOffset = 0;
     accessor.count = count;
@@ -67,36 +66,31 @@ void pointAt(tinygltf::Accessor& accessor, int view, std::size_t count) {
 
 class Decoding {
 public:
-    Decoding(tinygltf::Model& model, LoadBudget& budget) : model_(model), budget_(budget), declaredViews_(model.bufferViews.size()) {}
+    Decoding(GltfDocument& model, LoadBudget& budget) : model_(model), budget_(budget), declaredViews_(model.bufferViews.size()) {}
 
-    void primitive(tinygltf::Primitive& primitive, const tinygltf::Value& ext, const std::string& where) {
-        if (!ext.IsObject() || !ext.Has("bufferView") || !ext.Get("bufferView").IsInt() || !ext.Has("attributes") ||
-            !ext.Get("attributes").IsObject()) {
-            gltfFail(where + "has no valid buffer view or attributes");
-        }
-        const int viewIndex = ext.Get("bufferView").GetNumberAsInt();
+    void primitive(GltfDocument::Primitive& primitive, const GltfDocument::Draco& ext, const std::string& where) {
+        if (ext.malformed) gltfFail(where + "has no valid buffer view or attributes");
+        const int viewIndex = ext.bufferView;
         if (!isIndex(viewIndex, declaredViews_)) gltfFail(where + "has no valid buffer view or attributes");
-        const tinygltf::Value& ids = ext.Get("attributes");
         if (primitive.indices >= 0 &&
             (!isIndex(primitive.indices, model_.accessors.size()) ||
-             (model_.accessors[static_cast<std::size_t>(primitive.indices)].componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
-              model_.accessors[static_cast<std::size_t>(primitive.indices)].componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-              model_.accessors[static_cast<std::size_t>(primitive.indices)].componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))) {
+             (model_.accessors[static_cast<std::size_t>(primitive.indices)].componentType != GltfDocument::kUnsignedByte &&
+              model_.accessors[static_cast<std::size_t>(primitive.indices)].componentType != GltfDocument::kUnsignedShort &&
+              model_.accessors[static_cast<std::size_t>(primitive.indices)].componentType != GltfDocument::kUnsignedInt))) {
             gltfFail(where + "has no valid indices accessor");
         }
-        for (const std::string& name : ids.Keys()) {
-            const auto it = primitive.attributes.find(name);
-            if (!ids.Get(name).IsInt() || ids.Get(name).GetNumberAsInt() < 0 || it == primitive.attributes.end() ||
-                !isIndex(it->second, model_.accessors.size()) ||
-                componentSize(model_.accessors[static_cast<std::size_t>(it->second)].componentType) == 0) {
+        for (const auto& [name, id] : ext.attributes) {
+            const int accessor = primitive.attribute(name);
+            if (id < 0 || !isIndex(accessor, model_.accessors.size()) ||
+                GltfDocument::componentSize(model_.accessors[static_cast<std::size_t>(accessor)].componentType) == 0) {
                 gltfFail(where + "names attribute " + name + " without a valid accessor");
             }
         }
         const draco::Mesh& mesh = decoded(viewIndex, where);
 
         if (primitive.indices >= 0) {
-            tinygltf::Accessor& accessor = model_.accessors[static_cast<std::size_t>(primitive.indices)];
-            const int size = componentSize(accessor.componentType);
+            GltfDocument::Accessor& accessor = model_.accessors[static_cast<std::size_t>(primitive.indices)];
+            const int size = GltfDocument::componentSize(accessor.componentType);
             // Narrow indices would wrap past the last point that they can name.
             if (size < 4 && mesh.num_points() > (std::uint64_t{1} << (8 * size))) {
                 gltfFail(where + "has more points than its indices accessor can name");
@@ -113,18 +107,17 @@ public:
             }
             pointAt(accessor, addView(model_, std::move(data)), static_cast<std::size_t>(count));
         }
-        for (const std::string& name : ids.Keys()) {
-            const int id = ids.Get(name).GetNumberAsInt();
+        for (const auto& [name, id] : ext.attributes) {
             const draco::PointAttribute* attribute = mesh.GetAttributeByUniqueId(static_cast<std::uint32_t>(id));
             if (attribute == nullptr) gltfFail(where + "has no attribute with id " + std::to_string(id));
-            tinygltf::Accessor& accessor = model_.accessors[static_cast<std::size_t>(primitive.attributes.at(name))];
-            const int components = componentCount(accessor.type);
+            GltfDocument::Accessor& accessor = model_.accessors[static_cast<std::size_t>(primitive.attribute(name))];
+            const int components = GltfDocument::componentCount(accessor.type);
             // Matrices are never Draco attributes.
             if (components == 0 || components > 4 || components != attribute->num_components()) {
                 gltfFail(where + "attribute " + name + " has " + std::to_string(attribute->num_components()) +
                          " components, its accessor another number");
             }
-            const auto bytes = static_cast<std::uint64_t>(componentSize(accessor.componentType)) * static_cast<std::uint64_t>(components);
+            const auto bytes = static_cast<std::uint64_t>(GltfDocument::componentSize(accessor.componentType)) * static_cast<std::uint64_t>(components);
             budget_.charge(mesh.num_points(), bytes, where + "attribute " + name);
             std::vector<unsigned char> data(static_cast<std::size_t>(mesh.num_points() * bytes));
             if (!convertAll(accessor.componentType, mesh, *attribute, components, data)) {
@@ -138,14 +131,14 @@ private:
     // The stream of a view decoded once, however many primitives share it.
     const draco::Mesh& decoded(int viewIndex, const std::string& where) {
         if (const auto it = meshes_.find(viewIndex); it != meshes_.end()) return *it->second;
-        const tinygltf::BufferView& view = model_.bufferViews[static_cast<std::size_t>(viewIndex)];
+        const GltfDocument::BufferView& view = model_.bufferViews[static_cast<std::size_t>(viewIndex)];
         if (!isIndex(view.buffer, model_.buffers.size())) gltfFail(where + "refers to a buffer that does not exist");
-        const std::vector<unsigned char>& data = model_.buffers[static_cast<std::size_t>(view.buffer)].data;
+        const std::span<const std::uint8_t> data = model_.buffers[static_cast<std::size_t>(view.buffer)].data;
         if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) {
             gltfFail(where + "reaches past the end of its buffer");
         }
         draco::DecoderBuffer input;
-        input.Init(reinterpret_cast<const char*>(data.data() + view.byteOffset), view.byteLength);
+        input.Init(reinterpret_cast<const char*>(data.data() + view.byteOffset), static_cast<std::size_t>(view.byteLength));
         draco::Decoder decoder;
         auto result = decoder.DecodeMeshFromBuffer(&input);
         if (!result.ok() || !result.value()) gltfFail(where + "cannot be decoded: " + result.status().error_msg_string());
@@ -157,7 +150,7 @@ private:
         return *meshes_.emplace(viewIndex, std::move(mesh)).first->second;
     }
 
-    tinygltf::Model& model_;
+    GltfDocument& model_;
     LoadBudget& budget_;
     const std::size_t declaredViews_;
     std::map<int, std::unique_ptr<draco::Mesh>> meshes_;
@@ -165,13 +158,13 @@ private:
 
 }  // namespace
 
-void DracoDecoder::decode(tinygltf::Model& model, LoadBudget& budget) {
+void DracoDecoder::decode(GltfDocument& model, LoadBudget& budget) {
+    if (model.draco.empty()) return;
     Decoding decoding(model, budget);
     for (std::size_t m = 0; m < model.meshes.size(); ++m) {
-        for (tinygltf::Primitive& primitive : model.meshes[m].primitives) {
-            const auto ext = primitive.extensions.find(kDraco);
-            if (ext == primitive.extensions.end()) continue;
-            decoding.primitive(primitive, ext->second, "mesh " + std::to_string(m) + ": Draco data ");
+        for (GltfDocument::Primitive& primitive : model.meshes[m].primitives) {
+            if (primitive.draco < 0) continue;
+            decoding.primitive(primitive, model.draco[static_cast<std::size_t>(primitive.draco)], "mesh " + std::to_string(m) + ": Draco data ");
         }
     }
 }

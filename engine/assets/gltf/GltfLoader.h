@@ -14,7 +14,9 @@ namespace engine::assets {
 // cut, has a wrong magic, bad offsets or out-of-range accessors or indices, or needs an
 // extension this loader lacks gives a result with an error text (and one log line).
 // Memory is booked with a LoadBudget derived from the file's size before it is taken: a file
-// that would need more is refused with `tooLarge` set, whatever it declares.
+// that would need more is refused with `tooLarge` set, whatever it declares. The JSON is read
+// in one pass without a tree of it (GltfJsonReader), and accessors are converted from the
+// binary chunk where it lies: the bytes given are never copied.
 //
 // Supported: .glb and .gltf, KHR_draco_mesh_compression, EXT_meshopt_compression and
 // KHR_meshopt_compression, KHR_mesh_quantization, sparse accessors, EXT_mesh_gpu_instancing
@@ -37,7 +39,9 @@ public:
     static ModelLoadResult loadFromMemory(std::span<const std::uint8_t> bytes,
                                           const LoadOptions& options = {});
 
-    // A .glb or .gltf file; a .gltf may use files beside it (only inside its own folder).
+    // A .glb or .gltf file; a .gltf may use files beside it (only inside its own folder). The
+    // file is mapped read-only for the load, and its pages are handed back as they are read:
+    // it must not be changed or cut while the call runs.
     static ModelLoadResult loadFromFile(const std::filesystem::path& path,
                                         const LoadOptions& options = {});
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include "engine/assets/gltf/GltfError.h"
 
 namespace engine::assets {
@@ -14,10 +16,21 @@ std::string size(std::uint64_t bytes) {
 
 }  // namespace
 
+std::uint64_t LoadBudget::ceiling() {
+    static const std::uint64_t value = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+        const std::uint64_t physical = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
+        return std::max(kMinCeiling, physical / 4);
+    }();
+    return value;
+}
+
 void LoadBudget::addInput(std::uint64_t bytes) {
+    const std::uint64_t top = ceiling();
     input_ = bytes > UINT64_MAX - input_ ? UINT64_MAX : input_ + bytes;
-    const std::uint64_t scaled = input_ > (kCeiling - kBase) / kPerInputByte ? kCeiling : input_ * kPerInputByte + kBase;
-    limit_ = std::min(kCeiling, scaled);
+    const std::uint64_t scaled = input_ > (top - kBase) / kPerInputByte ? top : input_ * kPerInputByte + kBase;
+    limit_ = std::min(top, scaled);
 }
 
 void LoadBudget::charge(std::uint64_t count, std::uint64_t each, const std::string& what) {

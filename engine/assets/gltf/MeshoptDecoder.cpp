@@ -1,10 +1,10 @@
 #include "engine/assets/gltf/MeshoptDecoder.h"
 
+#include "engine/assets/gltf/GltfDocument.h"
 #include "engine/assets/gltf/GltfError.h"
 #include "engine/assets/gltf/LoadBudget.h"
 
 #include <meshoptimizer.h>
-#include <tiny_gltf.h>
 
 namespace engine::assets {
 
@@ -13,41 +13,24 @@ namespace {
 // A decoded view larger than this is refused: no real part needs it, a hostile count would.
 constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{1} << 31;
 
-std::uint64_t number(const tinygltf::Value& object, const char* key, std::uint64_t fallback) {
-    if (!object.Has(key)) return fallback;
-    const tinygltf::Value& v = object.Get(key);
-    if (!v.IsNumber()) return fallback;
-    const double d = v.GetNumberAsDouble();
-    return d < 0 ? fallback : static_cast<std::uint64_t>(d);
-}
-
-std::string text(const tinygltf::Value& object, const char* key, const char* fallback) {
-    if (!object.Has(key) || !object.Get(key).IsString()) return fallback;
-    return object.Get(key).Get<std::string>();
-}
-
 }  // namespace
 
-void MeshoptDecoder::decode(tinygltf::Model& model, LoadBudget& budget) {
+void MeshoptDecoder::decode(GltfDocument& model, LoadBudget& budget) {
     for (std::size_t v = 0; v < model.bufferViews.size(); ++v) {
-        const tinygltf::Value* ext = nullptr;
-        for (const char* name : {"EXT_meshopt_compression", "KHR_meshopt_compression"}) {
-            const auto it = model.bufferViews[v].extensions.find(name);
-            if (it != model.bufferViews[v].extensions.end() && it->second.IsObject()) ext = &it->second;
-        }
-        if (ext == nullptr) continue;
+        if (model.bufferViews[v].meshopt < 0) continue;
+        const GltfDocument::Meshopt& ext = model.meshopt[static_cast<std::size_t>(model.bufferViews[v].meshopt)];
         const std::string where = "buffer view " + std::to_string(v) + ": meshopt data ";
-        const std::uint64_t buffer = number(*ext, "buffer", UINT64_MAX);
-        const std::uint64_t offset = number(*ext, "byteOffset", 0);
-        const std::uint64_t length = number(*ext, "byteLength", 0);
-        const std::uint64_t stride = number(*ext, "byteStride", 0);
-        const std::uint64_t count = number(*ext, "count", 0);
-        const std::string mode = text(*ext, "mode", "");
-        const std::string filter = text(*ext, "filter", "NONE");
+        const std::uint64_t buffer = ext.buffer;
+        const std::uint64_t offset = ext.byteOffset;
+        const std::uint64_t length = ext.byteLength;
+        const std::uint64_t stride = ext.byteStride;
+        const std::uint64_t count = ext.count;
+        const std::string& mode = ext.mode;
+        const std::string& filter = ext.filter;
         if (buffer >= model.buffers.size()) {
             gltfFail(where + "refers to a buffer that does not exist");
         }
-        const std::vector<unsigned char>& source = model.buffers[buffer].data;
+        const std::span<const std::uint8_t> source = model.buffers[static_cast<std::size_t>(buffer)].data;
         if (offset > source.size() || length > source.size() - offset) {
             gltfFail(where + "reaches past the end of its buffer");
         }
@@ -84,12 +67,14 @@ void MeshoptDecoder::decode(tinygltf::Model& model, LoadBudget& budget) {
         if (rc != 0) {
             gltfFail(where + "cannot be decoded (meshopt error " + std::to_string(rc) + ")");
         }
-        tinygltf::BufferView& view = model.bufferViews[v];
+        GltfDocument::BufferView& view = model.bufferViews[v];
         if (view.byteLength > out.size()) {
             gltfFail(where + "decodes to fewer bytes than the view declares");
         }
-        tinygltf::Buffer decoded;
-        decoded.data = std::move(out);
+        GltfDocument::Buffer decoded;
+        decoded.byteLength = out.size();
+        decoded.owned = std::move(out);
+        decoded.data = decoded.owned;
         model.buffers.push_back(std::move(decoded));
         view.buffer = static_cast<int>(model.buffers.size() - 1);
         view.byteOffset = 0;

@@ -1,11 +1,8 @@
 #pragma once
 
-namespace tinygltf {
-class Model;
-}
-
 namespace engine::assets {
 
+class GltfDocument;
 class LoadBudget;
 
 // Decodes buffer views compressed with EXT_meshopt_compression or KHR_meshopt_compression
@@ -14,7 +11,7 @@ class LoadBudget;
 // each decoded view is booked with `budget` before it is allocated.
 class MeshoptDecoder {
 public:
-    static void decode(tinygltf::Model& model, LoadBudget& budget);
+    static void decode(GltfDocument& model, LoadBudget& budget);
 };
 
 }  // namespace engine::assets

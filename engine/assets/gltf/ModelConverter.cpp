@@ -11,9 +11,8 @@
 // glm/gtx needs GLM_ENABLE_EXPERIMENTAL, which pv_core defines for every module.
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
-#include <tiny_gltf.h>
-
 #include "engine/assets/gltf/AccessorReader.h"
+#include "engine/assets/gltf/GltfDocument.h"
 #include "engine/assets/gltf/GltfError.h"
 #include "engine/assets/gltf/LoadBudget.h"
 
@@ -27,7 +26,6 @@ const std::set<std::string> kSupportedRequired = {
     "KHR_mesh_quantization",      "EXT_mesh_gpu_instancing",
 };
 
-constexpr const char* kInstancing = "EXT_mesh_gpu_instancing";
 constexpr const char* kLights = "KHR_lights_punctual";
 constexpr const char* kUnlit = "KHR_materials_unlit";
 
@@ -48,12 +46,14 @@ bool inRange(int index, std::size_t size) { return index >= 0 && static_cast<std
 // The conversion's working state for one model.
 class ConverterImpl {
 public:
-    ConverterImpl(const tinygltf::Model& gltf, const LoadOptions& options, LoadBudget& budget, std::vector<std::string>& warnings)
-        : gltf_(gltf), options_(options), budget_(budget), warnings_(warnings), reader_(gltf, &budget) {}
+    ConverterImpl(const GltfDocument& gltf, std::vector<std::shared_ptr<ImageData>> images, const LoadOptions& options, LoadBudget& budget,
+                  std::vector<std::string>& warnings)
+        : gltf_(gltf), options_(options), budget_(budget), warnings_(warnings), reader_(gltf, &budget) {
+        model_.images.assign(std::make_move_iterator(images.begin()), std::make_move_iterator(images.end()));
+    }
 
     ModelData run() {
         checkRequiredExtensions();
-        convertImages();
         convertTextures();
         convertMaterials();
         const std::vector<int> sceneRoots = chooseScene();
@@ -78,27 +78,12 @@ private:
         if (!ignored.empty()) warnings_.push_back("ignored optional extensions: " + ignored);
     }
 
-    void convertImages() {
-        for (const tinygltf::Image& image : gltf_.images) {
-            auto out = std::make_shared<ImageData>();
-            out->name = image.name;
-            if (image.component == 4 && image.bits == 8 && image.width > 0 && image.height > 0 &&
-                image.image.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
-                budget_.charge(image.image.size(), 1, "image " + std::to_string(model_.images.size()));
-                out->width = image.width;
-                out->height = image.height;
-                out->rgba.assign(image.image.begin(), image.image.end());
-            }
-            model_.images.push_back(std::move(out));
-        }
-    }
-
     void convertTextures() {
-        for (const tinygltf::Texture& texture : gltf_.textures) {
+        for (const GltfDocument::Texture& texture : gltf_.textures) {
             TextureData out;
             out.image = inRange(texture.source, model_.images.size()) ? texture.source : -1;
             if (inRange(texture.sampler, gltf_.samplers.size())) {
-                const tinygltf::Sampler& s = gltf_.samplers[static_cast<std::size_t>(texture.sampler)];
+                const GltfDocument::Sampler& s = gltf_.samplers[static_cast<std::size_t>(texture.sampler)];
                 out.wrapS = s.wrapS;
                 out.wrapT = s.wrapT;
                 out.minFilter = s.minFilter;
@@ -109,11 +94,11 @@ private:
     }
 
     void convertMaterials() {
-        for (const tinygltf::Material& material : gltf_.materials) {
+        for (const GltfDocument::Material& material : gltf_.materials) {
             MaterialData out;
             out.name = material.name;
-            const auto& pbr = material.pbrMetallicRoughness;
-            if (pbr.baseColorFactor.size() == 4) {
+            const auto& pbr = material;
+            if (pbr.baseColorFactorCount == 4) {
                 out.baseColorFactor = glm::vec4(static_cast<float>(pbr.baseColorFactor[0]), static_cast<float>(pbr.baseColorFactor[1]),
                                                 static_cast<float>(pbr.baseColorFactor[2]), static_cast<float>(pbr.baseColorFactor[3]));
             }
@@ -124,10 +109,10 @@ private:
             out.normalTexture = texture(material.normalTexture.index);
             out.normalScale = static_cast<float>(material.normalTexture.scale);
             out.emissiveTexture = texture(material.emissiveTexture.index);
-            out.unlit = material.extensions.count(kUnlit) > 0;
+            out.unlit = material.unlit;
             out.metallicFactor = static_cast<float>(pbr.metallicFactor);
             out.roughnessFactor = static_cast<float>(pbr.roughnessFactor);
-            if (material.emissiveFactor.size() == 3) {
+            if (material.emissiveFactorCount == 3) {
                 out.emissiveFactor = glm::vec3(static_cast<float>(material.emissiveFactor[0]), static_cast<float>(material.emissiveFactor[1]),
                                                static_cast<float>(material.emissiveFactor[2]));
             }
@@ -177,7 +162,7 @@ private:
                 stack.pop_back();
                 if (seen[static_cast<std::size_t>(n)]) fail("node " + std::to_string(n) + " appears twice in the node tree");
                 seen[static_cast<std::size_t>(n)] = true;
-                const tinygltf::Node& node = gltf_.nodes[static_cast<std::size_t>(n)];
+                const GltfDocument::Node& node = gltf_.nodes[static_cast<std::size_t>(n)];
                 if (node.mesh >= 0 && !inRange(node.mesh, gltf_.meshes.size())) {
                     fail("node " + std::to_string(n) + " refers to mesh " + std::to_string(node.mesh) + ", which does not exist");
                 }
@@ -211,14 +196,15 @@ private:
 
     // A camera or a light with no mesh below is scene furniture, not a part of the model.
     bool kept(int n) const {
-        const tinygltf::Node& node = gltf_.nodes[static_cast<std::size_t>(n)];
-        const bool furniture = node.camera >= 0 || node.extensions.count(kLights) > 0;
+        const GltfDocument::Node& node = gltf_.nodes[static_cast<std::size_t>(n)];
+        const bool furniture = node.camera >= 0 || node.light;
         return !furniture || meshBelow_[static_cast<std::size_t>(n)];
     }
 
-    static void setTransform(const tinygltf::Node& node, int index, NodeData& out) {
-        if (node.matrix.size() == 16) {
-            for (int i = 0; i < 16; ++i) glm::value_ptr(out.matrix)[i] = static_cast<float>(node.matrix[static_cast<std::size_t>(i)]);
+    void setTransform(const GltfDocument::Node& node, int index, NodeData& out) const {
+        if (node.matrix >= 0) {
+            const auto& matrix = gltf_.matrices[static_cast<std::size_t>(node.matrix)];
+            for (int i = 0; i < 16; ++i) glm::value_ptr(out.matrix)[i] = static_cast<float>(matrix[static_cast<std::size_t>(i)]);
             glm::vec3 skew;
             glm::vec4 perspective;
             if (!glm::decompose(out.matrix, out.scale, out.rotation, out.translation, skew, perspective)) {
@@ -241,20 +227,20 @@ private:
                 out.hasShear = worst > 1e-4f * largest;
             }
         } else {
-            if ((!node.translation.empty() && node.translation.size() != 3) || (!node.rotation.empty() && node.rotation.size() != 4) ||
-                (!node.scale.empty() && node.scale.size() != 3) || (!node.matrix.empty())) {
+            if ((node.translationCount != 0 && node.translationCount != 3) || (node.rotationCount != 0 && node.rotationCount != 4) ||
+                (node.scaleCount != 0 && node.scaleCount != 3) || node.matrixCount != 0) {
                 fail("node " + std::to_string(index) + " has a malformed transform");
             }
-            if (!node.translation.empty()) {
+            if (node.translationCount != 0) {
                 out.translation = glm::vec3(static_cast<float>(node.translation[0]), static_cast<float>(node.translation[1]),
                                             static_cast<float>(node.translation[2]));
             }
-            if (!node.rotation.empty()) {
+            if (node.rotationCount != 0) {
                 // glTF stores x, y, z, w; glm::quat's constructor takes w first.
                 out.rotation = glm::normalize(glm::quat(static_cast<float>(node.rotation[3]), static_cast<float>(node.rotation[0]),
                                                         static_cast<float>(node.rotation[1]), static_cast<float>(node.rotation[2])));
             }
-            if (!node.scale.empty()) {
+            if (node.scaleCount != 0) {
                 out.scale = glm::vec3(static_cast<float>(node.scale[0]), static_cast<float>(node.scale[1]), static_cast<float>(node.scale[2]));
             }
             out.matrix = glm::translate(glm::mat4(1.0f), out.translation) * glm::mat4_cast(out.rotation) *
@@ -274,7 +260,7 @@ private:
         while (!stack.empty()) {
             const Pending p = stack.back();
             stack.pop_back();
-            const tinygltf::Node& node = gltf_.nodes[static_cast<std::size_t>(p.gltfNode)];
+            const GltfDocument::Node& node = gltf_.nodes[static_cast<std::size_t>(p.gltfNode)];
             budget_.charge(1, LoadBudget::kNodeCost, "node " + std::to_string(p.gltfNode));
             const int index = static_cast<int>(model_.nodes.size());
             model_.nodes.emplace_back();
@@ -294,7 +280,7 @@ private:
             }
             if (p.parent >= 0) model_.nodes[static_cast<std::size_t>(p.parent)].children.push_back(index);
             if (first < 0) first = index;
-            if (node.mesh >= 0 && node.extensions.count(kInstancing)) addInstances(node, p.gltfNode, index);
+            if (node.mesh >= 0 && node.instancing >= 0) addInstances(node, p.gltfNode, index);
             // Reverse push so that children come off the stack in file order.
             for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
                 if (kept(*it)) stack.push_back({*it, index});
@@ -304,25 +290,23 @@ private:
     }
 
     // EXT_mesh_gpu_instancing: each instance becomes a child carrying the node's mesh.
-    void addInstances(const tinygltf::Node& node, int gltfIndex, int index) {
-        const tinygltf::Value& ext = node.extensions.at(kInstancing);
-        if (!ext.IsObject() || !ext.Has("attributes") || !ext.Get("attributes").IsObject()) return;
-        const tinygltf::Value& attributes = ext.Get("attributes");
+    void addInstances(const GltfDocument::Node& node, int gltfIndex, int index) {
+        const GltfDocument::Instancing& ext = gltf_.instancing[static_cast<std::size_t>(node.instancing)];
+        if (!ext.hasAttributes) return;
         std::vector<float> t;
         std::vector<float> r;
         std::vector<float> s;
         long long count = -1;
-        auto readAttribute = [&](const char* name, int components, std::vector<float>& out) {
-            if (!attributes.Has(name) || !attributes.Get(name).IsInt()) return;
-            const int accessor = attributes.Get(name).GetNumberAsInt();
+        auto readAttribute = [&](int accessor, int components, std::vector<float>& out) {
+            if (accessor < 0) return;
             within("node " + std::to_string(gltfIndex) + " instancing", [&] { reader_.readFloats(accessor, components, out); });
             const long long n = static_cast<long long>(out.size()) / components;
             if (count >= 0 && n != count) fail("node " + std::to_string(gltfIndex) + " instancing: attribute counts differ");
             count = n;
         };
-        readAttribute("TRANSLATION", 3, t);
-        readAttribute("ROTATION", 4, r);
-        readAttribute("SCALE", 3, s);
+        readAttribute(ext.translation, 3, t);
+        readAttribute(ext.rotation, 4, r);
+        readAttribute(ext.scale, 3, s);
         if (count <= 0) return;
         budget_.charge(static_cast<std::uint64_t>(count), LoadBudget::kNodeCost,
                        "node " + std::to_string(gltfIndex) + " (" + std::to_string(count) + " instances)");
@@ -391,15 +375,15 @@ private:
     }
 
     // A skinned mesh on a node of its own (no children, no instances) is drawn in its rest pose.
-    bool skinned(const tinygltf::Node& node) const {
-        return inRange(node.skin, gltf_.skins.size()) && node.children.empty() && !node.extensions.count(kInstancing);
+    bool skinned(const GltfDocument::Node& node) const {
+        return inRange(node.skin, gltf_.skins.size()) && node.children.empty() && node.instancing < 0;
     }
 
     // Skins: animations are not loaded, so a skinned mesh shows its rest pose, every vertex
     // moved by its joints as the file's node tree places them. glTF ignores a skinned node's own
     // transform; the node gets the inverse of its parent's, which puts the posed mesh where its
     // joints stand. Returns the posed mesh (one per mesh and skin).
-    int poseSkinned(const tinygltf::Node& node, NodeData& out) {
+    int poseSkinned(const GltfDocument::Node& node, NodeData& out) {
         const glm::mat4 parentWorld = out.parent >= 0 ? model_.worldMatrix(out.parent) : glm::mat4(1.0f);
         out.matrix = glm::inverse(parentWorld);
         glm::vec3 skew;
@@ -410,7 +394,7 @@ private:
         out.worldDeterminantSign = 1;  // its world placement is now none at all
         const auto key = std::make_pair(node.mesh, node.skin);
         if (const auto it = skinnedMeshes_.find(key); it != skinnedMeshes_.end()) return it->second;
-        const tinygltf::Skin& skin = gltf_.skins[static_cast<std::size_t>(node.skin)];
+        const GltfDocument::Skin& skin = gltf_.skins[static_cast<std::size_t>(node.skin)];
         std::vector<float> inverseBind;
         if (skin.inverseBindMatrices >= 0) {
             within("skin " + std::to_string(node.skin), [&] { reader_.readFloats(skin.inverseBindMatrices, 16, inverseBind); });
@@ -455,7 +439,7 @@ private:
     }
 
     std::shared_ptr<const MeshData> convertMesh(int m, const std::vector<glm::mat4>* joints = nullptr) {
-        const tinygltf::Mesh& mesh = gltf_.meshes[static_cast<std::size_t>(m)];
+        const GltfDocument::Mesh& mesh = gltf_.meshes[static_cast<std::size_t>(m)];
         auto out = std::make_shared<MeshData>();
         out->name = mesh.name;
         for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {
@@ -469,40 +453,40 @@ private:
         return out;
     }
 
-    bool convertPrimitive(const tinygltf::Primitive& primitive, const std::string& where, const std::vector<glm::mat4>* joints,
+    bool convertPrimitive(const GltfDocument::Primitive& primitive, const std::string& where, const std::vector<glm::mat4>* joints,
                           PrimitiveData& out) {
         const int mode = primitive.mode;
-        if (mode >= TINYGLTF_MODE_POINTS && mode <= TINYGLTF_MODE_LINE_STRIP) {
+        if (mode >= GltfDocument::kPoints && mode <= GltfDocument::kLineStrip) {
             warnings_.push_back(where + ": points and lines are not drawn");
             return false;
         }
-        if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP && mode != TINYGLTF_MODE_TRIANGLE_FAN) {
+        if (mode != GltfDocument::kTriangles && mode != GltfDocument::kTriangleStrip && mode != GltfDocument::kTriangleFan) {
             fail(where + " has an unknown mode " + std::to_string(mode));
         }
-        const auto position = primitive.attributes.find("POSITION");
-        if (position == primitive.attributes.end()) {
+        const int position = primitive.attribute("POSITION");
+        if (position < 0) {
             warnings_.push_back(where + " has no positions and is left out");
             return false;
         }
-        within(where, [&] { reader_.readVec3(position->second, out.positions); });
+        within(where, [&] { reader_.readVec3(position, out.positions); });
         const std::size_t vertexCount = out.positions.size();
-        const auto normal = primitive.attributes.find("NORMAL");
-        if (normal != primitive.attributes.end()) {
-            within(where, [&] { reader_.readVec3(normal->second, out.normals); });
+        const int normal = primitive.attribute("NORMAL");
+        if (normal >= 0) {
+            within(where, [&] { reader_.readVec3(normal, out.normals); });
             if (out.normals.size() != vertexCount) fail(where + " has a different number of normals than positions");
         }
         if (joints) pose(primitive, where, *joints, out);
-        const auto uv = primitive.attributes.find("TEXCOORD_0");
-        if (uv != primitive.attributes.end()) {
-            within(where, [&] { reader_.readVec2(uv->second, out.uv0); });
+        const int uv = primitive.attribute("TEXCOORD_0");
+        if (uv >= 0) {
+            within(where, [&] { reader_.readVec2(uv, out.uv0); });
             if (out.uv0.size() != vertexCount) fail(where + " has a different number of texture coordinates than positions");
         }
 
-        const auto color = primitive.attributes.find("COLOR_0");
-        if (color != primitive.attributes.end() && inRange(color->second, gltf_.accessors.size())) {
-            const bool rgb = gltf_.accessors[static_cast<std::size_t>(color->second)].type == TINYGLTF_TYPE_VEC3;
+        const int color = primitive.attribute("COLOR_0");
+        if (color >= 0 && inRange(color, gltf_.accessors.size())) {
+            const bool rgb = gltf_.accessors[static_cast<std::size_t>(color)].type == GltfDocument::ElementType::Vec3;
             std::vector<float> values;
-            within(where, [&] { reader_.readFloats(color->second, rgb ? 3 : 4, values); });
+            within(where, [&] { reader_.readFloats(color, rgb ? 3 : 4, values); });
             const std::size_t n = rgb ? 3 : 4;
             if (values.size() != vertexCount * n) fail(where + " has a different number of colours than positions");
             budget_.charge(vertexCount, sizeof(glm::vec4), where + " colours");
@@ -510,10 +494,10 @@ private:
             for (std::size_t i = 0; i < vertexCount; ++i)
                 out.colors[i] = glm::vec4(values[i * n], values[i * n + 1], values[i * n + 2], rgb ? 1.0f : values[i * n + 3]);
         }
-        const auto tangent = primitive.attributes.find("TANGENT");
-        if (tangent != primitive.attributes.end() && !out.normals.empty()) {
+        const int tangent = primitive.attribute("TANGENT");
+        if (tangent >= 0 && !out.normals.empty()) {
             std::vector<float> values;
-            within(where, [&] { reader_.readFloats(tangent->second, 4, values); });
+            within(where, [&] { reader_.readFloats(tangent, 4, values); });
             if (values.size() != vertexCount * 4) fail(where + " has a different number of tangents than positions");
             budget_.charge(vertexCount, sizeof(glm::vec4), where + " tangents");
             out.tangents.resize(vertexCount);
@@ -532,7 +516,7 @@ private:
             indices.resize(vertexCount);
             std::iota(indices.begin(), indices.end(), 0u);
         }
-        if (mode != TINYGLTF_MODE_TRIANGLES && indices.size() > 2)
+        if (mode != GltfDocument::kTriangles && indices.size() > 2)
             budget_.charge(indices.size() - 2, 3 * sizeof(std::uint32_t), where + " triangles");
         out.indices = toTriangleList(mode, std::move(indices));
         if (out.indices.size() % 3 != 0) {
@@ -551,16 +535,16 @@ private:
     }
 
     // Moves positions and normals by the blend of their joints (JOINTS_0 with WEIGHTS_0).
-    void pose(const tinygltf::Primitive& primitive, const std::string& where, const std::vector<glm::mat4>& joints,
+    void pose(const GltfDocument::Primitive& primitive, const std::string& where, const std::vector<glm::mat4>& joints,
               PrimitiveData& out) const {
-        const auto jointsAttr = primitive.attributes.find("JOINTS_0");
-        const auto weightsAttr = primitive.attributes.find("WEIGHTS_0");
-        if (jointsAttr == primitive.attributes.end() || weightsAttr == primitive.attributes.end()) return;
+        const int jointsAttr = primitive.attribute("JOINTS_0");
+        const int weightsAttr = primitive.attribute("WEIGHTS_0");
+        if (jointsAttr < 0 || weightsAttr < 0) return;
         std::vector<float> jointIds;
         std::vector<float> weights;
         within(where, [&] {
-            reader_.readFloats(jointsAttr->second, 4, jointIds);
-            reader_.readFloats(weightsAttr->second, 4, weights);
+            reader_.readFloats(jointsAttr, 4, jointIds);
+            reader_.readFloats(weightsAttr, 4, weights);
         });
         if (jointIds.size() != out.positions.size() * 4 || weights.size() != jointIds.size()) {
             warnings_.push_back(where + " has joints or weights that do not match its vertices; it is drawn unposed");
@@ -587,12 +571,12 @@ private:
     }
 
     static std::vector<std::uint32_t> toTriangleList(int mode, std::vector<std::uint32_t> in) {
-        if (mode == TINYGLTF_MODE_TRIANGLES) return in;
+        if (mode == GltfDocument::kTriangles) return in;
         std::vector<std::uint32_t> out;
         if (in.size() < 3) return out;
         out.reserve((in.size() - 2) * 3);
         for (std::size_t i = 2; i < in.size(); ++i) {
-            if (mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+            if (mode == GltfDocument::kTriangleFan) {
                 out.insert(out.end(), {in[0], in[i - 1], in[i]});
             } else if (i % 2 == 0) {
                 out.insert(out.end(), {in[i - 2], in[i - 1], in[i]});
@@ -655,7 +639,7 @@ private:
         std::iota(prim.indices.begin(), prim.indices.end(), 0u);
     }
 
-    const tinygltf::Model& gltf_;
+    const GltfDocument& gltf_;
     const LoadOptions& options_;
     LoadBudget& budget_;
     std::vector<std::string>& warnings_;
@@ -670,9 +654,9 @@ private:
 
 }  // namespace
 
-ModelData ModelConverter::convert(const tinygltf::Model& gltf, const LoadOptions& options, LoadBudget& budget,
-                                  std::vector<std::string>& warnings) {
-    return ConverterImpl(gltf, options, budget, warnings).run();
+ModelData ModelConverter::convert(const GltfDocument& gltf, std::vector<std::shared_ptr<ImageData>> images, const LoadOptions& options,
+                                  LoadBudget& budget, std::vector<std::string>& warnings) {
+    return ConverterImpl(gltf, std::move(images), options, budget, warnings).run();
 }
 
 }  // namespace engine::assets
