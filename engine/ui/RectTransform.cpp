@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EdgeStrip.h"
 
 namespace engine {
 
@@ -37,8 +38,8 @@ bool RectTransform::isScreenBackdrop() const {
 }
 
 UiRect RectTransform::layoutRect() const {
-    if (auto* canvas = gameObject().getComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->safeRect();
-    if (isScreenBackdrop()) return rootCanvas()->safeRect();
+    if (auto* canvas = gameObject().getComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->contentRect();
+    if (isScreenBackdrop()) return rootCanvas()->contentRect();
     return canvasRect();
 }
 
@@ -50,7 +51,8 @@ UiRect RectTransform::canvasRect() const {
     UiRect parent;
     const RectTransform* parentRect = above(self);
     if (parentRect) {
-        parent = parentRect->layoutRect();
+        auto* canvas = gameObject().getComponent<EdgeStrip>() ? parentRect->gameObject().getComponent<Canvas>() : nullptr;
+        parent = canvas && canvas->isRootCanvas() ? canvas->stripRect(self) : parentRect->layoutRect();
     } else {
         Canvas* c = rootCanvas();
         parent = UiRect{glm::vec2(0.0f), c ? c->canvasSize() : Canvas::screenSize()};

@@ -9,6 +9,7 @@
 #include "engine/ui/Icon.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/EdgeStrip.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -125,6 +126,7 @@ void registerUiComponents() {
         b.field("text", &Text::text)
             .field("bold", &Text::bold)
             .field("wrap", &Text::wrap)
+            .field("maxLines", &Text::maxLines)
             .field("fontSize", Reader<Text>([](Text& t, const DataValue& v, SceneLoadContext&) { return readSize(v, t.fontSize); }))
             .field("alignment", Reader<Text>([](Text& t, const DataValue& v, SceneLoadContext&) {
                 static const std::pair<const char*, Text::Alignment> names[] = {
@@ -218,6 +220,12 @@ void registerUiComponents() {
     }
     ComponentRegistry::define<EventSystem>("EventSystem");
     ComponentRegistry::define<RectMask>("RectMask");
+    ComponentRegistry::define<EdgeStrip>("EdgeStrip")
+        .field("edge", Reader<EdgeStrip>([](EdgeStrip& e, const DataValue& v, SceneLoadContext&) {
+            if (!v.isString() || (v.asString() != "Top" && v.asString() != "Bottom")) return false;
+            e.edge = v.asString() == "Top" ? EdgeStrip::Edge::Top : EdgeStrip::Edge::Bottom;
+            return true;
+        }));
     ComponentRegistry::define<ScrollRect>("ScrollRect")
         .field("content", &ScrollRect::content)
         .field("vertical", &ScrollRect::vertical)
