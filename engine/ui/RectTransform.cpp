@@ -27,6 +27,23 @@ float RectTransform::scaleFactor() const {
     return c ? c->scaleFactor() : 1.0f;
 }
 
+RectTransform::Placement RectTransform::placement() const {
+    Placement p{anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition};
+    if (layouts.empty()) return p;
+    const Canvas* canvas = rootCanvas();
+    if (!canvas) return p;
+    const float width = canvas->contentRect().size().x;
+    for (const Layout& l : layouts) {
+        if (width < l.minWidth || width >= l.maxWidth) continue;
+        if (l.anchorMin) p.anchorMin = *l.anchorMin;
+        if (l.anchorMax) p.anchorMax = *l.anchorMax;
+        if (l.pivot) p.pivot = *l.pivot;
+        if (l.sizeDelta) p.sizeDelta = *l.sizeDelta;
+        if (l.anchoredPosition) p.anchoredPosition = *l.anchoredPosition;
+    }
+    return p;
+}
+
 bool RectTransform::isScreenBackdrop() const {
     if (anchorMin != glm::vec2(0.0f) || anchorMax != glm::vec2(1.0f) || sizeDelta != glm::vec2(0.0f) ||
         anchoredPosition != glm::vec2(0.0f))
@@ -57,13 +74,14 @@ UiRect RectTransform::canvasRect() const {
         Canvas* c = rootCanvas();
         parent = UiRect{glm::vec2(0.0f), c ? c->canvasSize() : Canvas::screenSize()};
     }
+    const Placement p = placement();
     glm::vec2 psize = parent.size();
-    glm::vec2 aMin = parent.min + anchorMin * psize;
-    glm::vec2 aMax = parent.min + anchorMax * psize;
-    glm::vec2 size = (aMax - aMin) + sizeDelta;
-    glm::vec2 pivotPos = aMin + (aMax - aMin) * pivot + anchoredPosition;
+    glm::vec2 aMin = parent.min + p.anchorMin * psize;
+    glm::vec2 aMax = parent.min + p.anchorMax * psize;
+    glm::vec2 size = (aMax - aMin) + p.sizeDelta;
+    glm::vec2 pivotPos = aMin + (aMax - aMin) * p.pivot + p.anchoredPosition;
     UiRect r;
-    r.min = pivotPos - pivot * size;
+    r.min = pivotPos - p.pivot * size;
     r.max = r.min + size;
     return r;
 }
@@ -91,7 +109,7 @@ const RectTransform* RectTransform::above(const GameObject& object) {
 
 glm::vec2 RectTransform::screenPivot() const {
     UiRect r = screenRect();
-    return r.min + r.size() * pivot;
+    return r.min + r.size() * placement().pivot;
 }
 
 }  // namespace engine
