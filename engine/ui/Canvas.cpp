@@ -55,13 +55,17 @@ float stripRoom(const GameObject& o) {
     return rect ? std::max(0.0f, rect->sizeDelta.y + std::abs(rect->anchoredPosition.y)) : 0.0f;
 }
 
-// Takes the room of the active strips among the canvas's children from the rectangle, up to
-// (not including) the object until; every strip when until is null.
-UiRect withoutStrips(const GameObject& canvas, UiRect r, const GameObject* until) {
+// Takes the room of the active strips among the canvas's children from the rectangle: every
+// strip, or (from) only those after it in the file, which lie nearer the edge.
+UiRect withoutStrips(const GameObject& canvas, UiRect r, const GameObject* from) {
+    bool counting = from == nullptr;
     for (const auto& child : canvas.children()) {
-        if (child.get() == until) break;
+        if (child.get() == from) {
+            counting = true;
+            continue;
+        }
         const auto* strip = child->getComponent<EdgeStrip>();
-        if (!strip || !strip->enabled() || !child->activeSelf()) continue;
+        if (!counting || !strip || !strip->enabled() || !child->activeSelf()) continue;
         if (strip->edge == EdgeStrip::Edge::Top) r.max.y -= stripRoom(*child);
         else r.min.y += stripRoom(*child);
     }

@@ -40,7 +40,7 @@ public:
     // The safe area less the room the active edge strips take: where the rest of the content goes.
     UiRect contentRect() const;
     // Where an edge strip among the canvas's children is laid out: the safe area less the strips
-    // before it on its edge.
+    // after it in the file on its edge.
     UiRect stripRect(const GameObject& strip) const;
     glm::vec2 effectiveReference() const;
     bool isRootCanvas() const;

@@ -14,6 +14,7 @@ class Text;
 struct DrawnText {
     const Text* text = nullptr;
     UiRect box;
+    UiRect ink;  // the lines' own extent (a line's width by the line height)
     std::vector<std::string> lines;
     std::vector<float> widths;
     bool cut = false;  // part of the text is not shown

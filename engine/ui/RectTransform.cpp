@@ -45,8 +45,9 @@ RectTransform::Placement RectTransform::placement() const {
 }
 
 bool RectTransform::isScreenBackdrop() const {
-    if (anchorMin != glm::vec2(0.0f) || anchorMax != glm::vec2(1.0f) || sizeDelta != glm::vec2(0.0f) ||
-        anchoredPosition != glm::vec2(0.0f))
+    const Placement p = placement();
+    if (p.anchorMin != glm::vec2(0.0f) || p.anchorMax != glm::vec2(1.0f) || p.sizeDelta != glm::vec2(0.0f) ||
+        p.anchoredPosition != glm::vec2(0.0f))
         return false;
     const RectTransform* parentRect = above(gameObject());
     if (!parentRect) return false;

@@ -297,12 +297,16 @@ void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float s
     float y = a.y + (b.y - a.y - total) * text.verticalFraction() + (lineHeight - px) * 0.5f;
     unsigned c = col(text.color, alpha, shade);
     ImVec4 clip(a.x - px, a.y - px, b.x + px, b.y + px);  // a little slack: accents and descenders
+    glm::vec2 inkMin(FLT_MAX), inkMax(-FLT_MAX);  // draw-list pixels, y down
     for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
         const std::string& line = drawn.lines[i];
         float x = a.x + (width - drawn.widths[i]) * text.horizontalFraction();
         list_->AddText(f, px, ImVec2(std::round(x), std::round(y)), c, line.data(), line.data() + line.size(), 0.0f, &clip);
+        inkMin = glm::min(inkMin, glm::vec2(x, y));
+        inkMax = glm::max(inkMax, glm::vec2(x + drawn.widths[i], y + px));
         y += lineHeight;
     }
+    if (!drawn.lines.empty()) drawn.ink = UiRect{toList(glm::vec2(inkMin.x, inkMax.y)), toList(glm::vec2(inkMax.x, inkMin.y))};
     drawnTexts_.push_back(std::move(drawn));
 }
 
