@@ -24,6 +24,7 @@
 #include "engine/core/Resources.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawnText.h"
 #include "engine/ui/EdgeStrip.h"
@@ -269,26 +270,47 @@ struct Sheet {
     }
 };
 
-TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
+// The app's scenes on the offscreen driver, offline, ready to be shown on simulated screens.
+struct Rig {
     testing_support::TempFolder data;
-    engine::SdlPlatformOptions o;
-    o.offscreen = true;
-    o.width = 2560;  // the offscreen surface keeps its first size: big enough for every screen
-    o.height = 2560;
-    o.base.dataFolder = data.path();
-    o.base.useSystemKeyStore = false;
-    o.base.offline = true;
-    engine::SdlPlatform platform(o);
-    engine::Resources::setRoot(PV_TEST_ASSETS_DIR);
-    registerAppComponents();
-    engine::EngineOptions eo;
-    eo.scenesFolder = std::filesystem::path(PV_TEST_ASSETS_DIR) / "scenes";
-    eo.fixedClock = true;
-    engine::Engine eng(platform, eo);
-    engine::RenderModule render(platform);
-    engine::UiModule ui(platform, &render);
-    eng.addModule(render);
-    eng.addModule(ui);
+    engine::SdlPlatform platform;
+    engine::Engine eng;
+    engine::RenderModule render;
+    engine::UiModule ui;
+
+    static engine::SdlPlatformOptions options(const std::filesystem::path& folder) {
+        engine::SdlPlatformOptions o;
+        o.offscreen = true;
+        o.width = 2560;  // the offscreen surface keeps its first size: big enough for every screen
+        o.height = 2560;
+        o.base.dataFolder = folder;
+        o.base.useSystemKeyStore = false;
+        o.base.offline = true;
+        return o;
+    }
+    static engine::EngineOptions engineOptions() {
+        engine::Resources::setRoot(PV_TEST_ASSETS_DIR);
+        registerAppComponents();
+        engine::EngineOptions eo;
+        eo.scenesFolder = std::filesystem::path(PV_TEST_ASSETS_DIR) / "scenes";
+        eo.fixedClock = true;
+        return eo;
+    }
+    Rig() : platform(options(data.path())), eng(platform, engineOptions()), render(platform), ui(platform, &render) {
+        eng.addModule(render);
+        eng.addModule(ui);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) eng.runFrame();
+    }
+};
+
+TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
+    Rig rig;
+    auto& platform = rig.platform;
+    auto& eng = rig.eng;
+    auto& render = rig.render;
+    auto& ui = rig.ui;
 
     Sheet sheet;
     for (const Screen& screen : kScreens) {
@@ -344,3 +366,86 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+const engine::DrawnText* drawnOf(const engine::UiModule& ui, const engine::GameObject& o) {
+    for (const engine::DrawnText& d : ui.drawnTexts())
+        if (&d.text->gameObject() == &o) return &d;
+    return nullptr;
+}
+
+}  // namespace
+
+// The viewer's card on a phone held sideways, its notch and home bar at the sides: a long part
+// name takes two lines, then ends in an ellipsis, and all of it stays clear of the bands; resting
+// on the cut name shows it whole, and a press held to read it does not tap.
+TEST(Screens, TheInfoCardShowsALongNameOnTwoLinesClearOfTheSideBands) {
+    Rig rig;
+    rig.platform.setDensity(320.0f);
+    rig.platform.setInsets({96, 0, 64, 0});
+    rig.platform.setPortraitSize({720, 1280});
+    rig.eng.loadScene("Menu");
+    rig.frames(2);
+    ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
+    rig.frames(5);
+    ASSERT_EQ(rig.platform.screenSize(), glm::ivec2(1280, 720));
+    const engine::ScreenInsets in = rig.platform.safeAreaInsets();
+    ASSERT_EQ(in.left, 96.0f);
+    ASSERT_EQ(in.right, 64.0f);
+
+    for (const char* overlay : {"loadingCanvas", "DemoCanvas", "helpCanvas"})
+        if (engine::GameObject* o = engine::GameObject::find(overlay)) o->setActive(false);
+    engine::GameObject* card = engine::GameObject::find("InfoCanvas");
+    engine::GameObject* part = engine::GameObject::find("InfoCanvas/Part");
+    ASSERT_TRUE(card && part);
+    card->getComponent<engine::Canvas>()->setEnabled(true);
+    auto* label = part->getComponent<engine::Text>();
+
+    struct Case {
+        const char* name;
+        std::size_t lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"Unicode\xE2\x9D\xA4\xE2\x99\xBBTest", 1, false},  // symbols from the fallback font
+        {"CW-5000", 1, false},
+        {"CW-5000 Control Cabinet with Safety Relay Module and Door Interlock", 2, false},
+        {"CW-5000 Control Cabinet with Safety Relay Module, Door Interlock, Terminal Strips and Cable Glands, left side", 2, true},
+    };
+    for (const Case& c : cases) {
+        label->text = c.name;
+        rig.frames(2);
+        const engine::DrawnText* d = drawnOf(rig.ui, *part);
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_EQ(d->lines.size(), c.lines) << c.name;
+        EXPECT_EQ(d->cut, c.cut) << c.name;
+        const std::string& last = d->lines.back();
+        EXPECT_EQ(last.size() >= 3 && last.compare(last.size() - 3, 3, "\xE2\x80\xA6") == 0, c.cut) << last;
+        for (float w : d->widths) EXPECT_LE(w, d->box.size().x + 1.0f) << c.name;
+        EXPECT_GE(d->ink.min.x, in.left) << c.name;
+        const engine::UiRect cardRect = card->getComponent<engine::RectTransform>()->screenRect();
+        EXPECT_GE(cardRect.min.x, in.left) << c.name;
+        EXPECT_LE(cardRect.max.x, 1280.0f - in.right) << c.name;
+        for (const char* button : {"AddToBasket", "SelectBtn", "HideBtn", "HideInfo", "CloseInfo"}) {
+            const engine::UiRect b = engine::GameObject::find(std::string("InfoCanvas/") + button)->getComponent<engine::RectTransform>()->screenRect();
+            EXPECT_LE(b.max.x, 1280.0f - in.right) << button;
+            EXPECT_TRUE(d->ink.max.x <= b.min.x || d->ink.min.y >= b.max.y || d->ink.max.y <= b.min.y) << c.name << " runs under " << button;
+        }
+    }
+    const std::string shot = std::string(PV_BUILD_DIR) + "/screens-infocard.png";
+    rig.render.screenshot(shot);
+    std::printf("info card: %s\n", shot.c_str());
+
+    // The mouse rests on the cut name: after the delay its whole text shows.
+    const engine::DrawnText* d = drawnOf(rig.ui, *part);
+    ASSERT_TRUE(d && d->cut);
+    engine::Input::mutableState().pointer = d->ink.center();
+    rig.frames(2);
+    EXPECT_EQ(rig.ui.tooltip(), "");
+    rig.frames(static_cast<int>(engine::UiModule::kTooltipDelay * 60.0) + 5);
+    EXPECT_EQ(rig.ui.tooltip(), label->text);
+    engine::Input::mutableState().pointer += glm::vec2(200.0f, 0.0f);  // moving on takes it away
+    rig.frames(1);
+    EXPECT_EQ(rig.ui.tooltip(), "");
+}
