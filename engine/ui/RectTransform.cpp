@@ -32,9 +32,9 @@ RectTransform::Placement RectTransform::placement() const {
     if (layouts.empty()) return p;
     const Canvas* canvas = rootCanvas();
     if (!canvas) return p;
-    const float width = canvas->contentRect().size().x;
+    const glm::vec2 room = canvas->contentRect().size();
     for (const Layout& l : layouts) {
-        if (width < l.minWidth || width >= l.maxWidth) continue;
+        if (room.x < l.minWidth || room.x >= l.maxWidth || room.y >= l.maxHeight) continue;
         if (l.anchorMin) p.anchorMin = *l.anchorMin;
         if (l.anchorMax) p.anchorMax = *l.anchorMax;
         if (l.pivot) p.pivot = *l.pivot;

@@ -26,13 +26,15 @@ public:
     glm::vec2 sizeDelta{100.0f};
     glm::vec2 anchoredPosition{0.0f};
 
-    // Another placement for a range of canvas widths (the root canvas's content width in canvas
-    // units): a landscape tablet's two columns, a narrow window's stacked rows. The values it
-    // gives replace the element's own while the width is in [minWidth, maxWidth); the last
-    // matching layout wins. Code that moves an element keeps setting the fields above.
+    // Another placement for a range of canvas sizes (the root canvas's content area in canvas
+    // units): a landscape tablet's two columns, a narrow window's stacked rows, a short phone's
+    // tighter rows. The values it gives replace the element's own while the width is in
+    // [minWidth, maxWidth) and the height below maxHeight; the last matching layout wins. Code
+    // that moves an element keeps setting the fields above.
     struct Layout {
         float minWidth = 0.0f;
         float maxWidth = std::numeric_limits<float>::infinity();
+        float maxHeight = std::numeric_limits<float>::infinity();
         std::optional<glm::vec2> anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition;
     };
     std::vector<Layout> layouts;

@@ -115,6 +115,10 @@ void registerUiComponents() {
                     if (!e.member("maxWidth").isNumber()) return false;
                     l.maxWidth = static_cast<float>(e.member("maxWidth").asNumber());
                 }
+                if (e.has("maxHeight")) {
+                    if (!e.member("maxHeight").isNumber()) return false;
+                    l.maxHeight = static_cast<float>(e.member("maxHeight").asNumber());
+                }
                 const std::pair<const char*, std::optional<glm::vec2>*> fields[] = {
                     {"anchorMin", &l.anchorMin}, {"anchorMax", &l.anchorMax}, {"pivot", &l.pivot},
                     {"sizeDelta", &l.sizeDelta}, {"anchoredPosition", &l.anchoredPosition}};
