@@ -185,6 +185,19 @@ TEST_F(CoreFlow, TheNoInternetImageFollowsConnectivityAtSceneLoad) {
     EXPECT_EQ(GameObject::find("noInternetImage") != nullptr, !online);
 }
 
+TEST_F(CoreFlow, TheNoInternetImageFollowsConnectivityWhileTheSceneIsShown) {
+    go(Scenes::Login);
+    ASSERT_EQ(GameObject::find("noInternetImage"), nullptr) << "the headless network is reachable";
+    // The network goes and comes back while the scene stays: the strip follows within the interval.
+    const int interval = static_cast<int>(GlobalControl::kReachabilityInterval * 60.0) + 2;
+    t.platform().setOffline(true);
+    t.frames(interval);
+    EXPECT_NE(GameObject::find("noInternetImage"), nullptr);
+    t.platform().setOffline(false);
+    t.frames(interval);
+    EXPECT_EQ(GameObject::find("noInternetImage"), nullptr);
+}
+
 TEST_F(CoreFlow, BackGoesOneStepOrToTheParentAndNeverReloadsTheSceneShown) {
     using S = Scenes;
     struct Case {
