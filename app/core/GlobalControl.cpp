@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
+#include "engine/net/UrlParts.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -29,7 +30,9 @@ bool GlobalControl::hideVersionCanvas() {
 
 bool GlobalControl::hasInternetConnection() {
     try {
-        return engine::Engine::current().platform().networkReachable();
+        // The back end is the service the app needs; on this device it needs no other network.
+        static const std::string host = engine::UrlParts::parse(subDomainString()).host;
+        return engine::Engine::current().platform().hostReachable(host);
     } catch (...) {
         return false;
     }

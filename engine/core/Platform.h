@@ -96,6 +96,9 @@ public:
 
     virtual PlatformFamily family() const = 0;
     virtual bool networkReachable() const = 0;
+    // Whether a service at `host` (a name or an address literal) can be reached: a loopback host
+    // needs no network beyond the device itself, any other host needs networkReachable().
+    virtual bool hostReachable(const std::string& host) const = 0;
     virtual DeviceFacts deviceFacts() const = 0;
 
     // The app's private, persistent data folder (per user, readable by the user alone).

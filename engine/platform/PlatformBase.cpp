@@ -1,6 +1,9 @@
 #include "engine/platform/PlatformBase.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -144,6 +147,27 @@ bool PlatformBase::networkReachable() const {
     }
     ::freeifaddrs(list);
     return reachable;
+}
+
+namespace {
+
+// "localhost", 127.0.0.0/8 and ::1, with or without the brackets of an address in a URL.
+bool isLoopbackHost(std::string host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost" || host == "localhost." || host == "::1") return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    return false;
+}
+
+}  // namespace
+
+bool PlatformBase::hostReachable(const std::string& host) const {
+    if (options_.offline) return false;
+    // A back end on this device (development, tests, a device that only has loopback) is reached
+    // through the loopback interface, which needs no other network.
+    return isLoopbackHost(host) || networkReachable();
 }
 
 DeviceFacts PlatformBase::deviceFacts() const {

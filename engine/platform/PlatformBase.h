@@ -57,6 +57,7 @@ public:
     bool quitRequested() const override { return quit_; }
     PlatformFamily family() const override { return options_.family; }
     bool networkReachable() const override;
+    bool hostReachable(const std::string& host) const override;
     DeviceFacts deviceFacts() const override;
     const std::filesystem::path& dataFolder() const override { return dataFolder_; }
     SecretStore& secrets() override { return *secrets_; }

@@ -122,6 +122,9 @@ std::unique_ptr<httplib::SSLClient> ServerProcess::client(const std::string& hos
     auto c = std::make_unique<httplib::SSLClient>(host, port_);
     c->set_ca_cert_path(caFile().string());
     c->enable_server_certificate_verification(true);
+    // The server listens on loopback only; the name is what the certificate is checked against,
+    // so a minimal root without /etc/hosts still tests "localhost".
+    if (host == "localhost") c->set_hostname_addr_map({{"localhost", "127.0.0.1"}});
     c->set_connection_timeout(10);
     c->set_read_timeout(30);
     return c;

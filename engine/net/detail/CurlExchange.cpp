@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "engine/net/UrlParts.h"
+
 namespace engine::detail {
 namespace {
 
@@ -16,37 +18,6 @@ bool validHeaderName(std::string_view s) {
         auto u = static_cast<unsigned char>(c);
         return u > 0x20 && u < 0x7F && c != ':';
     });
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-struct UrlParts {
-    bool valid = false;
-    std::string scheme;
-    std::string path;
-};
-
-UrlParts parseUrl(const std::string& url) {
-    UrlParts parts;
-    CURLU* u = curl_url();
-    if (u == nullptr) return parts;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        char* scheme = nullptr;
-        char* path = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-            parts.valid = true;
-            parts.scheme = lower(scheme);
-        }
-        if (curl_url_get(u, CURLUPART_PATH, &path, 0) == CURLUE_OK) parts.path = path;
-        curl_free(scheme);
-        curl_free(path);
-    }
-    curl_url_cleanup(u);
-    return parts;
 }
 
 std::string sizeText(std::uint64_t bytes) {
@@ -67,7 +38,7 @@ void CurlExchange::globalInit() {
 CurlExchange::CurlExchange(const HttpRequest& request, const HttpSettings& settings, ExchangeKind kind)
     : kind_(kind) {
     globalInit();
-    UrlParts parts = parseUrl(request.url);
+    UrlParts parts = UrlParts::parse(request.url);
     const char* method = request.method == HttpMethod::Post ? "POST" : "GET";
     logName_ = std::string(method) + " " + (parts.valid ? (parts.path.empty() ? "/" : parts.path) : "(invalid address)");
     if (!parts.valid) {
