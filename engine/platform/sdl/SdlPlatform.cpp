@@ -136,8 +136,9 @@ glm::ivec2 SdlPlatform::screenSize() const {
 }
 
 float SdlPlatform::defaultDpiScale() const {
-    // Offscreen: the reference screen's density, so screenshots keep their look.
-    if (offscreen_) return kReferencePixelsPerPoint;
+    // Offscreen: the reference screen's density, so screenshots keep their look; a simulated
+    // desktop window has a real one's.
+    if (offscreen_ && !options_.desktopWindow) return kReferencePixelsPerPoint;
     if (family() == PlatformFamily::Desktop) {
         // A desktop window of 540 x 960 points shows the reference canvas at half size (as it
         // always has); a bigger window shows more room, a high-dpi one more pixels per point.
