@@ -4,8 +4,10 @@
 
 #include "app/backend/APIController.h"
 #include "app/backend/LoginJSON_2.h"
+#include "app/backend/UntrustedServerError.h"
 #include "app/core/AppConfig.h"
 #include "app/core/GlobalControl.h"
+#include "app/core/PrivacyStatementController.h"
 #include "app/core/SaveData.h"
 #include "app/core/ScenesManager.h"
 #include "app/machines/Machine.h"
@@ -66,15 +68,23 @@ void Login::showLogin(bool state) {
 
 void Login::isJustRegistered() {
     if (!ScenesManager::SM || !ScenesManager::SM->justRegistered || !msgLabel) return;
-    msgLabel->color = engine::Theme::success;
+    // A darker green than the theme's at body size: the one thing to do next must be readable.
+    msgLabel->color = engine::Color::rgb8(46, 110, 40);
+    msgLabel->fontSize = engine::Theme::bodySize;
+    msgLabel->bold = true;
     msgLabel->text = "Please check your email and activate your account.";
+    if (engine::InputField* email = fieldNamed("InputEmail"); email && email->text().empty())
+        email->setTextWithoutNotify(ScenesManager::SM->registeredEmail);
 }
 
 void Login::initializationCheck() {
     if (!std::filesystem::exists(std::filesystem::path(SaveData::SD->persistentPath) / "token.txt")) {
         showLogin(true);
         // A sign-in would work for this run only, and the next start would ask again unexplained.
-        if (std::string why; !SaveData::SD->canWrite(&why)) {
+        // The privacy gate could not keep its acceptance: said once, here, where the user goes on.
+        if (PrivacyStatementController::takeReadOnlyNotice()) {
+            showMessage(PrivacyStatementController::kReadOnlyNotice);
+        } else if (std::string why; !SaveData::SD->canWrite(&why)) {
             Log::line("[Login:InitalizationCheck] The data folder cannot be written (" + why +
                       "); a sign-in would not be kept.");
             showMessage(
@@ -97,6 +107,11 @@ void Login::initializationCheck() {
         std::string reply;
         try {
             reply = APIController::PostAndResponseAsync(APICallTypes::AutoLogin, APIController::Values{}, "POST");
+        } catch (const UntrustedServerError& e) {
+            Log::line(std::string("[Login:InitalizationCheck] Renewal failed: ") + e.what());
+            showLogin(true);
+            showMessage(UntrustedServerError::kMessage);
+            return;
         } catch (const std::exception& e) {
             // The back end could not be reached: the form lets the user sign in again.
             Log::line(std::string("[Login:InitalizationCheck] Renewal failed: ") + e.what());
@@ -155,6 +170,10 @@ void Login::submitLoginForm() {
     std::string reply;
     try {
         reply = APIController::PostAndResponseAsync(APICallTypes::Login, values, "POST");
+    } catch (const UntrustedServerError& e) {
+        Log::line(std::string("[Login] Sign-in failed: ") + e.what());
+        showMessage(UntrustedServerError::kMessage);
+        return;
     } catch (const std::exception& e) {
         Log::line(std::string("[Login] Sign-in failed: ") + e.what());
         showMessage("Could not reach the server. Please try again.");
@@ -227,6 +246,8 @@ void Login::goNextInput() {
 engine::Routine Login::SelectInputField(engine::InputField* field) {
     auto target = field->handle<engine::InputField>();
     co_await engine::WaitSeconds{0.1};
+    // A field pressed meanwhile keeps the focus: the user chose where to type.
+    if (engine::EventSystem::selectedObject() != nullptr) co_return;
     if (engine::InputField* f = target.get()) {
         engine::EventSystem::setSelected(&f->gameObject());
         f->activateInputField();

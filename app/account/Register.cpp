@@ -6,6 +6,7 @@
 
 #include "app/backend/RegexValidator.h"
 #include "app/backend/StringHelper.h"
+#include "app/backend/UntrustedServerError.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/ScenesManager.h"
 #include "engine/core/Engine.h"
@@ -16,6 +17,8 @@
 #include "engine/core/Utf8.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -159,6 +162,12 @@ void Register::isAVGChecked() {
     registerButton->interactable = !sending && (!isRegistered || (avgCheckbox && avgCheckbox->isOn()));
 }
 
+void Register::goNextField() {
+    GameObject* selected = engine::EventSystem::selectedObject();
+    auto* field = selected ? selected->getComponent<InputField>() : nullptr;
+    if (field && !field->isFocused()) field->moveToNextField();
+}
+
 void Register::goNext() {
     if (sending) return;
     if (isRegistered) submitRegisterForm2();
@@ -221,7 +230,8 @@ engine::Routine Register::sendRegistration(APIController::Values values) {
     } catch (const std::exception& e) {
         sending = false;
         Log::line(std::string("[Register] The registration could not be sent: ") + e.what());
-        showMessage(kUnreachableMessage);
+        const bool untrusted = dynamic_cast<const UntrustedServerError*>(&e) != nullptr;
+        showMessage(untrusted ? UntrustedServerError::kMessage : kUnreachableMessage);
         co_return;
     }
     sending = false;
@@ -255,6 +265,8 @@ void Register::processRegister(const std::string& response) {
     if (response == "1") {
         Log::line("[Register] Registration accepted; the account waits for activation by e-mail.");
         ScenesManager::SM->justRegistered = true;
+        // The sign-in form opens with the address just registered.
+        if (input_email) ScenesManager::SM->registeredEmail = input_email->text();
         ScenesManager::SM->changeToScene(Scenes::Login);
         return;
     }
@@ -274,18 +286,9 @@ void Register::displayError(const std::string& errorData) {
         const std::size_t end = errorData.find('|', begin);
         const std::string piece = errorData.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         Log::line(piece);
-        if (piece.find("email") != std::string::npos) {
-            GameObject* placeholder = GameObject::find("InputEmail/Placeholder");
-            GameObject* label = GameObject::find("InputEmail/Text");
-            Text* placeholderText = placeholder ? placeholder->getComponent<Text>() : nullptr;
-            Text* labelText = label ? label->getComponent<Text>() : nullptr;
-            if (input_email) input_email->setText("");
-            if (placeholderText) {
-                if (labelText) placeholderText->fontSize = static_cast<float>(static_cast<int>(labelText->fontSize) / 2);
-                placeholderText->text = Global::Tools::StringHelper::StripTags(piece);
-                placeholderText->color = engine::Theme::error;
-                shown = true;
-            }
+        if (piece.find("email") != std::string::npos && input_email) {
+            showFieldMessage(input_email, Global::Tools::StringHelper::StripTags(piece));
+            shown = true;
         }
         if (end == std::string::npos) break;
         begin = end + 1;
@@ -310,43 +313,66 @@ void Register::showStep() {
     if (stepIndicator_) stepIndicator_->text = isRegistered ? "2 of 2" : "1 of 2";
 }
 
+void Register::showFieldMessage(InputField* field, const std::string& message) {
+    if (!field) return;
+    // Under the field, so that what the user typed stays in it to be corrected.
+    GameObject* line = field->gameObject().findChild("Error");
+    if (!line && !message.empty()) {
+        line = &GameObject::create("Error");
+        line->setParent(&field->gameObject(), false);
+        auto& rect = line->addComponent<engine::RectTransform>();
+        rect.anchorMin = glm::vec2(0.0f, 0.0f);
+        rect.anchorMax = glm::vec2(1.0f, 0.0f);
+        rect.pivot = glm::vec2(0.5f, 1.0f);
+        rect.anchoredPosition = glm::vec2(0.0f, -2.0f);
+        rect.sizeDelta = glm::vec2(-32.0f, 32.0f);
+        auto& text = line->addComponent<Text>();
+        text.fontSize = engine::Theme::captionSize;
+        text.wrap = false;
+        text.raycastTarget = false;
+        text.alignment = Text::Alignment::MiddleLeft;
+    }
+    if (Text* text = line ? line->getComponent<Text>() : nullptr) {
+        text->text = message;
+        text->color = red;
+    }
+    if (auto* frame = field->gameObject().getComponent<engine::Image>())
+        frame->borderColor = message.empty() ? engine::Theme::divider : red;
+}
+
 bool Register::fail(InputField* field, const char* message) {
     if (!field) return false;  // logged at start
-    field->setText("");
-    GameObject* placeholder = field->gameObject().findChild("Placeholder");
-    Text* text = placeholder ? placeholder->getComponent<Text>() : nullptr;
-    if (!text) {
-        Log::line("[Register] Input field \"" + field->gameObject().name() + "\" has no \"Placeholder\" text; its message cannot show.");
-        return false;
-    }
-    text->text = message;
-    text->color = red;
+    showFieldMessage(field, message);
     return false;
 }
 
+bool Register::pass(InputField* field) {
+    showFieldMessage(field, "");
+    return true;
+}
+
 bool Register::isValidEmail() {
-    if (hasText(input_email) && RegexValidator::IsValidRegex(Regexes::email, input_email->text())) return true;
+    if (hasText(input_email) && RegexValidator::IsValidRegex(Regexes::email, input_email->text())) return pass(input_email);
     return fail(input_email, "Invalid email");
 }
 
-bool Register::isValidName() { return hasText(input_name) || fail(input_name, "Invalid name"); }
+bool Register::isValidName() { return hasText(input_name) ? pass(input_name) : fail(input_name, "Invalid name"); }
 
 bool Register::isValidPassword() {
     if (!hasText(input_password) || !RegexValidator::IsValidRegex(Regexes::password, input_password->text()))
         return fail(input_password, "Doesn't meet requirements");
-    if (input_password_check && input_password->text() == input_password_check->text()) return true;
-    if (input_password_check) input_password_check->setText("");
+    if (input_password_check && input_password->text() == input_password_check->text()) return pass(input_password);
     return fail(input_password, "Passwords don't match");
 }
 
-bool Register::isValidCompany() { return hasText(input_company) || fail(input_company, "Invalid company"); }
-bool Register::isValidAddress() { return hasText(input_address) || fail(input_address, "Invalid address"); }
-bool Register::isValidPostcode() { return hasText(input_postcode) || fail(input_postcode, "Invalid postcode"); }
-bool Register::isValidCountry() { return hasText(input_country) || fail(input_country, "Invalid country"); }
-bool Register::isValidCity() { return hasText(input_city) || fail(input_city, "Invalid city"); }
+bool Register::isValidCompany() { return hasText(input_company) ? pass(input_company) : fail(input_company, "Invalid company"); }
+bool Register::isValidAddress() { return hasText(input_address) ? pass(input_address) : fail(input_address, "Invalid address"); }
+bool Register::isValidPostcode() { return hasText(input_postcode) ? pass(input_postcode) : fail(input_postcode, "Invalid postcode"); }
+bool Register::isValidCountry() { return hasText(input_country) ? pass(input_country) : fail(input_country, "Invalid country"); }
+bool Register::isValidCity() { return hasText(input_city) ? pass(input_city) : fail(input_city, "Invalid city"); }
 
 bool Register::IsValidPhone() {
-    if (!hasText(input_phone)) return true;
-    if (RegexValidator::IsValidRegex(Regexes::phone, withoutWhiteSpace(input_phone->text()))) return true;
+    if (!hasText(input_phone)) return pass(input_phone);
+    if (RegexValidator::IsValidRegex(Regexes::phone, withoutWhiteSpace(input_phone->text()))) return pass(input_phone);
     return fail(input_phone, "Invalid phonenumber");
 }

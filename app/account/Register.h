@@ -36,6 +36,8 @@ public:
     void goBack();
     void submitRegisterForm1();
     void submitRegisterForm2();
+    // Bound to each field's Enter (the keyboard's Next): moves on to the field below.
+    void goNextField();
 
     void start() override;
     void update() override;
@@ -100,7 +102,10 @@ private:
     void setForwardLabel(const char* label);
     void showStep();
     bool slide(glm::vec2 from1, glm::vec2 to1, glm::vec2 from2, glm::vec2 to2);
+    // A field's message on the line under it (and a red frame); empty clears both.
+    void showFieldMessage(engine::InputField* field, const std::string& message);
     bool fail(engine::InputField* field, const char* message);
+    bool pass(engine::InputField* field);
 
     engine::Text* stepIndicator_ = nullptr;  // "StepIndicator": "1 of 2" / "2 of 2"
     engine::Text* messageLabel_ = nullptr;   // "MessageLabel"

@@ -8,5 +8,6 @@ void registerRegisterComponents() {
         .op("goNext", &Register::goNext)
         .op("goBack", &Register::goBack)
         .op("submitRegisterForm1", &Register::submitRegisterForm1)
-        .op("submitRegisterForm2", &Register::submitRegisterForm2);
+        .op("submitRegisterForm2", &Register::submitRegisterForm2)
+        .op("goNextField", &Register::goNextField);
 }

@@ -1,5 +1,7 @@
 #include "app/backend/APIController.h"
 
+#include "app/backend/UntrustedServerError.h"
+
 #include "app/backend/Pcre2Pattern.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/SaveData.h"
@@ -84,6 +86,7 @@ std::string exchange(APICallTypes type, HttpRequest request, const Credentials& 
     if (credentials.refreshToken) request.addCookie("refreshToken", *credentials.refreshToken);
     request.setBearer(credentials.bearer);
     HttpResponse response = engine::NetModule::client().send(request);
+    if (response.untrustedPeer) throw UntrustedServerError(response.errorText);
     if (response.transportError) throw std::runtime_error(response.errorText);
     if (type == APICallTypes::Login || type == APICallTypes::AutoLogin) {
         // Only the cookie named "refreshToken" counts, its whole value (which may hold "="),

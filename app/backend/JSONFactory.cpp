@@ -55,3 +55,16 @@ std::string JSONFactory::machineListText(const GetMachineInfoDataJSON& reply, st
     }
     return result;
 }
+
+std::vector<std::string> JSONFactory::machinesWithoutBundle(const GetMachineInfoDataJSON& reply, std::string_view deviceType) {
+    const bool general = deviceType == "General";
+    const bool ios = deviceType == "iOS";
+    std::vector<std::string> names;
+    if (!general && !ios) return names;
+    for (const GetMachineInfoJSON& machine : reply.data) {
+        std::optional<std::string> path;
+        if (machine.files) path = general ? machine.files->general : machine.files->ios;
+        if (!path || *path == "false") names.push_back(machine.name.value_or(""));
+    }
+    return names;
+}

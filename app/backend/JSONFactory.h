@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct GetMachineInfoDataJSON;
 
@@ -27,4 +28,7 @@ public:
     // path, which the text form uses as separators, is carried by a stand-in (CollapsedFieldText)
     // and logged; the machine record reads the original back.
     static std::string machineListText(const GetMachineInfoDataJSON& reply, std::string_view deviceType);
+    // The names of the machines machineListText leaves out for want of a bundle for the device
+    // type (a path "false" or missing), in reply order: the list shows them as unavailable.
+    static std::vector<std::string> machinesWithoutBundle(const GetMachineInfoDataJSON& reply, std::string_view deviceType);
 };

@@ -15,5 +15,5 @@ void registerBasketComponents() {
         .op("increment", &Basket::BasketController::increment)
         .op("decrement", &Basket::BasketController::decrement)
         .op("remove", &Basket::BasketController::remove);
-    ComponentRegistry::define<Basket::Basket>("Basket");
+    ComponentRegistry::define<Basket::Basket>("Basket").op("UndoRemove", &Basket::Basket::UndoRemove);
 }

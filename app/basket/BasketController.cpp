@@ -1,7 +1,9 @@
 #include "app/basket/BasketController.h"
 
+#include <algorithm>
 #include <string>
 
+#include "app/basket/Basket.h"
 #include "app/basket/BasketManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
@@ -27,7 +29,14 @@ void BasketController::decrement() {
 }
 
 void BasketController::remove() {
-    if (auto line = basketItem.lock(); line && BasketManager::BM) BasketManager::BM->RemoveItemFromBasket(line.get());
+    if (auto line = basketItem.lock(); line && BasketManager::BM) {
+        auto& items = BasketManager::BM->Items;
+        const auto at = std::find(items.begin(), items.end(), line);
+        const auto index = static_cast<std::size_t>(at - items.begin());
+        BasketManager::BM->RemoveItemFromBasket(line.get());
+        // Gone at once, as the buttons say; the toast can put it back for a few seconds.
+        if (Basket* scene = Basket::current()) scene->offerUndo(std::move(line), index);
+    }
     engine::GameObject::destroy(gameObject());
     // The rows below close the gap; the empty-basket message shows once the last row is gone.
     BasketManager::layoutRows();

@@ -171,6 +171,16 @@ void BasketManager::DrawBasketItems() {
     layoutRows();
 }
 
+void BasketManager::redrawRows() {
+    GameObject* content = GameObject::find("ContentPanel");
+    if (!content) return;
+    for (const auto& child : content->children())
+        if (child->getComponent<Basket::BasketController>() && !child->destroyPending()) GameObject::destroy(*child);
+    if (!Items.empty()) DrawBasketItems();
+    layoutRows();
+    SetEmptyBasketMessageVisibility(Items.empty());
+}
+
 std::string BasketManager::rowName(std::size_t index) {
     return index == 0 ? std::string(kRowName) : std::string(kRowName) + " (" + std::to_string(index) + ")";
 }
@@ -231,8 +241,13 @@ void BasketManager::layoutRows() {
     GameObject* content = GameObject::find("ContentPanel");
     if (!content) return;
     float y = 0.0f;
+    std::size_t index = 0;
     for (const auto& child : content->children()) {
-        if (!child->activeSelf() || child->destroyPending()) continue;
+        if (child->destroyPending()) continue;
+        // Names follow the rows on screen, also after a removal: "BasketListItem (1)" is always
+        // the second row.
+        if (child->getComponent<Basket::BasketController>()) child->setName(rowName(index++));
+        if (!child->activeSelf()) continue;
         auto* rect = child->getComponent<engine::RectTransform>();
         if (!rect) continue;
         rect->anchoredPosition.y = -y;

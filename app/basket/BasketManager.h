@@ -43,8 +43,10 @@ public:
     static float getSize(engine::GameObject& a);
     // Shows or hides the empty-basket message "NoItems" of the running scene.
     static void SetEmptyBasketMessageVisibility(bool show);
-    // Stacks the rows of "ContentPanel" from the top and sizes the panel to them.
+    // Stacks the rows of "ContentPanel" from the top, names them in order and sizes the panel.
     static void layoutRows();
+    // Draws the basket scene's rows again from the lines (after the lines changed under them).
+    void redrawRows();
 
     static constexpr float kPreviewSize = 75.0f;  // canvas units of a preview's longest edge
     static constexpr float kRowSpacing = 24.0f;

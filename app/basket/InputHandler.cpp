@@ -96,7 +96,11 @@ engine::Routine InputHandler::awaitRequest(engine::HttpTransfer request) {
         co_return;
     }
     setNotification(kSent);
-    if (BasketManager::BM) BasketManager::BM->ClearBasket();
+    // The basket is empty now: so is the list on screen, while the notification shows.
+    if (BasketManager::BM) {
+        BasketManager::BM->ClearBasket();
+        BasketManager::BM->redrawRows();
+    }
     co_await engine::WaitSeconds{kReturnDelaySeconds};
     Call_GoPrevScene();
 }

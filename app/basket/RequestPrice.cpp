@@ -189,12 +189,9 @@ bool RequestPrice::isValidPhonenumber(const std::optional<std::string>& phonenum
 void RequestPrice::hidePopup() { setShown(errorMsg, false); }
 
 void RequestPrice::goNextField() {
+    // Bound to Enter (the keyboard's Next): the field just edited is still the selected one.
+    // Never bound to the end of editing, which also comes when another field is pressed.
     GameObject* selected = engine::EventSystem::selectedObject();
     auto* field = selected ? selected->getComponent<InputField>() : nullptr;
-    // Editing also ends when another field is pressed; that one is then selected and editing.
-    if (!field || field->isFocused()) return;
-    engine::Selectable* next = field->findSelectableOnDown();
-    if (!next) return;
-    engine::EventSystem::setSelected(&next->gameObject());
-    if (auto* nextField = next->gameObject().getComponent<InputField>()) nextField->activateInputField();
+    if (field && !field->isFocused()) field->moveToNextField();
 }

@@ -5,6 +5,7 @@
 #include "app/camera/MoveCamera.h"
 #include "app/camera/Navigation.h"
 #include "app/camera/RotateAxis.h"
+#include "app/camera/SpeedSettingsLayout.h"
 #include "app/camera/Zoom.h"
 #include "engine/core/ComponentRegistry.h"
 
@@ -33,6 +34,7 @@ void registerCameraComponents() {
 
     // The settings scene's two panels; the percentage panel finds its objects by name.
     ComponentRegistry::define<Navigation>("Navigation");
+    ComponentRegistry::define<SpeedSettingsLayout>("SpeedSettingsLayout").op("toggleOtherSpeeds", &SpeedSettingsLayout::toggleOtherSpeeds);
     ComponentRegistry::define<CameraSettings>("CameraSettings")
         .field("ZoomSlider", &CameraSettings::ZoomSlider)
         .field("RotationSlider", &CameraSettings::RotationSlider)

@@ -1,10 +1,12 @@
 #include "app/camera/CameraMovement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "app/camera/CameraSettings.h"
+#include "app/camera/PointerGesture.h"
 #include "app/camera/RotateAxis.h"
 #include "app/camera/Zoom.h"
 #include "engine/core/Engine.h"
@@ -17,6 +19,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/FloatSettings.h"
 #include "engine/core/Bounds.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 
 using engine::GameObject;
@@ -56,10 +59,15 @@ GameObject* firstStaying(std::string_view tag) {
     return nullptr;
 }
 
-engine::Bounds shownBounds(const GameObject& target) {
+engine::Bounds shownBounds(const GameObject& target, std::vector<engine::Bounds>* parts = nullptr) {
     engine::Bounds box;
+    if (parts) parts->clear();
     for (const auto* r : target.getComponentsInChildren<engine::MeshRenderer>())
-        if (r->enabled() && r->mesh) box.encapsulate(r->bounds());
+        if (r->enabled() && r->mesh) {
+            const engine::Bounds b = r->bounds();
+            box.encapsulate(b);
+            if (parts) parts->push_back(b);
+        }
     return box;
 }
 
@@ -101,10 +109,154 @@ void CameraMovement::findTarget() {
     GameObject* found = firstStaying("machine");
     if (!found) return;
     cameraTarget = found->handle();
-    // One walk over the meshes (a model may hold 20,000 parts) for the pivot and the shadow.
-    const engine::Bounds box = shownBounds(*found);
-    if (GameObject* pivot = cameraPoint.get()) pivot->transform().setPosition(centreOf(*found, box));
+    // One walk over the meshes (a model may hold 20,000 parts) for the framing and the shadow.
+    const engine::Bounds box = shownBounds(*found, &parts_);
+    shown_ = box;
+    animation_.reset();
+    GameObject* pivot = cameraPoint.get();
+    if (pivot && box.empty()) {
+        pivot->transform().setPosition(CalculateCenterPoint(*found));
+    } else if (pivot) {
+        glm::quat turn = pivot->transform().rotation();
+        // The first model, a reset, and a direction that sees the model edge-on: three-quarter.
+        if (!framedOnce_ || framing_ == Framing::ThreeQuarter || edgeOn(box, turn)) turn = threeQuarter();
+        apply(framed(box, turn));
+        framedOnce_ = true;
+    }
+    framing_ = Framing::KeepDirection;
     placeShadow(box);
+}
+
+glm::quat CameraMovement::threeQuarter() {
+    return glm::quat(glm::radians(glm::vec3(kThreeQuarterPitch, kThreeQuarterYaw, 0.0f)));
+}
+
+bool CameraMovement::edgeOn(const engine::Bounds& box, const glm::quat& turn) {
+    const glm::vec3 size = box.size();
+    float dims[3] = {size.x, size.y, size.z};
+    std::sort(dims, dims + 3);
+    const float largestFace = dims[1] * dims[2];
+    if (largestFace <= 0.0f) return false;
+    // The area the box covers seen along the view: each face's area times how squarely it faces
+    // the viewer.
+    const glm::vec3 fwd = turn * glm::vec3(0, 0, 1);
+    const float area = std::abs(fwd.x) * size.y * size.z + std::abs(fwd.y) * size.x * size.z + std::abs(fwd.z) * size.x * size.y;
+    return area < kEdgeOnShare * largestFace;
+}
+
+CameraMovement::View CameraMovement::framed(const engine::Bounds& box, const glm::quat& turn) const {
+    View v;
+    v.rotation = turn;
+    v.pivot = box.center();
+    const auto* cam = gameObject().getComponent<engine::Camera>();
+    const glm::vec2 screen = engine::Camera::screenSize();
+    const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
+    const float tanV = std::tan(glm::radians(cam ? cam->fieldOfView : 60.0f) * 0.5f);
+    // The shorter side holds the model's larger extent at kFill.
+    const float tanS = std::min(tanV, tanV * aspect) * kFill;
+    const glm::vec3 right = turn * glm::vec3(1, 0, 0), up = turn * glm::vec3(0, 1, 0), fwd = turn * glm::vec3(0, 0, 1);
+    float d = 0.0f;
+    // The corners of each part's box: the model's own box has corners far from any part (seen
+    // from three-quarters, the machine would fill much less than it may).
+    const auto fit = [&](const engine::Bounds& b) {
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 c((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
+            const glm::vec3 rel = c - v.pivot;
+            // A corner at depth z in front of the camera shows within tanS while |offset| <= tanS (z + d).
+            const float across = std::max(std::abs(glm::dot(rel, right)), std::abs(glm::dot(rel, up)));
+            d = std::max(d, across / tanS - glm::dot(rel, fwd));
+        }
+    };
+    if (parts_.empty()) fit(box);
+    for (const engine::Bounds& b : parts_) fit(b);
+    const float radius = glm::length(box.extents());
+    v.distance = std::max(d, radius * 1.05f + (cam ? cam->nearClipPlane : 0.0f));
+    // Farther than this the model would be less than kLeastShare of the view.
+    farthest_ = v.distance * kFill / kLeastShare * 0.75f;
+    return v;
+}
+
+void CameraMovement::apply(const View& v) {
+    GameObject* pivotObject = cameraPoint.get();
+    if (!pivotObject) return;
+    pivotObject->transform().setPosition(v.pivot);
+    pivotObject->transform().setRotation(v.rotation);
+    setCameraZ(-v.distance);
+    transform().lookAt(v.pivot, Up);
+}
+
+CameraMovement::View CameraMovement::current() const {
+    View v;
+    if (const GameObject* pivotObject = cameraPoint.get()) {
+        v.pivot = pivotObject->transform().position();
+        v.rotation = pivotObject->transform().rotation();
+    }
+    v.distance = distance();
+    return v;
+}
+
+float CameraMovement::distance() const { return -transform().localPosition().z; }
+
+float CameraMovement::nearLimit() const {
+    if (shown_.empty()) return MinZoom;
+    const GameObject* pivotObject = cameraPoint.get();
+    const glm::vec3 pivot = pivotObject ? pivotObject->transform().position() : shown_.center();
+    const auto* cam = gameObject().getComponent<engine::Camera>();
+    // Outside the bounding sphere wherever panning has put the pivot.
+    return glm::distance(pivot, shown_.center()) + glm::length(shown_.extents()) * 1.05f + (cam ? cam->nearClipPlane : 0.0f);
+}
+
+float CameraMovement::farLimit() const {
+    if (shown_.empty() || farthest_ <= 0.0f) return MaxZoom;
+    // The framed view fills kFill; the size on screen falls with the distance, so a share of
+    // kLeastShare lies kFill / kLeastShare times as far (held a little nearer: turning the model
+    // can show a narrower side).
+    return std::max(nearLimit(), farthest_);
+}
+
+void CameraMovement::zoomNotches(float notches) {
+    if (notches == 0.0f) return;
+    animation_.reset();
+    const float share = std::clamp(ZoomSpeed * zoomMultiplier, 0.01f, 0.5f);
+    setCameraZ(limitZoom(-distance() * std::pow(1.0f - share, notches)));
+}
+
+void CameraMovement::fitView() {
+    GameObject* target = cameraTarget.get();
+    if (!target || !cameraPoint) return;
+    const engine::Bounds box = shownBounds(*target, &parts_);
+    if (box.empty()) return;
+    shown_ = box;
+    animation_ = Animation{current(), framed(box, threeQuarter()), 0.0f};
+}
+
+void CameraMovement::shownChanged() {
+    GameObject* target = cameraTarget.get();
+    if (!target) return;
+    const engine::Bounds box = shownBounds(*target, &parts_);
+    if (!box.empty()) shown_ = box;
+    placeShadow(box);
+}
+
+void CameraMovement::update() {
+    PointerGesture::track();
+    if (!cameraTarget || !cameraPoint) return;
+    // The wheel once a frame: every notch counts, none twice.
+    if (!mobilePlatform() && !PointerGesture::startedOnUI()) zoomNotches(Input::getAxis("Mouse ScrollWheel"));
+    if (!animation_) return;
+    if (PointerGesture::active() && !PointerGesture::startedOnUI()) {
+        animation_.reset();  // the user took over
+        return;
+    }
+    animation_->elapsed += engine::Time::deltaTime();
+    const float t = std::clamp(animation_->elapsed / kFitSeconds, 0.0f, 1.0f);
+    const float e = t * t * (3.0f - 2.0f * t);
+    View v;
+    v.pivot = glm::mix(animation_->from.pivot, animation_->to.pivot, e);
+    v.rotation = glm::slerp(animation_->from.rotation, animation_->to.rotation, e);
+    v.distance = glm::mix(animation_->from.distance, animation_->to.distance, e);
+    apply(v);
+    if (t >= 1.0f) animation_.reset();
 }
 
 void CameraMovement::fixedUpdate() {
@@ -124,6 +276,11 @@ void CameraMovement::fixedUpdate() {
 
     const float dt = engine::Time::fixedDeltaTime();
     const glm::vec2 pointer = Input::mousePosition();
+    // A gesture that began on a control or panel is the UI's.
+    if (PointerGesture::startedOnUI()) {
+        mousePosition = verticalOffset = pointer;
+        return;
+    }
 
     // 3. A second button or finger goes down: remember where a two-finger gesture began.
     if (Input::getMouseButtonDown(1)) {
@@ -146,11 +303,17 @@ void CameraMovement::fixedUpdate() {
             currentDistance = glm::distance(touchOne.position, touchTwo.position);
             difference = currentDistance - startDistance;
             if (mobilePlatform() && (difference > kPinchThreshold || difference < -kPinchThreshold)) {
-                // Measured from the gesture's start, so fingers held still hold the distance.
-                setCameraZ(limitZoom(startZValue + difference * dt * ZoomSpeed * zoomMultiplier));
+                // Measured from the gesture's start, so fingers held still hold the distance; the
+                // distance follows the fingers' spread as a ratio (the same feel near and far),
+                // counted from where the pinch took over from the pan.
+                animation_.reset();
+                const float from = std::max(startDistance + (difference > 0 ? kPinchThreshold : -kPinchThreshold), 1.0f);
+                const float ratio = from / std::max(currentDistance, 1.0f);
+                setCameraZ(limitZoom(startZValue * std::pow(ratio, zoomMultiplier)));
                 return;
             }
         }
+        if (verticalOffset != pointer) animation_.reset();
         offset.y = (verticalOffset.y - pointer.y) * dt * RotationSpeed * swipeMultiplier;
         offset.x = (verticalOffset.x - pointer.x) * dt * RotationSpeed * swipeMultiplier;
         pivot.setPosition(pivot.position() + pivot.right() * offset.x + pivot.up() * offset.y);
@@ -165,15 +328,15 @@ void CameraMovement::fixedUpdate() {
     }
     if (Input::getMouseButtonDown(0)) mousePosition = pointer;
     if (Input::getMouseButton(0)) {
-        rotation.y = (mousePosition.x - pointer.x) * dt * RotationSpeed * rotationMultiplier;
-        rotation.x = -(mousePosition.y - pointer.y) * dt * RotationSpeed * rotationMultiplier;
+        if (mousePosition != pointer) animation_.reset();
+        // A drag across the screen's width turns a full circle (scaled by the user's factor).
+        const float width = std::max(engine::Camera::screenSize().x, 1.0f);
+        const float perPixel = kTurnPerScreenWidth / width * rotationMultiplier;
+        rotation.y = (mousePosition.x - pointer.x) * perPixel;
+        rotation.x = -(mousePosition.y - pointer.y) * perPixel;
         const glm::vec3 angles = pivot.eulerAngles();
         pivot.setEulerAngles(glm::vec3(limitPitch(angles.x - rotation.x), angles.y - rotation.y, angles.z));
         mousePosition = pointer;
-    }
-    if (!mobilePlatform()) {
-        const float wheel = Input::getAxis("Mouse ScrollWheel");
-        setCameraZ(limitZoom(transform().localPosition().z + wheel * 10.0f * ZoomSpeed * zoomMultiplier));
     }
 }
 
@@ -184,9 +347,9 @@ float CameraMovement::limitPitch(float pitch) {
 }
 
 float CameraMovement::limitZoom(float z) const {
-    // The distance is the negative local z: nearest -MinZoom, farthest -MaxZoom.
-    if (z > -MinZoom) z = -MinZoom;
-    if (z < -MaxZoom) z = -MaxZoom;
+    // The distance is the negative local z: nearest -nearLimit, farthest -farLimit.
+    if (z > -nearLimit()) z = -nearLimit();
+    if (z < -farLimit()) z = -farLimit();
     return z;
 }
 
@@ -220,7 +383,8 @@ void CameraMovement::placeShadow(const engine::Bounds& box) {
     if (GameObject* old = shadowObject.get()) GameObject::destroy(*old);
     shadowObject.reset();
     GameObject* target = cameraTarget.get();
-    if (!target) return;
+    // Nothing of the model shown: no shadow of nothing.
+    if (!target || box.empty()) return;
     // Under the model as the pivot sees it, and never up inside it: parts' origins may lie
     // above their meshes.
     const glm::vec3 c = centreOf(*target, box);

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Bounds.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
@@ -8,28 +14,38 @@
 
 namespace engine {
 class GameObject;
-struct Bounds;
 }
 
 // The viewer's orbit camera. Hangs this object (the camera) on a pivot at the centre of the model
-// (the active object tagged "machine": the centre of what it shows, see ViewCentre) and turns pointer input into orbiting (primary button or
-// one finger), panning (secondary button, or two fingers that keep their distance) and zooming
-// (pinch on touch devices, the wheel elsewhere). Lays a soft shadow under each new model.
-// Runs in every physics step; added to "Main Camera" by the viewer controller. The three user
-// factors come from the stored settings of the settings scene (CameraSettings).
+// (the active object tagged "machine": the centre of what it shows, see ViewCentre) and turns
+// pointer input into orbiting (primary button or one finger), panning (secondary button, or two
+// fingers that keep their distance) and zooming (pinch on touch devices, the wheel elsewhere).
+// Every new model is framed: its bounds fill about kFill of the view's shorter side, seen from
+// the user's direction, or from the three-quarter view for the first model, a reset, a Fit and
+// where the user's direction sees the model edge-on. Lays a soft shadow under each new model.
+// Orbit and pan run in every physics step; the wheel and the framing animation once a frame, so
+// no notch is lost or read twice. Gestures that began on a control move nothing. Added to
+// "Main Camera" by the viewer controller; the three user factors come from the stored settings
+// of the settings scene (CameraSettings).
 class CameraMovement : public engine::Component {
 public:
-    float RotationSpeed = 5.0f;  // base speed of orbiting and of panning
-    float ZOffset = 100.0f;      // start distance of the camera behind the pivot
-    float ZoomSpeed = 3.0f;      // base speed of pinch and wheel zoom
-    float MinZoom = 10.0f;       // nearest camera distance to the pivot
-    float MaxZoom = 1000.0f;     // farthest camera distance to the pivot
+    float RotationSpeed = 5.0f;  // base speed of panning
+    float ZOffset = 100.0f;      // distance of the camera behind the pivot until a model is framed
+    float ZoomSpeed = 0.1f;      // share of the distance one wheel notch moves, before the user factor
+    float MinZoom = 10.0f;       // nearest camera distance to the pivot while no model is shown
+    float MaxZoom = 1000.0f;     // farthest camera distance to the pivot while no model is shown
     float YOffset = 0.0f;        // start height of the camera above the pivot
     glm::vec3 Up{0.0f, 1.0f, 0.0f};  // up direction when the camera turns toward the pivot
     float ShadowOffset = 15.0f;  // how far below the model's lowest point the shadow lies
 
+    enum class Framing {
+        KeepDirection,  // the user's viewing direction, unless it sees the model edge-on
+        ThreeQuarter,   // about 30 degrees above, 35 around
+    };
+
     void start() override;
     void fixedUpdate() override;
+    void update() override;
 
     // The mean of the world positions of the target's direct children (their origins). A target
     // without children gives its own position.
@@ -45,7 +61,23 @@ public:
     void PlaceShadow();
     // The viewer put a new view on screen (possibly of objects shown before): the pivot and the
     // shadow follow the displayed model afresh in the next step, as for a model just placed.
-    void targetReplaced() { cameraTarget.reset(); }
+    void targetReplaced(Framing framing = Framing::KeepDirection) {
+        cameraTarget.reset();
+        framing_ = framing;
+    }
+    // Parts of the displayed model were hidden or shown in place: the shadow follows what is
+    // left (and goes when nothing is).
+    void shownChanged();
+    // Animates back to the framed three-quarter view of what is shown (the Fit control).
+    void fitView();
+    // Zooms by wheel notches (positive: closer), each a share of the distance.
+    void zoomNotches(float notches);
+    // The camera's distance to the pivot, and the limits zooming keeps it in.
+    float distance() const;
+    float nearLimit() const;
+    float farLimit() const;
+    // An animation to a framed view is under way.
+    bool animating() const { return animation_.has_value(); }
 
     // The pitch after the orbit limits: just below straight down stops at 85, just past straight
     // up stops at 275; other angles pass unchanged.
@@ -53,10 +85,38 @@ public:
 
     // Finger distance change, in pixels, beyond which two fingers pinch rather than pan.
     static constexpr float kPinchThreshold = 30.0f;
+    // The share of the view's shorter side a framed model fills.
+    static constexpr float kFill = 0.8f;
+    // The three-quarter view: the pivot's pitch and yaw, degrees.
+    static constexpr float kThreeQuarterPitch = 30.0f;
+    static constexpr float kThreeQuarterYaw = 35.0f;
+    // A model seen from the user's direction counts as edge-on when its projected area is below
+    // this share of its largest face's.
+    static constexpr float kEdgeOnShare = 0.15f;
+    // Orbiting turns a full circle for a drag across the screen's width, before the user factor.
+    static constexpr float kTurnPerScreenWidth = 360.0f;
+    // The far limit keeps the model at least this share of the view's shorter side.
+    static constexpr float kLeastShare = 0.1f;
+    static constexpr float kFitSeconds = 0.35f;
     // The least room between the model's lowest point and its shadow, in world units.
     static constexpr float kShadowGap = 0.5f;
 
 private:
+    struct View {
+        glm::vec3 pivot{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        float distance = 0.0f;
+    };
+    struct Animation {
+        View from, to;
+        float elapsed = 0.0f;
+    };
+    // The framed view of the box from the rotation (the shown model fills kFill of the shorter side).
+    View framed(const engine::Bounds& box, const glm::quat& turn) const;
+    static glm::quat threeQuarter();
+    static bool edgeOn(const engine::Bounds& box, const glm::quat& turn);
+    void apply(const View& v);
+    View current() const;
     void findTarget();
     void placeShadow(const engine::Bounds& shownBounds);
     void setCameraZ(float z);
@@ -83,4 +143,10 @@ private:
     float difference = 0.0f;
     float startZValue = 0.0f;
     bool doubleTouch = false;
+    bool framedOnce_ = false;
+    Framing framing_ = Framing::ThreeQuarter;
+    engine::Bounds shown_;  // the shown model's world box when it was framed (the zoom limits)
+    std::vector<engine::Bounds> parts_;  // its parts' world boxes, for the framing
+    mutable float farthest_ = 0.0f;      // the far zoom limit, from the last framing
+    std::optional<Animation> animation_;
 };

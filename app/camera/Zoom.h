@@ -10,29 +10,24 @@ namespace engine {
 class Camera;
 }
 
-// Changes the main camera's field of view by pinching or by the scroll wheel, and puts the camera
-// back to its start view on request. Runs at every GUI event while switched on; the orbit camera
-// switches it off when it starts, after which only resetCameraPosition is used.
+// Records the main camera's start view and puts the camera back to it on request. It zooms
+// nothing itself: the orbit camera zooms by distance, with the field of view fixed (two zooms,
+// one by distance and one by the field of view, fought each other). Reads the zoom setting at
+// start as before; the orbit camera switches it off when it starts.
 class Zoom : public engine::Component {
 public:
-    float PerspectiveZoomSpeed = 0.0124f;  // field-of-view change per pixel of pinch; wheel step base
-    float OrtoZoomSpeed = 0.0124f;         // orthographic size change per pixel of pinch
-    float speedFactor = 1.0f;              // from the zoom setting at start; also scales the pinch threshold
+    float PerspectiveZoomSpeed = 0.0124f;  // kept for the scenes that set it; the field of view no longer changes
+    float OrtoZoomSpeed = 0.0124f;         // likewise for the orthographic size
+    float speedFactor = 1.0f;              // from the zoom setting at start
     float maxFactor = 7.5f;                // speedFactor = maxFactor / 100 x setting
 
     void start() override;
-    void onGUI() override;
 
     // The camera's start position, rotation and field of view again; works while switched off.
     void resetCameraPosition();
 
     engine::Camera* camera() const { return mainCamera.get(); }
 
-    static constexpr float kMinPinchFoV = 2.0f;
-    static constexpr float kMaxPinchFoV = 100.0f;
-    static constexpr float kMinFoV = 2.0f;
-    static constexpr float kMaxFoV = 150.0f;
-    static constexpr float kMinOrthographicSize = 0.1f;
 
 private:
     engine::Handle<engine::Camera> mainCamera;

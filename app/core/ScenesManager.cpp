@@ -44,7 +44,9 @@ Scenes ScenesManager::parentScene(Scenes scene) {
         case Scenes::Settings:
         case Scenes::basket:
         case Scenes::Help: return Scenes::Menu;
-        case Scenes::RuntimeViewer: return Scenes::MachineList;
+        // The demo starts at the sign-in form and has no machine list: its way back leads there.
+        case Scenes::RuntimeViewer:
+            return GlobalControl::GC && GlobalControl::GC->DEMO ? Scenes::Login : Scenes::MachineList;
         case Scenes::Register: return Scenes::Login;
         case Scenes::RequestPrice: return Scenes::basket;
         default: return Scenes::None;
@@ -66,9 +68,15 @@ void ScenesManager::goPrevScene() {
     changeToScene(target);
 }
 
+void ScenesManager::signOut() {
+    Log::line("[ScenesManager] Signing out.");
+    LogoutIfIncorrectLogin();
+}
+
 void ScenesManager::LogoutIfIncorrectLogin() {
-    SaveData::SD->delete_("email.txt");
-    SaveData::SD->delete_("token.txt");
+    // The account's sign-in, and with it every credential: no token outlives a sign-out. Kept
+    // machines and settings stay on the device.
+    for (const char* file : kAccountFiles) SaveData::SD->delete_(file);
     changeToScene(Scenes::Login);
 }
 

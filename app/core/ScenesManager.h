@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/core/Scenes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
@@ -18,6 +20,7 @@ public:
     Scenes currScene() const { return currScene_; }
     Scenes prevScene = Scenes::None;
     bool justRegistered = false;
+    std::string registeredEmail;  // the address of the last registration of this run
     bool justRequestedQuotation = false;
     void setCheckedUpdateNotification(bool v) { checkedUpdateNotification_ = v; }
     bool checkedUpdateNotificationForTests() const { return checkedUpdateNotification_; }
@@ -32,6 +35,10 @@ public:
     // The scene a back leads to when there is no previous one: Menu for MachineList, Settings,
     // basket and Help; MachineList for RuntimeViewer; Login for Register; basket for RequestPrice.
     static Scenes parentScene(Scenes scene);
+
+    // Removes the stored sign-in (kAccountFiles) and opens the sign-in form: the menu's "Sign out".
+    void signOut();
+    static constexpr const char* kAccountFiles[] = {"email.txt", "token.txt", "bearer.txt"};
 
     void awake() override;
     void update() override;

@@ -15,6 +15,7 @@
 #include "engine/net/HttpDownload.h"
 #include "engine/net/NetModule.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -55,6 +56,15 @@ void MachineInfoBoxController::TrySetParams() {
         auto* text = label.getComponent<engine::Text>();
         if (!text) throw std::runtime_error("[MachineInfoBoxController:TrySetParams] The panel's \"Text\" has no text label.");
         text->text = machine_->Name();
+        if (unavailable_) {
+            // Nothing to open or keep: the card says why and stays dimmed.
+            requiredChild(panel, "AvailableOffline").setActive(false);
+            setActiveIfPresent(panel, "MenuButton", false);
+            setActiveIfPresent(panel, "Open", false);
+            panel.addComponent<engine::CanvasGroup>().alpha = 0.55f;
+            setStatusLine(kUnavailable);
+            return;
+        }
 
         // Online a quick look at the kept copy will do: a damaged one is dropped and the viewer
         // downloads the machine again. Offline the copy is all there is, so it is read in full.

@@ -23,6 +23,10 @@ public:
 
     // Set by the list right after the panel is copied.
     void setMachine(std::shared_ptr<MachineList::Machine> machine) { machine_ = std::move(machine); }
+    // A machine of the account without a bundle for this device: shown greyed, never opened.
+    void setUnavailable(bool unavailable) { unavailable_ = unavailable; }
+
+    static constexpr const char* kUnavailable = "Not available on this device";
 
     void start() override { TrySetParams(); }
     void update() override;
@@ -44,6 +48,7 @@ private:
     std::shared_ptr<engine::HttpDownload> keeping_;
     bool keptOffline_ = false;
     bool openable_ = false;
+    bool unavailable_ = false;
     bool damaged_ = false;
     float pressedFor_ = 0.0f;
     bool longPressed_ = false;

@@ -5,6 +5,9 @@
 #include <exception>
 
 #include "app/backend/APIController.h"
+#include "app/backend/DeviceType.h"
+#include "app/backend/GetMachineInfoDataJSON.h"
+#include "app/backend/JSONFactory.h"
 #include "app/backend/JSONFormatter.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/SaveData.h"
@@ -97,7 +100,9 @@ std::optional<std::string> MachineListController::fetchMachineListText() {
             Log::line("[MachineListController] The back end sent no machine list (sign-in refused?); the list kept on this device is shown.");
             return std::nullopt;
         }
-        return JSONFormatter::deserializeJSON(JSONFormatter::JSON_DOCS::GetMachineInfo, json).value_or("");
+        std::string text = JSONFormatter::deserializeJSON(JSONFormatter::JSON_DOCS::GetMachineInfo, json).value_or("");
+        withoutBundle_ = JSONFactory::machinesWithoutBundle(GetMachineInfoDataJSON::parse(json), DeviceType::current());
+        return text;
     } catch (const std::exception& e) {
         Log::line("[MachineListController] Could not fetch the machine list: " + std::string(e.what()));
         return std::nullopt;
@@ -110,6 +115,11 @@ std::vector<std::shared_ptr<Machine>> MachineListController::GetMachinesFromAPI(
         return {};
     }
     std::string text;
+    if (GlobalControl::GC && GlobalControl::GC->DEMO) {
+        // The demo has no account: no list to fetch, none of an earlier account's to show.
+        Log::line("[MachineListController] In the demo there is no machine list to fetch.");
+        return {};
+    }
     if (GlobalControl::hasInternetConnection()) {
         if (auto fetched = fetchMachineListText()) {
             text = *fetched;
@@ -129,12 +139,17 @@ void MachineListController::buildMenuPanels(const std::vector<std::shared_ptr<Ma
     rows_.clear();
     builtFrom_ = builtTo_ = 0;
     auto add = [&](std::shared_ptr<Machine> machine) {
-        rows_.push_back(Row{std::move(machine), !colorSwitch, {}, false});
+        rows_.push_back(Row{std::move(machine), !colorSwitch, {}, false, false});
         colorSwitch = !colorSwitch;
     };
-    if (!machines.empty()) {
-        rows_.reserve(machines.size());
+    if (!machines.empty() || !withoutBundle_.empty()) {
+        rows_.reserve(machines.size() + withoutBundle_.size());
         for (const auto& machine : machines) add(machine);
+        // After the ones that open: the account owns them, but this device cannot show them.
+        for (const auto& name : withoutBundle_) {
+            add(std::make_shared<Machine>(0, "", name, 0));
+            rows_.back().unavailable = true;
+        }
     } else {
         add(std::make_shared<Machine>(0, "LOCAL", "Demo Cratewise", 2));
     }
@@ -142,7 +157,7 @@ void MachineListController::buildMenuPanels(const std::vector<std::shared_ptr<Ma
     Log::line("Done creating panels.");
 }
 
-GameObject* MachineListController::createPanel(std::shared_ptr<Machine> machine, bool secondary) {
+GameObject* MachineListController::createPanel(const Row& row) {
     if (!panelTemplate) {
         Log::line("[MachineListController:createPanel] No panel template; set \"panelTemplate\" in the MachineList scene.");
         return nullptr;
@@ -154,7 +169,8 @@ GameObject* MachineListController::createPanel(std::shared_ptr<Machine> machine,
     }
     GameObject& panel = GameObject::instantiate(*panelTemplate, grid, false);
     if (auto* box = panel.getComponent<MachineInfoBoxController>()) {
-        box->setMachine(std::move(machine));
+        box->setMachine(row.machine);
+        box->setUnavailable(row.unavailable);
     } else {
         Log::line("[MachineListController:createPanel] The panel template has no MachineInfoBoxController.");
     }
@@ -162,7 +178,7 @@ GameObject* MachineListController::createPanel(std::shared_ptr<Machine> machine,
     glm::vec3 p = panel.transform().localPosition();
     p.z = 1.0f;
     panel.transform().setLocalPosition(p);
-    if (secondary)
+    if (row.secondary)
         if (auto* image = panel.getComponent<engine::Image>()) image->material = engine::Resources::load<engine::Material>(kSecondaryMaterial);
     return &panel;
 }
@@ -232,7 +248,7 @@ void MachineListController::layoutPanels() {
         Row& row = rows_[i];
         GameObject* panel = row.panel.get();
         if (!panel) {
-            panel = createPanel(row.machine, row.secondary);
+            panel = createPanel(row);
             if (!panel) {
                 last = i;
                 break;

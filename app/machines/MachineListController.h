@@ -54,8 +54,9 @@ private:
         bool secondary;  // wears "colors/secondary" (the colours alternate in list order)
         engine::Handle<engine::GameObject> panel;
         bool built;  // a panel was made and has not been dropped
+        bool unavailable = false;  // listed by the back end without a bundle for this device
     };
-    engine::GameObject* createPanel(std::shared_ptr<MachineList::Machine> machine, bool secondary);
+    engine::GameObject* createPanel(const Row& row);
 
     // The list text from the back end; none when the exchange failed or the reply is no list.
     std::optional<std::string> fetchMachineListText();
@@ -66,5 +67,8 @@ private:
     float rowPitch() const;
 
     std::vector<Row> rows_;
+    // The names of the account's machines without a bundle for this device, from the last fetch
+    // (never stored: offline they are not shown).
+    std::vector<std::string> withoutBundle_;
     std::size_t builtFrom_ = 0, builtTo_ = 0;  // the rows that may have a panel
 };

@@ -16,12 +16,15 @@
 #include "app/basket/PriceRequestComponents.h"
 #include "app/machines/MachineListComponents.h"
 #include "app/viewer/AssetBundleController.h"
+#include "app/viewer/Breadcrumb.h"
 #include "app/viewer/ClickEvent.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
 #include "app/viewer/RuntimeNavigation.h"
+#include "app/viewer/Tooltip.h"
 #include "app/viewer/TreePanel.h"
+#include "app/viewer/ViewerKeys.h"
 #include "app/viewer/Search.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -44,7 +47,9 @@ void registerCore() {
     ComponentRegistry::define<back>("back").op("goBack", &back::goBack);
     ComponentRegistry::define<MenuController>("MenuController")
         .field("phoneNum", &MenuController::phoneNum)
-        .op("buttonClick", &MenuController::buttonClick);
+        .op("buttonClick", &MenuController::buttonClick)
+        .op("signOut", &MenuController::signOut)
+        .op("hideSupportNotice", &MenuController::hideSupportNotice);
     ComponentRegistry::define<MenuGreeting>("MenuGreeting");
     ComponentRegistry::define<PrivacyStatementController>("PrivacyStatementController")
         .op("performPolicyCheck", &PrivacyStatementController::performPolicyCheck)
@@ -95,7 +100,11 @@ void registerPicking() {
         .op("hideParts", &ClickEvent::hideParts)
         .op("hideThisPart", &ClickEvent::hideThisPart)
         .op("hideInfoCanvas", &ClickEvent::hideInfoCanvas)
-        .op("deselectParts", &ClickEvent::deselectParts);
+        .op("deselectParts", &ClickEvent::deselectParts)
+        .op("fitView", &ClickEvent::fitView);
+    ComponentRegistry::define<ViewerKeys>("ViewerKeys");
+    ComponentRegistry::define<Tooltip>("Tooltip");
+    ComponentRegistry::define<Breadcrumb>("Breadcrumb").op("stepBackTo", &Breadcrumb::stepBackTo);
     ComponentRegistry::define<TreePanel>("TreePanel")
         .field("rowHeight", &TreePanel::rowHeight)
         .field("indent", &TreePanel::indent)

@@ -101,7 +101,8 @@ Running:
   --keyboard-height PX    the on-screen keyboard a field being edited brings up (simulated)
   --gles                  draw with OpenGL ES 3.0 instead of desktop GL 3.3
   --scene NAME            start in another scene (development)
-  --assets DIR            the scene content folder (default: the source tree's assets/)
+  --assets DIR            the scene content folder (default: the installed content,
+                          ../share/partsview/assets beside the program)
 
 Addresses (default: the build's settings):
   --backend URL           back end base address

@@ -11,17 +11,9 @@
 #include "app/machines/KeptBundles.h"
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
-#include "engine/assets/bundle/BundleBuilder.h"
-#include "engine/assets/bundle/ModelBundle.h"
-#include "engine/assets/bundle/PreparedModel.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/net/HttpClient.h"
-#include "engine/net/NetModule.h"
-#include "engine/physics/CollisionShape.h"
-#include "engine/physics/MeshCollider.h"
-#include "engine/physics/PhysicsModule.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/net/HttpDownload.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
@@ -69,8 +61,9 @@ void AssetBundleController::start() {
     startRoutine(GetAssetBundle(std::move(uri)));
 }
 
-// The loading card's figure and slider: the download fills the first 70 %, reading the model
-// up to 90 %, making its objects and colliders the rest. The figure shown only ever grows.
+// The loading card's figure and slider (the opener's progress: the download fills the first
+// 70 %, reading the model up to 90 %, making its objects and colliders the rest). The figure
+// shown only ever grows, also from a kept copy that could not be read to its download.
 void AssetBundleController::showProgress(float fraction) {
     fraction = std::clamp(fraction, shownProgress_, 1.0f);
     shownProgress_ = fraction;
@@ -84,103 +77,109 @@ void AssetBundleController::showProgress(float fraction) {
 engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     auto& check = gameObject().addComponent<KeptBundleCheck>();
     check.watch(mchn);
-    std::unique_ptr<engine::PreparedModel> model;
-    // The copy kept on this device opens without a download (read on a worker like a downloaded
-    // one); the back end is then asked in the background whether it changed.
+    // The copy kept on this device opens without a download; the back end is then asked in the
+    // background whether it changed.
     if (KeptBundles::stateOf(*mchn, false) != KeptBundles::State::NotKept) {
-        Preparing job = startOpeningKept();
-        while (!job.ready()) {
-            showPreparing(job, 0.0f);
-            co_await engine::WaitFrame{};
+        opener_ = openKept();
+        startRoutine(engine::BundleOpener::run(opener_, [this](engine::BundleOpener& o) { observe(o); }));
+        while (!opener_->over()) co_await engine::WaitFrame{};
+        if (opener_->stage() == engine::OpenStage::Opened) {
+            check.startCheck(uri);
+            co_return;
         }
-        Prepared prepared = takePrepared(job);
-        if (!prepared.found) {
-            // Gone or damaged (and then removed): downloaded as if it had never been kept.
-        } else if (prepared.model) {
-            Log::line("[AssetBundleController] Opened the copy kept on this device.");
-            model = std::move(prepared.model);
-        } else {
+        if (opener_->stage() == engine::OpenStage::Cancelled) co_return;
+        // Gone (downloaded as if it had never been kept), or damaged: removed, then downloaded.
+        if (const auto& error = opener_->error(); error && error->kind != engine::OpenError::Kind::NotFound) {
             Log::line("[AssetBundleController] The copy on this device is not a usable model bundle; it is downloaded again: " +
-                      prepared.error.text);
+                      error->text);
             KeptBundles::remove(*mchn);
         }
     }
-    const bool openedKept = model != nullptr;
 
-    // A downloaded bundle that makes a model is kept, written on a worker while the model is made.
-    engine::BackgroundJob<bool> keeping;
-    if (!openedKept) {
-        // Out of reach and not kept: nothing to try (a download could even seem to work on a
-        // network the platform calls unreachable).
-        if (!GlobalControl::hasInternetConnection()) {
-            Log::line("[GetAssetBundle] No internet connection and no copy on this device.");
-            showLoadingFailure("Check your internet connection, then go back and try again.");
-            co_return;
-        }
-        std::shared_ptr<engine::HttpDownload> request = engine::NetModule::client().download(uri);
-        float shown = -1.0f;
-        while (!request->done()) {
-            float progress = request->progress();
-            showProgress(kDownloaded * progress);
-            // A line for every frame that moved on; a stalled or trickling download adds none.
-            if (progress != shown) Log::line("[Download Progress] " + numberText(progress * 100.0f));
-            shown = progress;
-            co_await engine::WaitFrame{};
-        }
-        if (request->networkError() || request->httpError()) {
-            Log::line("[GetAssetBundle] " + request->errorText());
-            showLoadingFailure(request->networkError() ? "Check your internet connection, then go back and try again."
-                               : request->tooLarge()   ? "The machine's model is too large for this device."
-                                                       : "The machine's model is not available. Please try again later.");
-            request->release();
-            co_return;
-        }
-        auto bytes = std::make_shared<std::vector<std::uint8_t>>(request->takeData());
-        const engine::BundleCache::Validators validators = KeptBundles::validatorsOf(*request);
-        request->release();
-        showProgress(kDownloaded);
-        Preparing job = startPreparing(bytes);
-        while (!job.ready()) {
-            showPreparing(job, kDownloaded);
-            co_await engine::WaitFrame{};
-        }
-        Prepared prepared = takePrepared(job);
-        if (!prepared.model) {
-            const engine::ModelBundle::LoadError& error = prepared.error;
-            Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
-            showLoadingFailure(error.nothingToShow ? "This model holds nothing to show"
-                               : error.tooDeep ? "The machine's model is built too deep to be shown on this device."
-                               : error.tooLarge ? "The machine's model is too large for this device."
-                                                : "The machine's model could not be read. Please try again later.");
-            co_return;
-        }
-        keeping = startKeeping(std::move(bytes), validators);
-        model = std::move(prepared.model);
-    }
-
-    engine::BundleBuilder builder(std::move(model));
-    while (!builder.step(kSliceBudget)) {
-        showProgress(kPrepared + (1.0f - kPrepared) * kObjects * builder.progress());
-        co_await engine::WaitFrame{};
-    }
-    // Placing the model (every object's creation hooks) takes a frame of its own.
-    co_await engine::WaitFrame{};
-    placeModel(*builder.take());
-    engine::BackgroundJob<bool> freeing = freeOnWorker(builder.releasePrepared());
-    co_await engine::WaitFrame{};
-    while (addColliders()) co_await engine::WaitFrame{};
-    while (!shapesBuilt()) co_await engine::WaitFrame{};
-    // The meshes go back to the renderers after the next frame is drawn (see placeModel).
-    co_await engine::WaitFrame{};
-    co_await engine::WaitEndOfFrame{};
-    startViewer();
-    if (openedKept) {
-        check.startCheck(uri);
+    // Out of reach and not kept: nothing to try (a download could even seem to work on a
+    // network the platform calls unreachable).
+    if (!GlobalControl::hasInternetConnection()) {
+        Log::line("[GetAssetBundle] No internet connection and no copy on this device.");
+        showLoadingFailure("Check your internet connection, then go back and try again.");
         co_return;
     }
-    while (!keeping.ready()) co_await engine::WaitFrame{};
-    if (!keeping.failed() && keeping.take())
+    opener_ = engine::BundleOpener::download(uri, openOptions());
+    seen_ = engine::OpenStage::Download;
+    startRoutine(engine::BundleOpener::run(opener_, [this](engine::BundleOpener& o) { observe(o); }));
+    while (!opener_->over()) co_await engine::WaitFrame{};
+    if (opener_->stage() != engine::OpenStage::Opened || !keeping_.valid()) co_return;
+    // The copy is written on a worker and may end a few frames after the model stands.
+    while (!keeping_.ready()) co_await engine::WaitFrame{};
+    if (!keeping_.failed() && keeping_.take())
         Log::line("[AssetBundleController] The machine is kept on this device (" + KeptBundles::sizeText(keptBytes_) + ").");
+}
+
+engine::BundleOpener::Options AssetBundleController::openOptions() const {
+    engine::BundleOpener::Options options;
+    options.modelName = mchn->Name();
+    options.placedName = "machine";
+    options.position = glm::vec3(223.0f, 118.0f, -100.0f);
+    options.sliceBudget = kSliceBudget;
+    return options;
+}
+
+// The kept copy is read and checked against its digest on a worker (tens of megabytes), through
+// a cache object of its own on the app's cache folder (see startKeeping).
+std::shared_ptr<engine::BundleOpener> AssetBundleController::openKept() {
+    const engine::BundleCache& shared = engine::BundleCache::shared();
+    return engine::BundleOpener::read(
+        [folder = shared.folder(), entry = KeptBundles::entryName(*mchn)]() -> std::optional<std::vector<std::uint8_t>> {
+            engine::BundleCache cache(folder);
+            return cache.open(entry, KeptBundles::kVersion);
+        },
+        openOptions());
+}
+
+// Once per frame of the opening: what the log, the card and the viewer make of it.
+void AssetBundleController::observe(engine::BundleOpener& opener) {
+    using engine::OpenStage;
+    const bool downloaded = opener.download() != nullptr;
+    const OpenStage stage = opener.stage();
+    const auto reached = [&](OpenStage s) { return stage <= OpenStage::Opened && seen_ < s && stage >= s; };
+    if (stage == OpenStage::Download) {
+        const float progress = opener.downloadProgress();
+        // A line for every frame that moved on; a stalled or trickling download adds none.
+        if (progress != shownDownload_) Log::line("[Download Progress] " + numberText(progress * 100.0f));
+        shownDownload_ = progress;
+    }
+    if (stage == OpenStage::Failed) {
+        // A kept copy that fails is downloaded instead (GetAssetBundle): nothing to show yet.
+        if (!downloaded || !opener.error()) return;
+        const engine::OpenError& error = *opener.error();
+        using Kind = engine::OpenError::Kind;
+        if (error.stage == OpenStage::Download) {
+            Log::line("[GetAssetBundle] " + error.text);
+            showLoadingFailure(error.kind == Kind::Network    ? "Check your internet connection, then go back and try again."
+                               : error.kind == Kind::TooLarge ? "The machine's model is too large for this device."
+                                                              : "The machine's model is not available. Please try again later.");
+        } else {
+            Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
+            showLoadingFailure(error.kind == Kind::NothingToShow ? "This model holds nothing to show"
+                               : error.kind == Kind::TooDeep  ? "The machine's model is built too deep to be shown on this device."
+                               : error.kind == Kind::TooLarge ? "The machine's model is too large for this device."
+                                                              : "The machine's model could not be read. Please try again later.");
+        }
+        seen_ = stage;
+        return;
+    }
+    if (stage == OpenStage::Cancelled) return;
+    if (reached(OpenStage::Build)) {
+        if (!downloaded) {
+            Log::line("[AssetBundleController] Opened the copy kept on this device.");
+        } else if (opener.bytes()) {
+            // A downloaded bundle that makes a model is kept, written on a worker while the model is made.
+            keeping_ = startKeeping(opener.bytes(), KeptBundles::validatorsOf(*opener.download()));
+        }
+    }
+    if (reached(OpenStage::Place)) Log::line("[AssetBundleController] The machine model object has been instantiated.");
+    showProgress(opener.progress());
+    if (reached(OpenStage::Opened)) startViewer(opener);
+    seen_ = stage;
 }
 
 // Writing the copy and its digest takes a while for a large bundle, so a worker does it, with a
@@ -199,136 +198,7 @@ engine::BackgroundJob<bool> AssetBundleController::startKeeping(std::shared_ptr<
     });
 }
 
-// Reading the model and making its meshes run on a worker thread; the frames go on meanwhile.
-AssetBundleController::Preparing AssetBundleController::startPreparing(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
-    return Preparing([bytes = std::move(bytes), name = mchn->Name()](engine::JobControl& control) {
-        Prepared out;
-        out.model = engine::ModelBundle::prepare(*bytes, out.error, name, [&control](float f) { control.setProgress(f); });
-        return out;
-    });
-}
-
-// The kept copy is read and checked against its digest on the worker too (tens of megabytes),
-// through a cache object of its own on the app's cache folder (see startKeeping).
-AssetBundleController::Preparing AssetBundleController::startOpeningKept() {
-    const engine::BundleCache& shared = engine::BundleCache::shared();
-    return Preparing([folder = shared.folder(), entry = KeptBundles::entryName(*mchn), name = mchn->Name()](engine::JobControl& control) {
-        Prepared out;
-        engine::BundleCache cache(folder);
-        auto bytes = cache.open(entry, KeptBundles::kVersion);
-        if (!bytes) return out;
-        out.found = true;
-        out.model = engine::ModelBundle::prepare(*bytes, out.error, name, [&control](float f) { control.setProgress(f); });
-        return out;
-    });
-}
-
-AssetBundleController::Prepared AssetBundleController::takePrepared(Preparing& job) {
-    if (job.failed()) {
-        Prepared out;
-        out.found = true;
-        out.error.text = job.errorText();
-        return out;
-    }
-    return job.take();
-}
-
-// While the worker reads the model, the figure creeps towards what its next report will be, so
-// the card never stands still for the whole read of a large model.
-void AssetBundleController::showPreparing(const Preparing& job, float from) {
-    const float reported = from + (kPrepared - from) * job.progress();
-    const float next = from + (kPrepared - from) * std::min(1.0f, job.progress() + 0.75f);
-    showProgress(std::max(reported, shownProgress_ + (next - shownProgress_) * 0.03f));
-}
-
-// The records the objects were made from are many small blocks: freed on a worker, where it
-// costs no frame.
-engine::BackgroundJob<bool> AssetBundleController::freeOnWorker(std::unique_ptr<engine::PreparedModel> prepared) {
-    return engine::BackgroundJob<bool>([prepared = std::shared_ptr<engine::PreparedModel>(std::move(prepared))](engine::JobControl&) mutable {
-        prepared.reset();
-        return true;
-    });
-}
-
-// Colliders for a slice of the parts; true while some are left for the next frame. Made here,
-// a slice per frame, rather than all at once when the viewer starts, so no frame holds them all.
-bool AssetBundleController::addColliders() {
-    const auto until = std::chrono::steady_clock::now() + kSliceBudget;
-    std::vector<std::shared_ptr<const engine::CollisionShape>> slice;
-    for (std::size_t n = 0; collidersMade_ < parts_.size(); ++n) {
-        if (n % 8 == 7 && std::chrono::steady_clock::now() >= until) break;
-        const Part& part = parts_[collidersMade_++];
-        GameObject* o = part.object.get();
-        if (!o) continue;
-        // The viewer's lit shader too, while the part is at hand (see RuntimeController::partsPrepared).
-        if (auto* renderer = o->getComponent<engine::MeshRenderer>()) RuntimeController::useLitShader(*renderer);
-        addToModelBox(*o, part.mesh);
-        if (o->getComponent<engine::MeshCollider>()) continue;
-        // The renderer holds no mesh yet (see placeModel): the collider is given it.
-        engine::MeshCollider withMesh;
-        withMesh.sharedMesh = part.mesh;
-        auto& collider = o->addComponent<engine::MeshCollider>(withMesh);
-        collider.sharedMesh = {};  // from now on, as every collider of the viewer: the renderer's mesh
-        if (const auto& shape = collider.shape(); shape && !shape->isBuilt()) slice.push_back(shape);
-    }
-    const float done = parts_.empty() ? 1.0f : static_cast<float>(collidersMade_) / static_cast<float>(parts_.size());
-    showProgress(kPrepared + (1.0f - kPrepared) * (kObjects + (1.0f - kObjects) * 0.8f * done));
-    // The slice's ray-cast structures are built on a worker while the next slices are made, so
-    // neither a frame nor the first tap pays for them.
-    if (!slice.empty())
-        shapeBuilds_.emplace_back([shapes = std::move(slice)](engine::JobControl&) {
-            for (const auto& shape : shapes) shape->build();
-            return true;
-        });
-    return collidersMade_ < parts_.size();
-}
-
-// The part's box relative to the model's root, for the viewer's first fit (see
-// RuntimeController::partsPrepared); multiplied from the root down, as the viewer would.
-void AssetBundleController::addToModelBox(const GameObject& part, const engine::Mesh& mesh) {
-    const GameObject* model = modelRoot_.get();
-    if (!model || !mesh) return;
-    chain_.clear();
-    const GameObject* o = &part;
-    for (; o && o != model; o = o->parent()) chain_.push_back(o);
-    if (o != model) return;
-    glm::mat4 toModel(1.0f);
-    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) toModel = RuntimeController::below(toModel, (*it)->transform());
-    modelBox_.encapsulate(mesh.bounds().transformed(toModel));
-}
-
-// True once every slice's shapes are built; the top level of the ray-cast world is then made
-// (a small step once the shapes stand).
-bool AssetBundleController::shapesBuilt() {
-    if (!std::all_of(shapeBuilds_.begin(), shapeBuilds_.end(), [](const auto& job) { return job.ready(); })) return false;
-    shapeBuilds_.clear();
-    if (auto* physics = engine::PhysicsModule::current()) physics->prepare();
-    return true;
-}
-
-// The placed model is not drawn while its colliders are made: the viewer shows a copy of it, so
-// drawing (and baking) this one would only cost frames. Its renderers hold no mesh until the
-// last of those frames is drawn, and get it back before the viewer copies the model. (Switched
-// off instead, they would wait in the scene's start list, walked again every frame.)
-GameObject& AssetBundleController::placeModel(engine::ModelBundle& bundle) {
-    for (auto* renderer : bundle.mainObject().getComponentsInChildren<engine::MeshRenderer>()) {
-        parts_.push_back({renderer->gameObject().handle(), renderer->mesh});
-        renderer->mesh = {};
-    }
-    GameObject& placed = bundle.placeInScene();
-    placed.transform().setPosition(glm::vec3(223.0f, 118.0f, -100.0f));
-    placed.transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-    placed.setName("machine");
-    if (placed.childCount() > 0) modelRoot_ = placed.child(0).handle();
-    Log::line("[AssetBundleController] The machine model object has been instantiated.");
-    return placed;
-}
-
-void AssetBundleController::startViewer() {
-    for (const Part& part : parts_)
-        if (GameObject* o = part.object.get())
-            if (auto* renderer = o->getComponent<engine::MeshRenderer>()) renderer->mesh = part.mesh;
-    parts_ = {};
+void AssetBundleController::startViewer(const engine::BundleOpener& opener) {
     showProgress(1.0f);
     GameObject* camera = GameObject::find("Main Camera");
     if (!camera) {
@@ -336,5 +206,5 @@ void AssetBundleController::startViewer() {
         return;
     }
     camera->addComponent<RotateAxis>();
-    GameObject::find("Main Camera")->addComponent<RuntimeController>().partsPrepared(modelBox_);
+    GameObject::find("Main Camera")->addComponent<RuntimeController>().useFirstBox(opener.modelBox());
 }

@@ -1,5 +1,9 @@
 #include "app/viewer/ClickEvent.h"
 
+#include <optional>
+
+#include "app/camera/CameraMovement.h"
+#include "app/camera/PointerGesture.h"
 #include "app/camera/RotateAxis.h"
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
@@ -51,6 +55,7 @@ void ClickEvent::start() {
     if (label)
         if (auto* text = label->getComponent<engine::Text>()) part = text->handle<engine::Text>();
     infoCanvas = handleOf(GameObject::find("InfoCanvas"));
+    addToBasketBtn = handleOf(GameObject::find("InfoCanvas/AddToBasket"));
     switchInfoCanvas(false);
 }
 
@@ -60,18 +65,18 @@ ClickEvent* ClickEvent::ofMainCamera() {
 }
 
 void ClickEvent::update() {
-    using engine::Input;
-    glm::vec2 at;
-    if (Input::getMouseButtonDown(0)) {
-        at = Input::mousePosition();
-    } else if (Input::touchCount() > 0 && Input::getTouch(0).phase == engine::TouchPhase::Began) {
-        at = Input::getTouch(0).position;
-    } else {
+    // Only a tap selects, in the frame it comes up: drags and pinches turn the model and leave
+    // the selection alone.
+    const std::optional<PointerGesture::Tap> tap = PointerGesture::tap();
+    if (!tap) return;
+    auto* camera = gameObject().getComponent<engine::Camera>();
+    std::optional<engine::PhysicsHit> hit = camera ? PartLocator::hitAt(*camera, tap->position) : std::nullopt;
+    if (tap->second) {
+        // The second tap of a double tap: into empty space it brings the whole model back into
+        // view; on a part the first tap has done all there is.
+        if (!hit) fitView();
         return;
     }
-    if (engine::EventSystem::isPointerOverUI(fingerID)) return;
-    auto* camera = gameObject().getComponent<engine::Camera>();
-    std::optional<engine::PhysicsHit> hit = camera ? PartLocator::hitAt(*camera, at) : std::nullopt;
     if (hit) {
         setParents(hit->object->transform());
         Log::line("[ClickEvent] CLICKED: " + hit->object->name());
@@ -80,6 +85,10 @@ void ClickEvent::update() {
         switchInfoCanvas(false);
         Log::line("[ClickEvent] Clicked nothing. If selected, deselected those parts.  InfoCanvas had been disabled.");
     }
+}
+
+void ClickEvent::fitView() {
+    if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->fitView();
 }
 
 std::int32_t ClickEvent::countParents(const Transform& child) {
@@ -118,8 +127,10 @@ void ClickEvent::evaluate(GameObject& clicked, std::int32_t levelCount, std::int
     }
     if (level && clicked.parent() == level) correctParent = clicked.handle();
     GameObject* selected = correctParent.get();
-    // The displayed model's root itself (a root with a mesh): selected like a single mesh.
-    const bool isRoot = !level;
+    // The displayed model's root itself (a root with a mesh), or the single child that the level
+    // moves down to (the root of the level it opens): selected like a single mesh, and neither
+    // hidden nor isolated, which would leave nothing to show.
+    const bool isRoot = !level || (level->childCount() == 1 && &level->child(0) == &clicked);
     if (isRoot) {
         selected = &clicked;
         correctParent = clicked.handle();
@@ -133,6 +144,7 @@ void ClickEvent::evaluate(GameObject& clicked, std::int32_t levelCount, std::int
     setInfoCanvas();
     if (isRoot) {
         // Isolating or hiding the whole model would leave nothing to show.
+        deselectParts();
         showOrHide(isolateBtn.get(), false);
         showOrHide(hideBtn.get(), false);
         return;
@@ -151,25 +163,47 @@ void ClickEvent::setInfoCanvas() {
     deselectParts();
     GameObject* selected = correctParent.get();
     if (engine::Text* label = part.get()) label->text = selected ? selected->name() : std::string();
+    showBasketButton();
     GameObject* level = parent.get();
-    if (!selected || !level || selected->parent() != level || selected->childCount() == 0) return;
-    // The selected group with every active mesh in it; a single mesh is not highlighted.
+    if (!selected || !level || selected->parent() != level) return;
+    if (selected->childCount() == 0) {
+        // A single mesh keeps its lit material; the ring alone marks it.
+        if (auto* renderer = selected->getComponent<engine::MeshRenderer>()) {
+            renderer->highlight.outline = true;
+            highlightedParts.push_back(selected->handle());
+        }
+        return;
+    }
+    // The selected group with every active mesh in it, drawn flat and ringed.
     std::vector<GameObject*> stack{selected};
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
         if (!o->activeSelf()) continue;
-        if (hasRenderer(*o)) {
+        if (auto* renderer = o->getComponent<engine::MeshRenderer>()) {
             setFirstShader(*o, "Unlit/Color");
+            renderer->highlight.outline = true;
             highlightedParts.push_back(o->handle());
         }
         for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
     }
 }
 
+void ClickEvent::showBasketButton() {
+    // The card never offers to add anything but the part it names.
+    GameObject* button = addToBasketBtn.get();
+    if (!button) return;
+    GameObject* named = correctParent.get();
+    const bool same = named && named == getBasketItemPart();
+    showOrHide(button, same);
+}
+
 void ClickEvent::deselectParts() {
     for (const auto& h : highlightedParts)
-        if (GameObject* o = h.get()) setFirstShader(*o, "Standard");
+        if (GameObject* o = h.get()) {
+            setFirstShader(*o, "Standard");
+            if (auto* renderer = o->getComponent<engine::MeshRenderer>()) renderer->highlight = {};
+        }
     highlightedParts.clear();
 }
 
@@ -216,6 +250,24 @@ void ClickEvent::setParentsSearch(GameObject& f) {
     GameObject* displayed = GameObject::findWithTag("machine");
     if (auto* rotate = gameObject().getComponent<RotateAxis>(); rotate && displayed && displayed->childCount() > 0)
         rotate->setTarget(&displayed->child(0));
+    if (displayed && displayed->childCount() > 0) selectFound(*displayed, displayed->child(0));
+}
+
+void ClickEvent::selectFound(GameObject& level, GameObject& found) {
+    // As a tap on it: named on the card, and what the card's basket button adds, whether it is a
+    // group or a single part (the user asked for it by name). It is the level's one child, so
+    // neither Hide nor Isolate is offered.
+    const std::uint64_t shownIn = RuntimeController::RC ? RuntimeController::RC->displayGeneration() : 0;
+    origin = found.handle();
+    parent = level.handle();
+    correctParent = found.handle();
+    correctBasketItem = found.handle();
+    selectionShownIn_ = basketItemShownIn_ = shownIn;
+    switchInfoCanvas(true);
+    setInfoCanvas();
+    deselectParts();
+    showOrHide(isolateBtn.get(), false);
+    showOrHide(hideBtn.get(), false);
 }
 
 void ClickEvent::hideInfoCanvas() {

@@ -12,7 +12,8 @@ namespace engine {
 class Text;
 }
 
-// Taking the machine apart by tapping. A tap selects one group among the children of the
+// Taking the machine apart by tapping (a press and release without moving, see PointerGesture:
+// drags and pinches never select). A tap selects one group among the children of the
 // displayed model's root (the level): the group is highlighted (its meshes drawn flat with
 // "Unlit/Color"), named in the info panel "InfoCanvas", and can be isolated (shown alone, so the
 // next tap selects one level deeper) or hidden; both store a memento, so both can be undone.
@@ -34,6 +35,7 @@ public:
     engine::Handle<engine::GameObject> hideBtn;            // "HideBtn"
     engine::Handle<engine::Text> part;                     // the label "Part"
     engine::Handle<engine::GameObject> infoCanvas;         // "InfoCanvas"
+    engine::Handle<engine::GameObject> addToBasketBtn;     // the card's "AddToBasket"
 
     void start() override;
     void update() override;
@@ -51,6 +53,8 @@ public:
     static std::vector<T*> GetComponentsInDirectChildren(engine::Transform& GO);
     void setParentsSearch(engine::GameObject& f);
     void hideInfoCanvas();
+    // Back to the framed three-quarter view of what is shown (Fit, a double tap into space).
+    void fitView();
     // The current basket item (a group of the displayed model that is on screen), or nullptr.
     engine::GameObject* getBasketItemPart() const;
     void updateParentCounts(std::int32_t newParentCount, std::int32_t newCorrectParentCount);
@@ -64,6 +68,10 @@ public:
     static ClickEvent* ofMainCamera();
 
 private:
+    // Selects a search result, the one child of the level it was shown in.
+    void selectFound(engine::GameObject& level, engine::GameObject& found);
+    // Shows the card's basket button only while the card names the basket item.
+    void showBasketButton();
     // The selection walk with the level's root at depth levelCount - 1 and the selectable groups
     // at depth groupCount - 1.
     void evaluate(engine::GameObject& clicked, std::int32_t levelCount, std::int32_t groupCount);

@@ -133,10 +133,14 @@ void RuntimeController::start() {
     }
     root->setTag("machine");
     Mementos.clear();
-    if (!partsPrepared_) {
-        clearCustomShaders();
-        setMeshColliders();
-    }
+    // clearCustomShaders() and setMeshColliders() in one walk over the model: a large machine
+    // has tens of thousands of objects, and this frame also shows the first snapshot.
+    forActiveInSubtree(*root, [](GameObject& o) {
+        auto* renderer = o.getComponent<engine::MeshRenderer>();
+        if (!renderer) return;
+        useLitShader(*renderer);
+        if (!o.getComponent<engine::MeshCollider>()) o.addComponent<engine::MeshCollider>();
+    });
     GameObject& model = root->child(0);
     aimRotation(&model);
     GameObject* reset = findEvenInactive("Reset");
@@ -247,7 +251,8 @@ void RuntimeController::ReloadMachine() {
         }
     }
     aimRotation(shown_.root.get());
-    if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->targetReplaced();
+    if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->targetReplaced(nextFraming_);
+    nextFraming_ = CameraMovement::Framing::KeepDirection;
 }
 
 void RuntimeController::putBack() {
@@ -351,7 +356,10 @@ void RuntimeController::SaveMemento(engine::Transform& Model, bool forceReset) {
     if (forceReset) ReloadMachine();
 }
 
-void RuntimeController::SaveDisplayedState(GameObject& displayed) { SaveMemento(displayed.transform(), false); }
+void RuntimeController::SaveDisplayedState(GameObject& displayed) {
+    SaveMemento(displayed.transform(), false);
+    if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->shownChanged();
+}
 
 void RuntimeController::SaveSearchResult(GameObject& holder, GameObject& part) {
     MachineMemento memento(holder.handle(), 2);
@@ -403,11 +411,23 @@ void RuntimeController::UndoMemento() {
     ReloadMachine();
 }
 
+void RuntimeController::UndoTo(std::size_t size) {
+    size = std::max<std::size_t>(size, 1);
+    if (Mementos.size() <= size) return;
+    while (Mementos.size() > size) {
+        Log::line("[RuntimeController][UndoMemento] found previous memento");
+        pop();
+    }
+    ReloadMachine();
+    SetBackAndResetVisibility();
+}
+
 void RuntimeController::ResetViewer() {
     while (Mementos.size() > 1) {
         Log::line("[RuntimeController][Resetviewer] deleted memento #" + std::to_string(Mementos.size() - 1));
         pop();
     }
+    nextFraming_ = CameraMovement::Framing::ThreeQuarter;
     ReloadMachine();
 }
 

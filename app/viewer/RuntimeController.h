@@ -7,6 +7,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "app/camera/CameraMovement.h"
 #include "app/viewer/MachineMemento.h"
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
@@ -41,14 +42,10 @@ public:
     void clearCustomShaders();
     // What clearCustomShaders does for one renderer.
     static void useLitShader(engine::MeshRenderer& renderer);
-    // Called before the first frame by a loader that already gave every part of the placed model
-    // the lit shader and a collider: start then skips those two walks over the model. modelBox is
-    // the box of the model's active meshes relative to its root (each part's box placed with
-    // below() from the root down), which the first fit to the view uses instead of a walk.
-    void partsPrepared(const engine::Bounds& modelBox) {
-        partsPrepared_ = true;
-        firstBox_ = modelBox;
-    }
+    // Called before the first frame with the box of the placed model's meshes relative to its
+    // root (each part's box placed with below() from the root down), as the opening measured it:
+    // the first fit to the view uses it instead of a walk over the model.
+    void useFirstBox(const engine::Bounds& modelBox) { firstBox_ = modelBox; }
     // The placement relative to an ancestor of child's, from that of its parent.
     static glm::mat4 below(const glm::mat4& toParent, const engine::Transform& child);
     void FocusOnActive();
@@ -63,6 +60,8 @@ public:
     // that the stack owns from now on), placed as the part stands in the world now.
     void SaveSearchResult(engine::GameObject& holder, engine::GameObject& part);
     void UndoMemento();
+    // Undoes steps until the stack holds `size` mementos (at least one), showing that view once.
+    void UndoTo(std::size_t size);
     void ResetViewer();
     bool HasPreviousMemento() const { return Mementos.size() > 1; }
     // Low memory: keeps the first memento (what reset returns to) and the last kKeptOnLowMemory,
@@ -114,6 +113,7 @@ private:
     std::vector<engine::Handle<engine::GameObject>> releasedHolders_;
     std::uint64_t displayGeneration_ = 0;
     std::uint64_t viewVersion_ = 0;
-    bool partsPrepared_ = false;
+    // How the next view is framed: a reset looks from the three-quarter view again.
+    CameraMovement::Framing nextFraming_ = CameraMovement::Framing::KeepDirection;
     std::optional<engine::Bounds> firstBox_;
 };

@@ -6,7 +6,11 @@
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -16,6 +20,9 @@ using engine::Log;
 namespace {
 
 constexpr float kListPadding = 8.0f;  // below the last suggestion row, canvas units
+constexpr float kNothingFoundHeight = 420.0f;  // the card without suggestions
+constexpr float kAlternativeRow = 92.0f;       // one suggestion row on it
+constexpr engine::Color kHighlightRow = engine::Color::hex(0xDCE7F5);  // a light tint of the primary blue
 
 engine::Handle<GameObject> handleOf(GameObject* o) { return o ? o->handle() : engine::Handle<GameObject>(); }
 
@@ -35,6 +42,9 @@ void Search::start() {
     if (auto* input = field ? field->getComponent<engine::InputField>() : nullptr) {
         Input = input->handle<engine::InputField>();
         listener_ = input->onValueChanged.addListener([this](const engine::OpArg&) { OnSearchInputChanged(); });
+        submitListener_ = input->onSubmit.addListener([this](const engine::OpArg&) { submit(); });
+        cancelListener_ = input->onCancel.addListener([this](const engine::OpArg&) { closeField(); });
+        input->cancelOnBack = true;
     } else if (field) {
         note("'InputField' has no text input field");
     }
@@ -46,7 +56,11 @@ void Search::start() {
 }
 
 void Search::onDestroy() {
-    if (engine::InputField* input = Input.get()) input->onValueChanged.removeListener(listener_);
+    if (engine::InputField* input = Input.get()) {
+        input->onValueChanged.removeListener(listener_);
+        input->onSubmit.removeListener(submitListener_);
+        input->onCancel.removeListener(cancelListener_);
+    }
 }
 
 void Search::SetDialogVisibility(GameObject* obj, bool state) {
@@ -89,6 +103,7 @@ void Search::search() {
         SetDialogVisibility(field, true);
         index();  // built now, so that every key press only queries it
         refreshSuggestions();
+        focusField();
         return;
     }
     engine::InputField* input = Input.get();
@@ -98,12 +113,65 @@ void Search::search() {
     }
     GameObject* found = PartLocator::find(input->text());
     if (!showPart(found)) {
-        SetDialogVisibility(NothingFoundOverlay.get(), true);
-        Log::line("[Search] Displaying NothingFoundOverlay object.");
+        showNothingFound();
         return;
     }
     input->setText("");
     closeField();
+}
+
+void Search::showNothingFound() {
+    SetDialogVisibility(NothingFoundOverlay.get(), true);
+    Log::line("[Search] Displaying NothingFoundOverlay object.");
+    // The names the user may have meant, each a tap away.
+    GameObject* overlay = NothingFoundOverlay.get();
+    GameObject* list = overlay ? overlay->findChild("Card/Alternatives") : nullptr;
+    if (!list) return;
+    list->setActive(!suggestions_.empty());
+    const std::size_t rows = std::min(suggestions_.size(), list->childCount());
+    // The card grows by the rows it lists.
+    if (GameObject* card = overlay->findChild("Card"))
+        if (auto* rect = card->getComponent<engine::RectTransform>())
+            rect->sizeDelta.y = kNothingFoundHeight + static_cast<float>(rows) * kAlternativeRow;
+    for (std::size_t i = 0; i < list->childCount(); ++i) {
+        GameObject& row = list->child(i);
+        row.setActive(i < suggestions_.size());
+        if (GameObject* label = row.findChild("Label"))
+            if (auto* text = label->getComponent<engine::Text>()) text->text = i < suggestions_.size() ? suggestions_[i] : "";
+    }
+    if (GameObject* message = overlay->findChild("Card/Message"))
+        if (auto* text = message->getComponent<engine::Text>())
+            text->text = suggestions_.empty() ? "No part on screen has exactly this name. Check the capitals, or pick a suggestion while you type."
+                                              : "No part on screen has exactly this name. Did you mean:";
+}
+
+void Search::focusField() {
+    GameObject* field = SearchInputField.get();
+    if (field && field->activeInHierarchy()) engine::EventSystem::setSelected(field);
+}
+
+void Search::submit() {
+    GameObject* field = SearchInputField.get();
+    if (!field || !field->activeSelf()) return;
+    if (highlighted_ >= 0) {
+        searchSuggestion(highlighted_);
+        return;
+    }
+    search();
+}
+
+void Search::update() {
+    engine::InputField* input = Input.get();
+    if (!input || !input->isFocused() || suggestions_.empty()) return;
+    const auto count = static_cast<std::int32_t>(suggestions_.size());
+    std::int32_t next = highlighted_;
+    for (engine::Key k : engine::Input::state().keys) {
+        if (k == engine::Key::Down) next = next + 1 >= count ? 0 : next + 1;
+        if (k == engine::Key::Up) next = next <= 0 ? count - 1 : next - 1;
+    }
+    if (next == highlighted_) return;
+    highlighted_ = next;
+    showSuggestionRows();
 }
 
 void Search::searchSuggestion(std::int32_t index) {
@@ -111,11 +179,11 @@ void Search::searchSuggestion(std::int32_t index) {
     // The name as it stands: a suggested name that holds "/" is a name, not a path.
     const std::string name = suggestions_[static_cast<std::size_t>(index)];
     if (!showPart(PartLocator::findByName(name))) {
-        SetDialogVisibility(NothingFoundOverlay.get(), true);
-        Log::line("[Search] Displaying NothingFoundOverlay object.");
+        showNothingFound();
         return;
     }
     if (engine::InputField* input = Input.get()) input->setText("");
+    if (GameObject* overlay = NothingFoundOverlay.get(); overlay && overlay->activeSelf()) CloseNothingFoundOverlay();
     closeField();
 }
 
@@ -132,6 +200,7 @@ bool Search::showPart(GameObject* found) {
 void Search::closeField() {
     SetDialogVisibility(SearchInputField.get(), false);
     suggestions_.clear();
+    highlighted_ = -1;
     showSuggestionRows();
 }
 
@@ -152,6 +221,7 @@ void Search::refreshSuggestions() {
     engine::InputField* input = Input.get();
     GameObject* field = SearchInputField.get();
     suggestions_.clear();
+    highlighted_ = -1;
     if (input && field && field->activeSelf() && !input->text().empty()) suggestions_ = index().suggest(input->text());
     showSuggestionRows();
 }
@@ -170,6 +240,9 @@ void Search::showSuggestionRows() {
             bottom = std::max(bottom, -rect->anchoredPosition.y + rect->sizeDelta.y);
         if (GameObject* label = row.findChild("Label"))
             if (auto* text = label->getComponent<engine::Text>()) text->text = suggestions_[i];
+        // The row the arrows picked stands out, as under a pointer.
+        if (auto* image = row.getComponent<engine::Image>())
+            image->color = static_cast<std::int32_t>(i) == highlighted_ ? kHighlightRow : engine::Theme::surface;
     }
     if (auto* rect = list->getComponent<engine::RectTransform>(); rect && bottom > 0.0f) rect->sizeDelta.y = bottom + kListPadding;
 }

@@ -18,7 +18,9 @@ class InputField;
 // "/" is a path of names) among the displayed model's active parts; the part found is shown
 // alone as a new, undoable view, else the overlay "nothingFound" says so. While the user types,
 // up to eight suggestions (case- and accent-insensitive) are listed under the field; tapping one
-// searches exactly that name.
+// searches exactly that name. On a keyboard the field has the focus once open, Enter searches,
+// the arrows move through the suggestions and Escape closes the field. The nothing-found card
+// lists the suggestions too, each a tap away.
 class Search : public engine::Component {
 public:
     engine::Handle<engine::GameObject> SearchInputField;     // "InputField"
@@ -29,6 +31,8 @@ public:
 
     void start() override;
     void onDestroy() override;
+    // Up and down move through the suggestions while the field is being edited.
+    void update() override;
 
     void search();
     void OnSearchInputChanged();
@@ -40,6 +44,8 @@ public:
 
     // The suggestions listed now, best first.
     const std::vector<std::string>& suggestions() const { return suggestions_; }
+    // The suggestion picked with the arrow keys, or -1.
+    std::int32_t highlighted() const { return highlighted_; }
 
 private:
     void refreshSuggestions();
@@ -47,6 +53,10 @@ private:
     // Shows the part alone; false when the displayed model holds no such part.
     bool showPart(engine::GameObject* found);
     void closeField();
+    void focusField();
+    // Enter in the field: the highlighted suggestion, else the typed name, as the button searches.
+    void submit();
+    void showNothingFound();
     const PartNameIndex& index();
 
     std::vector<std::string> suggestions_;
@@ -56,4 +66,7 @@ private:
     std::uint64_t indexedModel_ = 0;
     std::uint64_t indexedVersion_ = 0;
     int listener_ = 0;
+    int submitListener_ = 0;
+    int cancelListener_ = 0;
+    std::int32_t highlighted_ = -1;
 };

@@ -29,9 +29,12 @@
 #include "app/machines/KeptBundles.h"
 #include "app/machines/Machine.h"
 #include "app/main/AppComponents.h"
+#include "app/viewer/AssetBundleController.h"
 #include "app/viewer/RuntimeController.h"
+#include "engine/assets/bundle/BundleOpener.h"
 #include "engine/assets/cache/BundleCache.h"
 #include "engine/core/BackgroundJob.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
@@ -42,6 +45,7 @@
 #include "tools/modelgen/ModelGenerator.h"
 
 using Clock = std::chrono::steady_clock;
+using engine::GameObject;
 
 namespace {
 
@@ -146,14 +150,10 @@ void opening(benchmark::State& state, bool paced) {
     const bool trace = std::getenv("PV_OPENING_TRACE") != nullptr;
     double longest = 0.0, longestCpu = 0.0, longestLoading = 0.0;
     int frames = 0;
-    // Where the time goes: when the bytes are in, when the model's objects are placed (read and
-    // made), when the viewer's first frame starts (colliders ready), summed over the iterations.
-    static Clock::time_point downloaded, placed;
-    const int sink = engine::Log::addSink([](std::string_view line) {
-        if (line.rfind("[HttpDownload] GET /bundles/bench/Gen2M.glb 200", 0) == 0) downloaded = Clock::now();
-        if (line.rfind("[AssetBundleController] The machine model object has been instantiated.", 0) == 0) placed = Clock::now();
-    });
-    double toDownloaded = 0.0, toPlaced = 0.0, toViewer = 0.0;
+    // Where the time goes, from the opener's stages: when the bytes are in (reading starts), when
+    // the model's objects are placed (read and made), when its colliders stand (opened), when
+    // the viewer's first frame starts; summed over the iterations.
+    double toDownloaded = 0.0, toPlaced = 0.0, toOpened = 0.0, toViewer = 0.0;
     for (auto _ : state) {
         engine::Log::clearHistory();
         GlobalControl::GC->setSelectedMachine(w.machine);
@@ -183,19 +183,28 @@ void opening(benchmark::State& state, bool paced) {
                 for (std::size_t k = h.size() > 3 ? h.size() - 3 : 0; k < h.size(); ++k) std::fprintf(stderr, "   %s\n", h[k].c_str());
             }
             if (engine::Log::contains("[GetAssetBundle]")) {
-                engine::Log::removeSink(sink);
                 state.SkipWithError("the model did not open");
                 return;
             }
             if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
         }
         if (!framed) {
-            engine::Log::removeSink(sink);
             state.SkipWithError("the model was not framed within 60 s");
             return;
         }
-        toDownloaded += ms(downloaded - opened);
-        toPlaced += ms(placed - opened);
+        const engine::BundleOpener* opener = nullptr;
+        if (GameObject* downloader = GameObject::find("Downloader"))
+            if (auto* controller = downloader->getComponent<AssetBundleController>()) opener = controller->opener();
+        const auto read = opener ? opener->reachedAt(engine::OpenStage::Read) : std::nullopt;
+        const auto placed = opener ? opener->reachedAt(engine::OpenStage::Place) : std::nullopt;
+        const auto standing = opener ? opener->reachedAt(engine::OpenStage::Opened) : std::nullopt;
+        if (!read || !placed || !standing) {
+            state.SkipWithError("the opening did not pass every stage");
+            return;
+        }
+        toDownloaded += ms(*read - opened);
+        toPlaced += ms(*placed - opened);
+        toOpened += ms(*standing - opened);
         state.PauseTiming();
         // The next opening downloads again.
         ScenesManager::SM->changeToScene(Scenes::Login);
@@ -204,10 +213,10 @@ void opening(benchmark::State& state, bool paced) {
         KeptBundles::remove(*w.machine);
         state.ResumeTiming();
     }
-    engine::Log::removeSink(sink);
     const auto n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["downloaded_at_ms"] = toDownloaded / n;
     state.counters["placed_at_ms"] = toPlaced / n;
+    state.counters["opened_at_ms"] = toOpened / n;
     state.counters["viewer_at_ms"] = toViewer / n;
     state.counters["longest_frame_ms"] = longest;
     state.counters["longest_loading_frame_ms"] = longestLoading;

@@ -1,6 +1,8 @@
 #include "engine/automation/Script.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <utility>
 #include <sstream>
 
 #include "engine/core/Trim.h"
@@ -111,6 +113,24 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             } else {
                 return fail("tap takes NAME or X Y");
             }
+        } else if (cmd == "double-tap") {
+            double x, y;
+            if (w.size() == 3 && toNumber(w[1], x) && toNumber(w[2], y)) {
+                c.kind = K::DoubleTapPoint;
+                c.numbers = {x, y};
+            } else if (w.size() >= 2) {
+                c.kind = K::DoubleTapName;
+                std::string quoted, after;
+                if (line.find('"') != std::string::npos) {
+                    if (!nameAfterCommand(line, quoted, after) || !after.empty())
+                        return fail("double-tap takes one NAME; close its quotes");
+                    c.name = quoted;
+                } else {
+                    c.name = restAfter(line, 1);
+                }
+            } else {
+                return fail("double-tap takes NAME or X Y");
+            }
         } else if (cmd == "tap-part") {
             c.kind = K::TapPart;
             c.text = restAfter(line, 1);
@@ -132,8 +152,17 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.kind = K::Type;
             if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text)) return fail("type takes NAME TEXT...");
         } else if (cmd == "key") {
-            if (w.size() != 2 || (w[1] != "back" && w[1] != "enter")) return fail("the keys are back and enter");
-            c.kind = w[1] == "back" ? K::Back : K::Enter;
+            if (w.size() != 2) return fail("key takes one KEY");
+            std::string lower = w[1];
+            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (lower == "back" || lower == "escape") {
+                c.kind = K::Back;
+            } else if (auto key = keyNamed(w[1])) {
+                c.kind = K::Key;
+                c.key = *key;
+            } else {
+                return fail("the keys are back, Escape, Enter, Tab, F, Home, End, Up, Down, Left, Right, +, -, Backspace and Delete");
+            }
         } else if (cmd == "screenshot") {
             c.kind = K::Screenshot;
             if (w.size() < 2) return fail("screenshot takes FILE");
@@ -165,6 +194,19 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
         script.commands.push_back(std::move(c));
     }
     return script;
+}
+
+std::optional<Key> Script::keyNamed(const std::string& name) {
+    std::string lower = name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    static const std::pair<const char*, Key> kNames[] = {
+        {"enter", Key::Enter}, {"tab", Key::Tab},   {"f", Key::F},         {"home", Key::Home},
+        {"end", Key::End},     {"up", Key::Up},     {"down", Key::Down},   {"left", Key::Left},
+        {"right", Key::Right}, {"+", Key::Plus},    {"plus", Key::Plus},   {"-", Key::Minus},
+        {"\xE2\x88\x92", Key::Minus}, {"minus", Key::Minus}, {"backspace", Key::Backspace}, {"delete", Key::Delete}};
+    for (const auto& [n, k] : kNames)
+        if (lower == n) return k;
+    return std::nullopt;
 }
 
 }  // namespace engine

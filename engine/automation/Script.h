@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Platform.h"
+#include "engine/input/InputState.h"
 
 #include <optional>
 #include <string>
@@ -10,17 +11,18 @@ namespace engine {
 
 // An automation script: one command a line, "#" starts a comment.
 //   wait SECONDS | frames N | tap NAME | tap X Y | tap-part NAME... | drag X1 Y1 X2 Y2 SECONDS [secondary]
-//   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS | scroll AMOUNT | type NAME TEXT... | key back
-//   key enter | screenshot FILE | expect NAME TEXT... | expect-log TEXT... | expect-scene NAME | quit
+//   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS | scroll AMOUNT | type NAME TEXT... | key KEY
+//   double-tap NAME | double-tap X Y | screenshot FILE | expect NAME TEXT... | expect-log TEXT... | expect-scene NAME | quit
 //   pause | resume | low-memory | lose-context (the system's life-cycle events)
 // NAME is an object's name or a path of names separated by "/" that may start at any object;
 // in double quotes it may hold blanks (expect "BasketListItem/part number" CW-2000 Conveyor).
 // For tap-part the rest of the line names a part of the displayed model (the app decides which).
 // Pixel positions have their origin at the top left of the screen.
 struct ScriptCommand {
-    enum class Kind { Wait, Frames, TapName, TapPoint, TapPart, Drag, Pinch, Scroll, Type, Back, Enter, Screenshot, Expect, ExpectLog, ExpectScene, Quit, Lifecycle };
+    enum class Kind { Wait, Frames, TapName, TapPoint, DoubleTapName, DoubleTapPoint, TapPart, Drag, Pinch, Scroll, Type, Back, Key, Screenshot, Expect, ExpectLog, ExpectScene, Quit, Lifecycle };
     Kind kind = Kind::Frames;
     LifecycleEvent lifecycle = LifecycleEvent::Pause;  // for Lifecycle
+    Key key = Key::Enter;                              // for Key
     int line = 0;
     std::string name;     // NAME, FILE, the scene of expect-scene
     std::string text;     // the rest of the line for type, expect, expect-log, tap-part
@@ -33,6 +35,9 @@ struct Script {
 
     // Parses the text; on a syntax error returns none and sets error to "line N: ...".
     static std::optional<Script> parse(const std::string& text, std::string& error);
+    // The key a `key` command names (capitals do not count), or none; "back" and "Escape" are
+    // the back key and have no Key.
+    static std::optional<Key> keyNamed(const std::string& name);
 };
 
 }  // namespace engine

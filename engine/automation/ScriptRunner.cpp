@@ -67,6 +67,15 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             if (auto r = pointOf(c.name, p); r != Outcome::Ok) return r;
             return tapAt(*p);
         }
+        case K::DoubleTapPoint:
+        case K::DoubleTapName: {
+            std::optional<glm::vec2> p;
+            if (c.kind == K::DoubleTapPoint) p = fromTopLeft(c.numbers[0], c.numbers[1]);
+            else if (auto r = pointOf(c.name, p); r != Outcome::Ok) return r;
+            // Two taps a frame apart, as a quick finger gives them.
+            if (auto r = tapAt(*p); r != Outcome::Ok) return r;
+            return tapAt(*p);
+        }
         case K::TapPart: {
             if (!hooks_.partPoint) {
                 report_("script line " + std::to_string(c.line) + ": this app names no parts for tap-part");
@@ -127,8 +136,8 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
         case K::Back:
             InputInjector::back();
             return go(1);
-        case K::Enter:
-            InputInjector::key(Key::Enter);
+        case K::Key:
+            InputInjector::key(c.key);
             return go(1);
         case K::Screenshot: {
             std::string error = "this backend does not render (use --offscreen or a window)";

@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/WorkerPool.h"
+
 namespace engine {
 
 // What a job's work sees of its job: whether the result is still wanted, and where to report
@@ -28,12 +30,12 @@ private:
     std::atomic<float> progress_{0.0f};
 };
 
-// Threads of background jobs that have not ended yet, including those whose owner let them go.
+// Background jobs that have not ended yet, including those whose owner let them go.
 class BackgroundJobs {
 public:
     static std::size_t running() { return running_.load(std::memory_order_acquire); }
-    // Waits, at most `limit`, until no job's thread runs (the engine's shutdown, so that no
-    // worker outlives what it uses); true when none does.
+    // Waits, at most `limit`, until no job runs (the engine's shutdown, so that no work
+    // outlives what it uses); true when none does.
     static bool waitForAll(std::chrono::milliseconds limit) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (running() > 0) {
@@ -49,13 +51,13 @@ private:
     static inline std::atomic<std::size_t> running_{0};
 };
 
-// One piece of work on a thread of its own, its result handed back to the owner's thread, which
-// asks ready() once per frame and then take()s it. The work must not touch scene objects or
-// components (they belong to the main thread): it builds plain data.
+// One piece of work on the engine's worker pool, its result handed back to the owner's thread,
+// which asks ready() once per frame and then take()s it. The work must not touch scene objects
+// or components (they belong to the main thread): it builds plain data.
 //
-// Dropping or cancelling an unfinished job never waits for it: the thread keeps what it needs
+// Dropping or cancelling an unfinished job never waits for it: the worker keeps what it needs
 // (its work and the shared state), sees cancelled() if it looks, and its result is thrown away
-// when it ends. A finished job's thread is joined.
+// when it ends. A job cancelled before a worker took it up does not run at all.
 template <class T>
 class BackgroundJob {
 public:
@@ -63,28 +65,35 @@ public:
 
     // work: T(JobControl&). An exception it throws ends the job with failed() and its text.
     template <class Work>
-    explicit BackgroundJob(Work work) : state_(std::make_shared<State>()) {
+    explicit BackgroundJob(Work work, WorkerPool& pool = WorkerPool::shared()) : state_(std::make_shared<State>()) {
         BackgroundJobs::running_.fetch_add(1, std::memory_order_acq_rel);
-        thread_ = std::thread([state = state_, work = std::move(work)]() mutable {
+        auto task = std::make_shared<Work>(std::move(work));
+        pool.submit([state = state_, task]() mutable {
             {
-                // Moved in here so that what the work holds is freed before the thread counts as ended.
-                Work job = std::move(work);
+                // Taken out here so that what the work holds is freed before the job counts as ended.
+                std::shared_ptr<Work> job = std::move(task);
                 std::optional<T> result;
                 std::string error;
-                try {
-                    result.emplace(job(state->control));
-                } catch (const std::exception& e) {
-                    error = e.what();
-                } catch (...) {
-                    error = "unknown error";
-                }
-                std::lock_guard lock(state->mutex);
                 if (!state->control.cancelled()) {
-                    if (result) state->result.emplace(std::move(*result));
-                    state->error = std::move(error);
+                    try {
+                        result.emplace((*job)(state->control));
+                    } catch (const std::exception& e) {
+                        error = e.what();
+                    } catch (...) {
+                        error = "unknown error";
+                    }
                 }
-                state->done = true;
-                // A result nobody wants goes with this thread, not with the owner's frame.
+                job.reset();
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (!state->control.cancelled()) {
+                        if (result) state->result.emplace(std::move(*result));
+                        state->error = std::move(error);
+                    }
+                    state->done = true;
+                }
+                // A result nobody wants goes with this task, not with the owner's frame.
+                result.reset();
             }
             BackgroundJobs::running_.fetch_sub(1, std::memory_order_acq_rel);
         });
@@ -96,7 +105,6 @@ public:
         if (this != &other) {
             cancel();
             state_ = std::move(other.state_);
-            thread_ = std::move(other.thread_);
         }
         return *this;
     }
@@ -120,22 +128,19 @@ public:
 
     // The result, once ready() and not failed(); the job is then over (valid() is false).
     T take() {
-        if (thread_.joinable()) thread_.join();
-        T out = std::move(*state_->result);
+        std::optional<T> out;
+        {
+            std::lock_guard lock(state_->mutex);
+            out.emplace(std::move(*state_->result));
+        }
         state_.reset();
-        return out;
+        return std::move(*out);
     }
 
     // Drops the job: its result, when it comes, is thrown away. Never waits for the work.
     void cancel() {
         if (!state_) return;
         state_->control.cancelled_.store(true, std::memory_order_relaxed);
-        if (thread_.joinable()) {
-            if (ready())
-                thread_.join();
-            else
-                thread_.detach();
-        }
         state_.reset();
     }
 
@@ -148,7 +153,6 @@ private:
         std::string error;
     };
     std::shared_ptr<State> state_;
-    std::thread thread_;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/core/SceneFile.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputInjector.h"
 
@@ -40,7 +41,7 @@ Engine::~Engine() {
     scene_.reset();
     // Workers whose owners went with the scene end before the program does (they may still be
     // using the log or a library's state that static destruction would take away).
-    if (!BackgroundJobs::waitForAll(std::chrono::seconds(10)))
+    if (!BackgroundJobs::waitForAll(std::chrono::seconds(10)) || !WorkerPool::shared().waitIdle(std::chrono::seconds(5)))
         Log::line("[Engine] A background job is still running at shutdown.");
     s_current = nullptr;
 }

@@ -44,6 +44,7 @@ Touch Input::getTouch(int index) {
 
 float Input::getAxis(std::string_view name) { return name == "Mouse ScrollWheel" ? g().state.scroll : 0.0f; }
 bool Input::backKeyDown() { return g().state.backDown; }
+void Input::useBackKey() { g().state.backDown = false; }
 const InputState& Input::state() { return g().state; }
 const GuiEvent& Input::currentEvent() { return g().current; }
 void Input::useCurrentEvent() { g().current.type = GuiEventType::Used; }

@@ -19,6 +19,8 @@ public:
     // "Mouse ScrollWheel" is the only axis.
     static float getAxis(std::string_view name);
     static bool backKeyDown();
+    // The back key's press this frame was handled (a field closed): nobody else acts on it.
+    static void useBackKey();
     static const InputState& state();
     // The GUI event being delivered now (inside onGUI).
     static const GuiEvent& currentEvent();

@@ -35,8 +35,9 @@ struct GuiEvent {
     }
 };
 
-// Keys that text editing and navigation need, beside typed text.
-enum class Key { Backspace, Delete, Enter, Left, Right, Home, End, Tab };
+// Keys that text editing and navigation need, beside typed text, and the viewer's shortcuts
+// (F, Plus, Minus; Home as well). The back key (Escape on desktop) has its own flag.
+enum class Key { Backspace, Delete, Enter, Left, Right, Up, Down, Home, End, Tab, F, Plus, Minus };
 
 // One frame's input, filled by the platform backend at the start of the frame.
 struct InputState {

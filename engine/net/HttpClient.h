@@ -18,8 +18,8 @@ namespace engine {
 //  - send(): blocking, on the caller's thread, for the exchanges that wait for their reply;
 //  - start(): a background exchange advanced only by poll(), which the main thread calls once
 //    per frame; completion callbacks run inside poll(), on that thread. No extra thread.
-//  - download(): a bundle download on a thread of its own (see HttpDownload), its outcome taken
-//    over in poll().
+//  - download(): a bundle download whose transfer runs on the engine's worker pool (see
+//    HttpDownload), its outcome taken over in poll().
 // Every exchange: https only, TLS 1.2 at least, peer and host verified, time-outs from the
 // settings, redirects not followed, a fresh connection and no cookie jar (cookies are given
 // per request). Log lines name the method, the path and the status, never a header or a body.

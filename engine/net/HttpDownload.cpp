@@ -1,13 +1,14 @@
 #include "engine/net/HttpDownload.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/detail/CurlExchange.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <thread>
+#include <memory>
 
 namespace engine {
 namespace {
@@ -20,30 +21,24 @@ bool sameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-struct HttpDownload::Impl {
-    std::string url;
+// The curl handles of one transfer, driven by a task on the engine's worker pool, which alone
+// touches them until transferOver. Shared with that task, so stopping never waits for it: the
+// task sees the stop, leaves, and the last one holding the transfer cleans the handles up.
+struct Transfer {
     std::unique_ptr<detail::CurlExchange> exchange;
     CURLM* multi = nullptr;
     bool inMulti = false;
-    // The transfer runs on `worker`, which alone touches the curl handles until it has ended.
-    std::thread worker;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> transferOver{false};
-    CURLcode result = CURLE_OK;  // written by the worker before transferOver
-    bool done = false;
-    bool networkError = false;
-    bool httpError = false;
-    bool tooLarge = false;
-    float progress = 0.0f;
-    int status = 0;
-    bool conditional = false;
-    bool notModified = false;
-    HttpResponse reply;  // the final reply's status line and headers, without the body
-    std::string errorText;
-    std::vector<std::uint8_t> data;
+    CURLcode result = CURLE_OK;  // written by the task before transferOver
+
+    ~Transfer() {
+        if (inMulti) curl_multi_remove_handle(multi, exchange->handle());
+        if (multi != nullptr) curl_multi_cleanup(multi);
+    }
 
     // Drives the transfer as fast as the network allows, waiting in curl's own socket wait (woken
-    // early by stop()), never paced by the frames of the thread that polls.
+    // early by a stop), never paced by the frames of the thread that polls.
     void run() {
         CURLcode code = CURLE_OK;
         bool over = false;
@@ -69,52 +64,68 @@ struct HttpDownload::Impl {
         result = code;
         transferOver.store(true, std::memory_order_release);
     }
+};
 
+struct HttpDownload::Impl {
+    std::string url;
+    std::unique_ptr<detail::CurlExchange> exchange;  // until the transfer starts (or when it never does)
+    std::shared_ptr<Transfer> transfer;              // while it runs
+    bool done = false;
+    bool networkError = false;
+    bool httpError = false;
+    bool tooLarge = false;
+    float progress = 0.0f;
+    int status = 0;
+    bool conditional = false;
+    bool notModified = false;
+    HttpResponse reply;  // the final reply's status line and headers, without the body
+    std::string errorText;
+    std::vector<std::uint8_t> data;
+    std::string logName;
+
+    // Never waits: a running transfer is told to stop and left to its task.
     void stop() {
-        if (worker.joinable()) {
-            stopRequested.store(true, std::memory_order_release);
-            curl_multi_wakeup(multi);
-            worker.join();
-        }
-        if (inMulti) curl_multi_remove_handle(multi, exchange->handle());
-        inMulti = false;
-        if (multi != nullptr) curl_multi_cleanup(multi);
-        multi = nullptr;
+        if (!transfer) return;
+        transfer->stopRequested.store(true, std::memory_order_release);
+        if (transfer->multi != nullptr) curl_multi_wakeup(transfer->multi);
+        transfer.reset();
     }
 
     void failHttp(std::string text) {
         done = true;
         httpError = true;
         errorText = std::move(text);
-        Log::line("[HttpDownload] " + exchange->logName() + " failed: " + errorText);
+        Log::line("[HttpDownload] " + logName + " failed: " + errorText);
     }
 
-    void finish(CURLcode code) {
-        HttpResponse r = exchange->finish(code);
+    // On the owner's thread, once the task is over with the transfer.
+    void finish() {
+        std::shared_ptr<Transfer> over = std::move(transfer);
+        detail::CurlExchange& ended = *over->exchange;
+        HttpResponse r = ended.finish(over->result);
         status = r.status;
         reply.status = r.status;
         reply.reason = r.reason;
         reply.headers = r.headers;
-        stop();
         if (r.transportError) {
             // Refused on purpose (a redirect to http, more bytes than a bundle may have): no
             // network fault, so no advice to check the connection.
-            if (exchange->refusedProtocol() || exchange->tooLarge()) {
-                tooLarge = exchange->tooLarge();
+            if (ended.refusedProtocol() || ended.tooLarge()) {
+                tooLarge = ended.tooLarge();
                 failHttp(r.errorText);
                 return;
             }
             done = true;
             networkError = true;
             errorText = r.errorText;
-            Log::line("[HttpDownload] " + exchange->logName() + " failed: " + errorText);
+            Log::line("[HttpDownload] " + logName + " failed: " + errorText);
             return;
         }
         if (status == 304 && conditional) {
             done = true;
             notModified = true;
             progress = 1.0f;
-            Log::line("[HttpDownload] " + exchange->logName() + " 304 (not modified)");
+            Log::line("[HttpDownload] " + logName + " 304 (not modified)");
             return;
         }
         if (status < 200 || status >= 300) {
@@ -123,10 +134,10 @@ struct HttpDownload::Impl {
             failHttp(std::move(text));
             return;
         }
-        data = exchange->takeBytes();
+        data = ended.takeBytes();
         done = true;
         progress = 1.0f;
-        Log::line("[HttpDownload] " + exchange->logName() + " " + std::to_string(status) + " (" +
+        Log::line("[HttpDownload] " + logName + " " + std::to_string(status) + " (" +
                   std::to_string(data.size()) + " bytes)");
     }
 };
@@ -140,34 +151,37 @@ HttpDownload::HttpDownload(const HttpRequest& request, HttpSettings settings) : 
     for (const auto& header : get.headers)
         if (sameName(header.first, "If-None-Match") || sameName(header.first, "If-Modified-Since")) impl_->conditional = true;
     impl_->exchange = std::make_unique<detail::CurlExchange>(get, settings, detail::ExchangeKind::Download);
+    impl_->logName = impl_->exchange->logName();
     if (!impl_->exchange->refusal().empty()) {
         impl_->failHttp(impl_->exchange->refusal());
         return;
     }
-    impl_->multi = curl_multi_init();
-    if (impl_->multi == nullptr || curl_multi_add_handle(impl_->multi, impl_->exchange->handle()) != CURLM_OK) {
+    auto transfer = std::make_shared<Transfer>();
+    transfer->multi = curl_multi_init();
+    if (transfer->multi == nullptr || curl_multi_add_handle(transfer->multi, impl_->exchange->handle()) != CURLM_OK) {
         impl_->done = true;
         impl_->networkError = true;
         impl_->errorText = "The download could not be started";
-        Log::line("[HttpDownload] " + impl_->exchange->logName() + " could not be started");
-        impl_->stop();
+        Log::line("[HttpDownload] " + impl_->logName + " could not be started");
         return;
     }
-    impl_->inMulti = true;
-    impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+    transfer->inMulti = true;
+    transfer->exchange = std::move(impl_->exchange);
+    impl_->transfer = transfer;
+    WorkerPool::shared().submit([transfer] { transfer->run(); });
 }
 
 HttpDownload::~HttpDownload() { impl_->stop(); }
 
 void HttpDownload::poll() {
     Impl& m = *impl_;
-    if (m.done || !m.inMulti) return;
-    if (m.exchange->expected() > 0.0) {
-        m.progress = static_cast<float>(std::clamp(m.exchange->downloaded() / m.exchange->expected(), 0.0, 1.0));
+    if (m.done || !m.transfer) return;
+    const detail::CurlExchange& exchange = *m.transfer->exchange;
+    if (exchange.expected() > 0.0) {
+        m.progress = static_cast<float>(std::clamp(exchange.downloaded() / exchange.expected(), 0.0, 1.0));
     }
-    if (!m.transferOver.load(std::memory_order_acquire)) return;
-    m.worker.join();
-    m.finish(m.result);
+    if (!m.transfer->transferOver.load(std::memory_order_acquire)) return;
+    m.finish();
 }
 
 const std::string& HttpDownload::url() const { return impl_->url; }

@@ -14,10 +14,10 @@ namespace engine {
 struct HttpRequest;
 
 // A polled GET for model bundles. https only; redirects followed but only to https addresses.
-// Starts at construction and runs on a thread of its own, as fast as the network allows (a
-// bundle of tens of megabytes is not held back by the frame rate); the owner's thread sees its
+// Starts at construction and runs on a worker of the engine's pool, as fast as the network
+// allows (a bundle of tens of megabytes is not held back by the frame rate); the owner's thread sees its
 // progress and takes over its outcome in poll(), where every state change and log line happens.
-// Dropping or releasing it stops the transfer at once. Ends in exactly one of:
+// Dropping or releasing it stops the transfer at once, without waiting for the worker. Ends in exactly one of:
 // success (progress 1, the bytes held), a network error (no complete reply), or an HTTP error
 // (a status outside 2xx, or a refused address such as http:// or file://), with errorText.
 // A conditional request (If-None-Match or If-Modified-Since among its headers) answered with

@@ -17,6 +17,9 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;  // of the final reply, in order
     std::string body;
     bool transportError = false;
+    // The server's certificate could not be verified (untrusted, expired, not yet valid, wrong
+    // name): a transport error that no retry on another network mends.
+    bool untrustedPeer = false;
     std::string errorText;
 
     bool ok() const { return !transportError && status >= 200 && status < 300; }

@@ -29,7 +29,10 @@ struct DeviceHolder {
     RTCDevice device = nullptr;
 
     DeviceHolder() {
-        device = rtcNewDevice(nullptr);
+        // One thread: every build runs on the thread that asks for it, a worker of the engine's
+        // pool (which builds many shapes side by side) or the main thread (the small top level),
+        // so Embree adds no threads of its own beside the pool's.
+        device = rtcNewDevice("threads=1");
         if (device == nullptr) {
             Log::line(std::string("[Embree] Could not create the ray-cast device (") +
                       errorName(rtcGetDeviceError(nullptr)) + "); ray casts will hit nothing.");

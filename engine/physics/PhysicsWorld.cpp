@@ -5,14 +5,13 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/physics/EmbreeDevice.h"
 
 namespace engine {
@@ -52,27 +51,10 @@ void buildAll(std::vector<std::weak_ptr<const CollisionShape>>& pending) {
     pending.clear();
     std::sort(shapes.begin(), shapes.end());
     shapes.erase(std::unique(shapes.begin(), shapes.end()), shapes.end());
-    constexpr std::size_t kShapesPerThread = 64;  // below this a thread costs more than it saves
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threadCount = std::min({hardware, std::size_t{8}, shapes.size() / kShapesPerThread});
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < shapes.size(); i = next++) {
-            shapes[i]->build();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threadCount; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers; this thread still builds whatever is left
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    constexpr std::size_t kShapesPerThread = 64;  // below this a helper costs more than it saves
+    const std::size_t threads = std::min<std::size_t>(8, shapes.size() / kShapesPerThread);  // threads, the caller included
+    WorkerPool::shared().parallelFor(
+        shapes.size(), [&](std::size_t i) { shapes[i]->build(); }, threads > 0 ? threads - 1 : 0);
 }
 
 }  // namespace

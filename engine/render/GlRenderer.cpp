@@ -202,11 +202,13 @@ constexpr float kFullAmbient = 0.155f;
 // The key light's share beside the studio's own light (its soft boxes light the model too).
 constexpr float kKeyLight = 0.75f;
 
-// The ring drawn around every mesh with an "Unlit/Color" material (the viewer's selection): the
+// The ring drawn around every mesh whose renderer asks for it (the viewer's selection): the
 // flat colour alone can look much like its lit neighbours, so the renderer outlines the whole
 // silhouette, over everything, in two bands that read on any machine colour and on the light
-// background: a white inner band and the theme's primary blue outside it. Widths as shares of
-// the view's height (10 and 4 pixels on a 1080-pixel screen), at least 3 and 1 pixels.
+// background: a white inner band and the theme's primary blue outside it (3:1 or more against
+// light parts and the light background; the white against dark ones). Widths as shares of the
+// view's height (10 and 4 pixels on a 1080-pixel screen); the white at least 2 pixels and the
+// blue beyond it at least 3 (4 wide, as the shifted copies round), on any screen.
 constexpr float kOutlineOuter = 0.009f;
 constexpr float kOutlineInner = 0.004f;
 const Color kOutlineOuterColor = Color::hex(0x1F5FAF);
@@ -470,12 +472,7 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
 void GlRenderer::drawOutlines(const std::vector<Item>& items) {
     std::vector<std::size_t> outlined;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::size_t submeshes = items[i].renderer->mesh.data()->submeshes.size();
-        for (std::size_t s = 0; s < submeshes; ++s)
-            if (items[i].renderer->materialForSubmesh(s).kind() == Material::Kind::UnlitColor) {
-                outlined.push_back(i);
-                break;
-            }
+        if (items[i].renderer->highlight.outline) outlined.push_back(i);
     }
     if (outlined.empty()) return;
     GLint viewport[4] = {0, 0, 1, 1};
@@ -512,8 +509,9 @@ void GlRenderer::drawOutlines(const std::vector<Item>& items) {
     glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     constexpr int kDirections = 12;
-    const std::pair<float, Color> bands[] = {{std::max(3.0f, kOutlineOuter * height), kOutlineOuterColor},
-                                             {std::max(1.0f, kOutlineInner * height), kOutlineInnerColor}};
+    const float inner = std::max(2.0f, kOutlineInner * height);
+    const std::pair<float, Color> bands[] = {{std::max(inner + 4.0f, kOutlineOuter * height), kOutlineOuterColor},
+                                             {inner, kOutlineInnerColor}};
     for (const auto& [width, color] : bands) {
         for (int d = 0; d < kDirections; ++d) {
             const float angle = 6.2831853f * static_cast<float>(d) / kDirections;

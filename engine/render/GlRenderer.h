@@ -101,7 +101,7 @@ private:
     // `batches`: where the still parts of these items are kept (the scene's), or nullptr.
     void drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting,
                    StaticBatches* batches);
-    // The selection ring around every item drawn with an "Unlit/Color" material.
+    // The selection ring around every item whose renderer's highlight asks for an outline.
     void drawOutlines(const std::vector<Item>& items);
     void bindItem(const Item& item);
     void applyMaterial(const Material& m);

@@ -25,6 +25,15 @@ public:
 
     Mesh mesh;
 
+    // How the renderer marks this mesh beyond its materials, set by whoever shows a selection.
+    // Kept apart from the materials so a selected part can keep its own shading. A copy of the
+    // object starts unmarked.
+    struct Highlight {
+        bool outline = false;  // the selection ring around the mesh's silhouette
+        bool any() const { return outline; }
+    };
+    Highlight highlight;
+
     const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials_; }
     void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
     std::shared_ptr<Material> sharedMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }

@@ -9,7 +9,8 @@ namespace engine {
 
 // A line icon drawn by the app as simple strokes, centred in its element, in its colour:
 // "eye", "eyeClosed", "search", "undo", "reset", "basket", "help", "back", "close", "phone",
-// "plus", "minus", "check", "spinner" (turns while shown), "machine", "settings", "isolate".
+// "plus", "minus", "check", "spinner" (turns while shown), "machine", "settings", "isolate",
+// "tree", "home" (a house: back to the start), "fit" (arrows to the corners: all in view).
 class Icon : public Graphic {
 public:
     Icon() {

@@ -57,6 +57,19 @@ void IconStrokes::draw(ImDrawList& list, const std::string& name, const ImVec2& 
     } else if (name == "reset") {
         p.arc(0, 0, 0.7f, -kPi * 0.35f, kPi * 1.35f);
         p.arrowHead(0.41f, -0.57f, -kPi * 0.15f, 0.4f);
+    } else if (name == "home") {
+        // A house: back to the start.
+        p.polyline({{-0.85f, -0.05f}, {0.0f, -0.8f}, {0.85f, -0.05f}});
+        p.polyline({{-0.6f, -0.25f}, {-0.6f, 0.8f}, {0.6f, 0.8f}, {0.6f, -0.25f}});
+        p.polyline({{-0.2f, 0.8f}, {-0.2f, 0.3f}, {0.2f, 0.3f}, {0.2f, 0.8f}});
+    } else if (name == "fit") {
+        // Four arrows out to the corners: the whole model in view.
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                p.line(sx * 0.25f, sy * 0.25f, sx * 0.8f, sy * 0.8f);
+                p.line(sx * 0.8f, sy * 0.8f, sx * 0.4f, sy * 0.8f);
+                p.line(sx * 0.8f, sy * 0.8f, sx * 0.8f, sy * 0.4f);
+            }
     } else if (name == "basket") {
         p.polyline({{-0.9f, -0.55f}, {-0.65f, -0.55f}, {-0.4f, 0.45f}, {0.65f, 0.45f}, {0.85f, -0.3f}, {-0.55f, -0.3f}});
         p.dot(-0.3f, 0.75f, 0.12f);

@@ -1,5 +1,7 @@
 #include "engine/ui/InputField.h"
 
+#include "engine/input/Input.h"
+
 #include "engine/core/CopyContext.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -119,6 +121,14 @@ bool InputField::accepts(char32_t c) const {
 
 void InputField::selectedInput(const InputState& input) {
     if (!focused_) return;
+    if (cancelOnBack && input.backDown) {
+        // The back key closes what the field belongs to before it leaves the screen.
+        Input::useBackKey();
+        deactivateInputField();
+        if (isSelected()) EventSystem::setSelected(nullptr);
+        onCancel.invoke(text_);
+        return;
+    }
     std::string before = text_;
     // Typed text first, then the editing keys: the order the snapshot keeps them in.
     for (const auto& ch : Utf8::characters(input.text)) {
@@ -161,6 +171,7 @@ void InputField::selectedInput(const InputState& input) {
             case Key::End: caret_ = text_.size(); break;
             case Key::Enter: end = true; break;
             case Key::Tab: break;  // moves the selection (UI module)
+            default: break;        // navigation and shortcut keys are for the field's owner
         }
     }
     bool composed = input.compositionChanged && input.composition != composition_;
@@ -171,9 +182,19 @@ void InputField::selectedInput(const InputState& input) {
     }
     if (end) {
         deactivateInputField();
-        if (isSelected()) EventSystem::setSelected(nullptr);
+        // onSubmit sees this field still selected, so a handler can move on from it; the
+        // selection is dropped only when no handler moved it elsewhere.
         onSubmit.invoke(text_);
+        if (isSelected()) EventSystem::setSelected(nullptr);
     }
+}
+
+bool InputField::moveToNextField() {
+    Selectable* next = findSelectableOnDown();
+    if (!next) return false;
+    EventSystem::setSelected(&next->gameObject());
+    if (auto* field = next->gameObject().getComponent<InputField>()) field->activateInputField();
+    return true;
 }
 
 void InputField::remapReferences(const CopyContext& ctx) {
@@ -183,6 +204,7 @@ void InputField::remapReferences(const CopyContext& ctx) {
     onValueChanged.remap(ctx);
     onEndEdit.remap(ctx);
     onSubmit.remap(ctx);
+    onCancel.remap(ctx);
 }
 
 }  // namespace engine

@@ -17,7 +17,8 @@ class Text;
 // child "Placeholder") is shown while the text is empty. Selecting the field (a press on it)
 // starts editing: a caret, typed text and editing keys, and the on-screen keyboard is asked for;
 // Enter, or selecting something else, ends editing and fires onEndEdit with the text; Enter alone
-// then fires onSubmit, so a form can send on Enter without sending whenever the focus moves.
+// then fires onSubmit, so a form can send (or move to its next field) on Enter without doing so
+// whenever the user presses another control: onEndEdit is no place to move the focus.
 class InputField : public Selectable {
 public:
     enum class ContentType { Standard, Password, Email, Integer, Decimal, Phone };
@@ -25,6 +26,10 @@ public:
     Event onValueChanged;  // the new text, once per frame that changed it
     Event onEndEdit;       // the text, when editing ends
     Event onSubmit;        // the text, when Enter ended editing (after onEndEdit)
+    // With cancelOnBack, the back key (Escape) while editing ends editing, fires onCancel with
+    // the text and is used up, so it does not also leave the scene.
+    Event onCancel;
+    bool cancelOnBack = false;
     Handle<GameObject> textComponent;
     Handle<GameObject> placeholder;
     int characterLimit = 0;  // 0: no limit (counted in characters, not bytes)
@@ -46,6 +51,9 @@ public:
     std::size_t caretPosition() const { return caret_; }  // a byte offset into text()
     void activateInputField();
     void deactivateInputField();
+    // Selects the "down" neighbour (and starts editing it when it is a field): what Enter or the
+    // keyboard's Next does in a form. False when there is none.
+    bool moveToNextField();
     // Writes the shown text into the label and shows or hides the placeholder.
     void forceLabelUpdate();
 

@@ -45,10 +45,11 @@ bool hasRenderers(const GameObject& o) {
     return false;
 }
 
-// Latin-1 plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, euro, minus),
-// arrows, and the symbols and dingbats people put in names (hearts, recycling, check marks).
-const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x20AC, 0x20AC, 0x2122, 0x2122, 0x2190, 0x21FF,
-                           0x2212, 0x2212, 0x2600, 0x27BF, 0};
+// Latin-1 plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, angle quotes
+// for the breadcrumb, euro, minus), arrows, and the symbols and dingbats people put in names
+// (hearts, recycling, check marks).
+const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2039, 0x203A, 0x20AC, 0x20AC, 0x2122, 0x2122,
+                           0x2190, 0x21FF, 0x2212, 0x2212, 0x2600, 0x27BF, 0};
 
 }  // namespace
 

@@ -6,8 +6,10 @@
 #include "app/core/ScenesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
+#include "engine/input/Input.h"
 #include "engine/input/InputInjector.h"
 #include "engine/platform/FloatSettings.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -109,9 +111,55 @@ TEST_F(Settings, AStoredPayloadIsShownAndWrittenBackWithAllThreeValues) {
     }
 }
 
+TEST_F(Settings, TheSetForThisDevicesInputShowsAndTheOtherIsUnderADisclosure) {
+    struct Case {
+        bool touch;
+        const char* primary;
+        const char* other;
+        const char* showOther;
+    };
+    const Case cases[] = {
+        {false, "CameraSettings", "Navigation", "Show touch gesture speeds (phone, tablet)"},
+        {true, "Navigation", "CameraSettings", "Show mouse and wheel speeds (desktop)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.primary);
+        engine::Input::setTouchDevice(c.touch);
+        open();
+        auto group = [](const char* panel) { return GameObject::find(panel)->getComponent<engine::CanvasGroup>(); };
+        auto label = [] { return GameObject::find("OtherSpeeds/Label")->getComponent<engine::Text>()->text; };
+        EXPECT_EQ(group(c.primary)->alpha, 1.0f);
+        EXPECT_EQ(group(c.other)->alpha, 0.0f);
+        EXPECT_FALSE(group(c.other)->blocksRaycasts);
+        EXPECT_EQ(label(), c.showOther);
+        // The set for this device sits at the top, under the title bar.
+        const char* topTitle = c.touch ? "GesturesTitle" : "CameraTitle";
+        const char* lowTitle = c.touch ? "CameraTitle" : "GesturesTitle";
+        tap("OtherSpeeds");
+        EXPECT_EQ(group(c.other)->alpha, 1.0f);
+        EXPECT_TRUE(group(c.other)->blocksRaycasts);
+        EXPECT_EQ(label().rfind("Hide ", 0), 0u) << label();
+        const auto top = GameObject::find(topTitle)->getComponent<engine::RectTransform>()->canvasRect();
+        const auto low = GameObject::find(lowTitle)->getComponent<engine::RectTransform>()->canvasRect();
+        const auto button = GameObject::find("OtherSpeeds")->getComponent<engine::RectTransform>()->canvasRect();
+        const auto kept = GameObject::find("KeptMachines")->getComponent<engine::RectTransform>()->canvasRect();
+        EXPECT_GT(top.min.y, button.max.y);
+        EXPECT_GT(button.min.y, low.max.y);
+        // The last slider of the lower set ends above the card of kept machines.
+        const char* lastLow = c.touch ? "CameraSwipe" : "swipeSlider";
+        EXPECT_GE(GameObject::find(lastLow)->getComponent<engine::RectTransform>()->canvasRect().min.y, kept.max.y);
+        tap("OtherSpeeds");
+        EXPECT_EQ(group(c.other)->alpha, 0.0f);
+        ScenesManager::SM->changeToScene(Scenes::Menu);
+        t.frames(1);
+    }
+    engine::Input::setTouchDevice(false);
+}
+
 TEST_F(Settings, MovingAPercentageSliderRewritesTheWholeFileAtOnce) {
     ASSERT_TRUE(SaveData::SD->save(kFile, std::string("50-60-70")));
     open();
+    tap("OtherSpeeds");  // a desktop: the gesture set is folded away
     press("zoomSlider", 0.25f);
     EXPECT_EQ(percentage("zoomSlider"), "25%");
     EXPECT_EQ(payload(), "50-25-70");

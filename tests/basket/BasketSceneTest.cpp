@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/basket/Basket.h"
 #include "app/basket/BasketController.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
@@ -128,19 +129,59 @@ TEST_F(BasketScene, RowButtonsRaiseWithoutLimitLowerAndRemoveDownToTheEmptyMessa
     press(roller, "Minus");
     EXPECT_EQ(text(roller, "amount"), "120");
 
-    // The lower button at 1 removes the line, the row and the line's copy.
+    // The lower button at 1 removes the line and the row at once; the line's copy goes once the
+    // toast's undo has run out.
     GameObject& belt = *rows()[1];
     auto beltCopy = bm().Items[1]->item();
     press(belt, "Minus");
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(bm().Items.size(), 1u);
-    EXPECT_FALSE(beltCopy);
     EXPECT_FALSE(noItemsShown());
+    EXPECT_TRUE(beltCopy);
+    t.frames(static_cast<int>(Basket::Basket::kUndoSeconds * 60) + 2);
+    EXPECT_FALSE(beltCopy);
+    EXPECT_EQ(GameObject::find("UndoToast"), nullptr);
 
     press(*rows()[0], "Remove");
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(bm().Items.empty());
     EXPECT_TRUE(noItemsShown());
+}
+
+TEST_F(BasketScene, ARemovedRowComesBackWithItsAmountAndCopyFromTheToastAndRowsAreRenamedInOrder) {
+    for (const char* name : {"A", "B", "C"}) add(&part(name), machine("Cratewise"));
+    openBasket();
+    press(*rows()[1], "Plus");
+    press(*rows()[1], "Plus");  // B: 3
+    auto copyB = bm().Items[1]->item();
+
+    // Removed: the rows below take the names up, so a script's "BasketListItem (1)" is the
+    // second row on screen.
+    press(*GameObject::find("BasketListItem (1)"), "Remove");
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[0]->name(), "BasketListItem");
+    EXPECT_EQ(rows()[1]->name(), "BasketListItem (1)");
+    EXPECT_EQ(text(*rows()[1], "part number"), "C");
+    EXPECT_EQ(GameObject::find("BasketListItem (2)"), nullptr);
+    ASSERT_NE(GameObject::find("UndoToast"), nullptr);
+    EXPECT_EQ(GameObject::find("UndoToast/Text")->getComponent<engine::Text>()->text, "Removed B.");
+
+    t.frames(60);  // within the 5 s
+    GameObject::find("UndoRemove")->getComponent<engine::Button>()->click();
+    t.frames(1);
+    ASSERT_EQ(rows().size(), 3u);
+    EXPECT_EQ(text(*rows()[1], "part number"), "B");
+    EXPECT_EQ(text(*rows()[1], "amount"), "3");
+    EXPECT_EQ(rows()[2]->name(), "BasketListItem (2)");
+    ASSERT_EQ(bm().Items.size(), 3u);
+    EXPECT_EQ(bm().Items[1]->amount(), 3);
+    EXPECT_TRUE(copyB);
+    EXPECT_EQ(bm().Items[1]->item().get(), copyB.get());
+    EXPECT_EQ(GameObject::find("UndoToast"), nullptr);
+    // The earlier offer's time does not hide a later one's toast.
+    press(*rows()[0], "Minus");  // A at 1: removed
+    t.frames(static_cast<int>(Basket::Basket::kUndoSeconds * 60) - 30);
+    EXPECT_NE(GameObject::find("UndoToast"), nullptr);
 }
 
 TEST_F(BasketScene, AnEmptyBasketShowsTheMessageAndAPartWithoutMeshesAPlaceholder) {
@@ -168,14 +209,15 @@ TEST_F(BasketScene, AfterARequestFromTheFormTheEmptyBasketReturnsToTheMenuInThre
     struct Case {
         bool justRequested;
         const char* sceneAfter4s;
+        const char* notification;  // the form's request is confirmed; otherwise nothing shows
     };
-    for (const Case c : {Case{true, "Menu"}, Case{false, "basket"}}) {
+    for (const Case c : {Case{true, "Menu", Basket::Basket::kFormSent}, Case{false, "basket", ""}}) {
         SCOPED_TRACE(c.sceneAfter4s);
         ScenesManager::SM->justRequestedQuotation = c.justRequested;
         openBasket();
         GameObject* banner = GameObject::find("Notification/Image/Text");
         ASSERT_NE(banner, nullptr);
-        EXPECT_EQ(banner->getComponent<engine::Text>()->text, "");
+        EXPECT_EQ(banner->getComponent<engine::Text>()->text, c.notification);
         EXPECT_FALSE(ScenesManager::SM->justRequestedQuotation);
         t.frames(2 * 60);  // 2 s: still here
         EXPECT_EQ(engine::Scene::current()->name(), "basket");

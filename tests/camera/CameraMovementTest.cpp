@@ -1,5 +1,7 @@
 #include "app/camera/CameraMovement.h"
 
+#include <cmath>
+
 #include "app/camera/RotateAxis.h"
 #include "app/camera/Zoom.h"
 #include "tests/camera/CameraTestBase.h"
@@ -11,15 +13,16 @@ using engine::InputInjector;
 namespace {
 
 // The defaults with a setting of 0.5 (factor 1.05) and a 0.02 s step.
-constexpr float kPinchUnitsPerPixel = 0.02f * 3.0f * 1.05f;  // 0.063
-constexpr float kPanUnitsPerPixel = 0.02f * 5.0f * 1.05f;    // 0.105
-constexpr float kWheelUnitsPerStep = 10.0f * 3.0f * 1.05f;   // 31.5
+constexpr float kPanUnitsPerPixel = 0.02f * 5.0f * 1.05f;  // 0.105
+constexpr float kFactor = 1.05f;
+constexpr float kNotch = 1.0f - 0.1f * kFactor;  // what one wheel notch leaves of the distance
 
 }  // namespace
 
 class OrbitTest : public CameraTest {
 protected:
-    explicit OrbitTest(engine::PlatformFamily family = engine::PlatformFamily::Desktop) : CameraTest(family) {}
+    explicit OrbitTest(engine::PlatformFamily family = engine::PlatformFamily::Desktop, float fixedStep = kStep)
+        : CameraTest(family, fixedStep) {}
 
     // The viewer's camera once a model is placed: the gesture controls, then the orbit camera.
     CameraMovement& startOrbit(bool touchDevice = false) {
@@ -37,6 +40,35 @@ protected:
     GameObject& camera() { return *GameObject::find("Main Camera"); }
     GameObject& pivot() { return *GameObject::find("CameraPoint"); }
     float cameraZ() { return camera().transform().localPosition().z; }
+    float distance() { return -cameraZ(); }
+    void setDistance(float d) { camera().transform().setLocalPosition({0, 0, -d}); }
+    // Degrees of orbit per pixel of drag with the default setting: a full turn across the width.
+    static float degreesPerPixel() { return 360.0f / engine::Camera::screenSize().x * kFactor; }
+    static glm::quat threeQuarter() { return engine::Transform::fromEuler({30, 35, 0}); }
+
+    // The model's box as the camera shows it: its screen extent over the view's shorter side, and
+    // how far its centre lies from the screen's, as a share of the shorter side.
+    struct OnScreen {
+        float share = 0.0f;
+        float offCentre = 0.0f;
+    };
+    OnScreen onScreen(const GameObject& model) {
+        const auto* cam = camera().getComponent<engine::Camera>();
+        const glm::vec2 screen = engine::Camera::screenSize();
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (const auto* r : model.getComponentsInChildren<engine::MeshRenderer>()) {
+            const engine::Bounds box = r->bounds();
+            for (int i = 0; i < 8; ++i) {
+                const glm::vec3 c((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z);
+                const glm::vec3 p = cam->worldToScreenPoint(c);
+                lo = glm::min(lo, glm::vec2(p));
+                hi = glm::max(hi, glm::vec2(p));
+            }
+        }
+        const float shorter = std::min(screen.x, screen.y);
+        const glm::vec2 size = hi - lo;
+        return {std::max(size.x, size.y) / shorter, glm::length((lo + hi) * 0.5f - screen * 0.5f) / shorter};
+    }
     std::vector<GameObject*> shadows() {
         std::vector<GameObject*> out;
         for (const auto& r : eng.scene().roots())
@@ -62,8 +94,14 @@ TEST_F(OrbitTest, SetUpHangsTheCameraOnAPivotAtTheModelCentreAndLaysTheShadow) {
     EXPECT_EQ(cam.parent(), &pivot());
     EXPECT_EQ(pivot().parent(), nullptr);
     expectNear(pivot().transform().position(), {0, 0, 2});
-    expectNear(cam.transform().localPosition(), {0, 0, -100});
-    expectNear(cam.transform().forward(), {0, 0, 1});  // turned toward the pivot
+    // The first model from the three-quarter view, filling about 80% of the shorter side, centred.
+    EXPECT_TRUE(sameRotation(pivot().transform().rotation(), threeQuarter()));
+    expectNear(cam.transform().localPosition(), {0, 0, -distance()});
+    expectNear(cam.transform().forward(), pivot().transform().forward());  // turned toward the pivot
+    // Perspective makes the near side the wider: the farthest corner out stands at 80%.
+    const OnScreen shown = onScreen(*GameObject::findWithTag("machine"));
+    EXPECT_NEAR(shown.share, 0.75f, 0.07f);
+    EXPECT_LT(shown.offCentre, 0.1f);
     GameObject* marker = pivot().findChild("CenterPoint");
     ASSERT_NE(marker, nullptr);
     expectNear(marker->transform().localPosition(), {0, 0, 0});
@@ -109,7 +147,7 @@ TEST_F(OrbitTest, ShadowLiesBelowTheLowestChildButNeverAboveMinusTheOffset) {
     }
 }
 
-TEST_F(OrbitTest, WaitsForAModelThenFollowsEachReplacementKeepingDistanceAndAngles) {
+TEST_F(OrbitTest, WaitsForAModelThenFramesEachReplacementFromTheUsersDirection) {
     CameraMovement& orbit = startOrbit();
     (void)orbit;
     frames(3);  // still downloading: nothing to look at
@@ -126,47 +164,57 @@ TEST_F(OrbitTest, WaitsForAModelThenFollowsEachReplacementKeepingDistanceAndAngl
     frames();
     pivot().transform().setEulerAngles({20, 30, 0});
     const glm::quat angles = pivot().transform().rotation();
-    const float z = cameraZ();
-    EXPECT_NEAR(z, -100.0f + kWheelUnitsPerStep, 1e-3f);
 
     GameObject::destroy(first);
-    makeModel({{100, 20, 0}, {100, 40, 10}});
+    GameObject& second = makeModel({{100, 20, 0}, {100, 40, 10}});
     frames();
     expectNear(pivot().transform().position(), {100, 30, 5});
     auto laid = shadows();
     ASSERT_EQ(laid.size(), 1u);
     expectNear(laid[0]->transform().position(), {100, -15, 5});
-    EXPECT_NEAR(cameraZ(), z, 1e-4f);
+    // The user's direction stays; the distance is the new model's framing.
     EXPECT_TRUE(sameRotation(pivot().transform().rotation(), angles));
+    const OnScreen shown = onScreen(second);
+    EXPECT_NEAR(shown.share, 0.75f, 0.07f);
+    EXPECT_LT(shown.offCentre, 0.1f);
+
+    // A long bar seen end-on from the user's direction: the three-quarter view instead.
+    pivot().transform().setEulerAngles({0, 90, 0});
+    GameObject::destroy(second);
+    GameObject& bar = makeModel({{-10, 0, 0}, {-5, 0, 0}, {0, 0, 0}, {5, 0, 0}, {10, 0, 0}});
+    frames();
+    EXPECT_TRUE(sameRotation(pivot().transform().rotation(), threeQuarter()));
+    EXPECT_GT(onScreen(bar).share, 0.6f);
 }
 
 TEST_F(OrbitTest, TwoFingersPinchOnlyBeyondThirtyPixelsOfDistanceChange) {
     struct Case {
-        float change;  // finger distance change in pixels
-        float z;       // the camera's local z afterwards
+        float change;  // finger distance change in pixels, from 200 apart
+        float ratio;   // what the distance is multiplied by
     };
     const Case cases[] = {
-        {30.0f, -100.0f},   // still a pan
-        {-30.0f, -100.0f},
-        {31.0f, -100.0f + 31.0f * kPinchUnitsPerPixel},
-        {-31.0f, -100.0f - 31.0f * kPinchUnitsPerPixel},
-        {100.0f, -100.0f + 6.3f},  // 100 x 0.02 x 3 x 1.05 toward the pivot
+        {30.0f, 1.0f},  // still a pan
+        {-30.0f, 1.0f},
+        {31.0f, std::pow(230.0f / 231.0f, kFactor)},  // the share beyond the threshold
+        {100.0f, std::pow(230.0f / 300.0f, kFactor)},  // spreading comes closer
+        {-100.0f, std::pow(170.0f / 100.0f, kFactor)},  // closing goes farther
     };
-    makeModel({{0, 0, 0}});
+    makeModel({{0, 0, 0}, {4, 0, 0}});
     startOrbit(true);
+    const float start = distance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
-        camera().transform().setLocalPosition({0, 0, -100});
-        pivot().transform().setPosition({0, 0, 0});
+        setDistance(start);
+        pivot().transform().setPosition({2, 0, 0});
         twoFingers({400, 500}, {600, 500});
         InputInjector::touchMove(1, {600 + c.change, 500});
         frames();
-        EXPECT_NEAR(cameraZ(), c.z, 1e-3f);
+        EXPECT_NEAR(distance(), start * c.ratio, 1e-3f);
         // Finger 0 stayed put: a pan of nothing.
-        expectNear(pivot().transform().position(), {0, 0, 0});
+        expectNear(pivot().transform().position(), {2, 0, 0});
         // Holding the fingers still holds the distance: zoom is measured from the gesture's start.
         frames(2);
-        EXPECT_NEAR(cameraZ(), c.z, 1e-3f);
+        EXPECT_NEAR(distance(), start * c.ratio, 1e-3f);
         InputInjector::touchEnd(1, {600 + c.change, 500});
         InputInjector::touchEnd(0, {400, 500});
         frames(2);
@@ -191,6 +239,8 @@ TEST_F(OrbitTest, PanMovesThePivotAgainstTheDragInItsOwnFrame) {
         SCOPED_TRACE(testing::Message() << c.touch << " " << c.drag.x << "," << c.drag.y);
         Input::setTouchDevice(c.touch);
         pivot().transform().setPosition({0, 0, 0});
+        pivot().transform().setRotation(glm::quat(1, 0, 0, 0));
+        const float z = cameraZ();
         const glm::vec2 from(500, 500);
         if (c.touch) {
             twoFingers(from, from + glm::vec2(200, 0));
@@ -208,56 +258,67 @@ TEST_F(OrbitTest, PanMovesThePivotAgainstTheDragInItsOwnFrame) {
         }
         frames(2);
         expectNear(pivot().transform().position(), c.pivot);
-        EXPECT_NEAR(cameraZ(), -100.0f, 1e-4f);
+        EXPECT_NEAR(cameraZ(), z, 1e-4f);
     }
 }
 
-TEST_F(OrbitTest, BothZoomsStayWithinMinAndMaxZoom) {
-    struct Case {
-        const char* name;
-        bool touch;
-        float minZoom, maxZoom;
-        float wheel;               // wheel steps (0: pinch)
-        float fingerA, fingerB;    // pinch: finger 1's x before and after (finger 0 at x 0)
-        float z;
-    };
-    const Case cases[] = {
-        {"pinch out to the nearest", true, 10, 1000, 0, 100, 3100, -10},
-        {"pinch in to the farthest", true, 10, 150, 0, 1000, 100, -150},
-        {"wheel in to the nearest", false, 10, 1000, 5, 0, 0, -10},
-        {"wheel out to the farthest", false, 10, 150, -5, 0, 0, -150},
-        {"wheel within the range", false, 10, 1000, 1, 0, 0, -100 + kWheelUnitsPerStep},
-        {"no wheel on a touch device", true, 10, 1000, 5, 0, 0, -100},
-        {"nearest limit of 50", false, 50, 1000, 3, 0, 0, -50},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        GameObject* old = GameObject::find("Main Camera");
-        if (old) {
-            GameObject::destroy(*GameObject::find("CameraPoint"));
+// Every wheel notch moves a share of the distance, so it feels the same near and far; the camera
+// never enters the model's bounding sphere, and never goes so far that the model is less than a
+// tenth of the view.
+TEST_F(OrbitTest, WheelNotchesZoomByAShareOfTheDistanceBetweenTheModelsLimits) {
+    GameObject& model = makeModel({{-10, 0, 0}, {10, 0, 4}});
+    CameraMovement& orbit = startOrbit();
+    const float radius = glm::length(glm::vec3(21, 1, 5)) * 0.5f;
+    const glm::vec3 centre(0, 0, 2);
+    const auto outside = [&] { return glm::distance(camera().transform().position(), centre) > radius; };
+    for (float direction : {1.0f, -1.0f}) {
+        for (int notch = 0; notch < 30; ++notch) {
+            SCOPED_TRACE(testing::Message() << direction << " notch " << notch);
+            const float before = distance();
+            InputInjector::scroll(direction);
             frames();
+            const float expected = before * (direction > 0 ? kNotch : 1.0f / kNotch);
+            if (direction > 0 && expected < orbit.nearLimit()) {
+                EXPECT_NEAR(distance(), orbit.nearLimit(), 1e-3f);
+            } else if (direction < 0 && expected > orbit.farLimit()) {
+                EXPECT_NEAR(distance(), orbit.farLimit(), 1e-2f);
+            } else {
+                EXPECT_NEAR(distance(), expected, 1e-3f * expected);
+            }
+            EXPECT_TRUE(outside());
         }
-        Input::setTouchDevice(c.touch);
-        GameObject& cam = makeCamera();
-        CameraMovement& orbit = cam.addComponent<CameraMovement>();
-        orbit.MinZoom = c.minZoom;
-        orbit.MaxZoom = c.maxZoom;
-        if (!GameObject::findWithTag("machine")) makeModel({{0, 0, 0}});
-        frames(2);
-        ASSERT_NEAR(cameraZ(), -100.0f, 1e-4f);
-        if (c.wheel != 0) {
-            InputInjector::scroll(c.wheel);
-            frames();
-        } else {
-            twoFingers({0, 500}, {c.fingerA, 500});
-            InputInjector::touchMove(1, {c.fingerB, 500});
-            frames();
-            InputInjector::touchEnd(1, {c.fingerB, 500});
-            InputInjector::touchEnd(0, {0, 500});
-        }
-        frames(2);
-        EXPECT_NEAR(cameraZ(), c.z, 1e-3f);
     }
+    // At the far limit the model still spans a tenth of the shorter side.
+    EXPECT_GT(onScreen(model).share, 0.1f);
+    // No wheel on a touch device.
+    Input::setTouchDevice(true);
+    const float d = distance();
+    InputInjector::scroll(5.0f);
+    frames();
+    EXPECT_FLOAT_EQ(distance(), d);
+}
+
+// The wheel is read once a frame, not in the physics step: a notch in a frame without a step
+// counts, and none counts twice in a frame with two.
+class SlowStepOrbitTest : public OrbitTest {
+protected:
+    SlowStepOrbitTest() : OrbitTest(engine::PlatformFamily::Desktop, 2.5f * kStep) {}
+};
+
+TEST_F(SlowStepOrbitTest, EveryNotchCountsOnceWhetherOrNotItsFrameHasAPhysicsStep) {
+    makeModel({{-10, 0, 0}, {10, 0, 4}});
+    startOrbit();
+    frames(3);  // the model is found in a physics step
+    const float start = distance();
+    for (float notch : {1.0f, 1.0f, 1.0f, -1.0f}) {
+        InputInjector::scroll(notch);
+        frames();
+    }
+    EXPECT_NEAR(distance(), start * kNotch * kNotch, 1e-3f);
+    // Several notches in one frame.
+    InputInjector::scroll(-2.0f);
+    frames();
+    EXPECT_NEAR(distance(), start, 1e-3f);
 }
 
 // A phone build counts as mobile even where the platform does not report a touch device.
@@ -269,20 +330,18 @@ protected:
 TEST_F(PhoneOrbitTest, PinchesAndIgnoresTheWheel) {
     makeModel({{0, 0, 0}});
     startOrbit(false);
+    const float start = distance();
     InputInjector::scroll(3.0f);
     frames();
-    EXPECT_NEAR(cameraZ(), -100.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(distance(), start);
     twoFingers({400, 500}, {600, 500});
     InputInjector::touchMove(1, {700, 500});
     frames();
-    EXPECT_NEAR(cameraZ(), -100.0f + 6.3f, 1e-3f);
+    EXPECT_NEAR(distance(), start * std::pow(230.0f / 300.0f, kFactor), 1e-3f);
 }
 
-class PitchTest : public OrbitTest {
-protected:
-    // One degree of turn per pixel of drag with the default setting.
-    void configure(CameraMovement& orbit) override { orbit.RotationSpeed = 1.0f / (kStep * 1.05f); }
-};
+// Drags below are given in degrees of turn, converted to pixels at the default rate.
+using PitchTest = OrbitTest;
 
 TEST_F(PitchTest, OrbitStopsJustShortOfStraightDownAndStraightUp) {
     struct Case {
@@ -302,11 +361,12 @@ TEST_F(PitchTest, OrbitStopsJustShortOfStraightDownAndStraightUp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pitch + -c.dy);
         pivot().transform().setEulerAngles({c.pitch, 0, 0});
+        const float dy = c.dy / degreesPerPixel();
         InputInjector::pointerDown({500, 500}, 0);
         frames();
-        InputInjector::pointerMove({500, 500 + c.dy});
+        InputInjector::pointerMove({500, 500 + dy});
         frames();
-        InputInjector::pointerUp({500, 500 + c.dy}, 0);
+        InputInjector::pointerUp({500, 500 + dy}, 0);
         frames();
         EXPECT_TRUE(sameRotation(pivot().transform().rotation(), engine::Transform::fromEuler({c.expected, 0, 0})))
             << "pitch now " << pivot().transform().eulerAngles().x;
@@ -321,12 +381,17 @@ TEST_F(PitchTest, OrbitStopsJustShortOfStraightDownAndStraightUp) {
 TEST_F(PitchTest, HorizontalDragTurnsTheYawWithTheModelFollowingThePointer) {
     makeModel({{0, 0, 0}});
     startOrbit();
+    pivot().transform().setRotation(glm::quat(1, 0, 0, 0));
     InputInjector::pointerDown({500, 500}, 0);
     frames();
-    InputInjector::pointerMove({530, 500});
+    InputInjector::pointerMove({500 + 30.0f / degreesPerPixel(), 500});
     frames();
-    // Yaw grows by the pixels dragged to the right.
+    // Yaw grows with the drag to the right.
     EXPECT_TRUE(sameRotation(pivot().transform().rotation(), engine::Transform::fromEuler({0, 30, 0})));
+    // A drag across the whole width turns a full circle (with the default factor, a little more).
+    InputInjector::pointerMove({500 + 30.0f / degreesPerPixel() + engine::Camera::screenSize().x / kFactor, 500});
+    frames();
+    EXPECT_TRUE(sameRotation(pivot().transform().rotation(), engine::Transform::fromEuler({0, 30, 0}), 1e-3f));
 }
 
 TEST_F(OrbitTest, AFingerLeftAfterAPinchDoesNotOrbitUntilAllFingersLift) {
@@ -334,9 +399,10 @@ TEST_F(OrbitTest, AFingerLeftAfterAPinchDoesNotOrbitUntilAllFingersLift) {
     startOrbit(true);
     twoFingers({400, 500}, {600, 500});
     InputInjector::touchMove(1, {700, 500});
+    const float unzoomed = cameraZ();
     frames();
     const float zoomed = cameraZ();
-    EXPECT_NEAR(zoomed, -100.0f + 6.3f, 1e-3f);
+    EXPECT_GT(zoomed, unzoomed);  // closer
 
     InputInjector::touchEnd(1, {700, 500});
     frames();
@@ -389,9 +455,10 @@ TEST_F(OrbitTest, StoredSpeedSettingsAreHeldToZeroToOne) {
         makeCamera().addComponent<CameraMovement>();
         if (!GameObject::findWithTag("machine")) makeModel({{0, 0, 0}});
         frames(2);
+        const float start = distance();
         InputInjector::scroll(1.0f);
         frames();
-        EXPECT_NEAR(cameraZ(), -100.0f + 30.0f * c.factor, 1e-3f);
+        EXPECT_NEAR(distance(), start * (1.0f - 0.1f * c.factor), 1e-3f);
         if (!c.swipePresent) {
             for (const char* key : {"zoomSlider", "rotationSlider", "swipeSlider"})
                 EXPECT_FLOAT_EQ(s.getFloat(key, -1.0f), 0.5f) << key;

@@ -26,13 +26,13 @@
 
 // The headless engine with one physics step per frame, both 0.02 s long, so that every frame's
 // injected input meets exactly one step of the orbit camera and the step length of the worked
-// examples holds. The store (SaveData) is in the scene; templates come from the repository's assets.
+// examples holds (a test may ask for a longer physics step, so that some frames have none). The store (SaveData) is in the scene; templates come from the repository's assets.
 class CameraTest : public ::testing::Test {
 protected:
     static constexpr float kStep = 0.02f;
 
-    explicit CameraTest(engine::PlatformFamily family = engine::PlatformFamily::Desktop)
-        : platform(platformOptions(data.path(), family)), eng(platform, engineOptions()) {
+    explicit CameraTest(engine::PlatformFamily family = engine::PlatformFamily::Desktop, float fixedStep = kStep)
+        : platform(platformOptions(data.path(), family)), eng(platform, engineOptions(fixedStep)) {
         engine::registerRenderComponents();
         registerCameraComponents();
         engine::Resources::setRoot(PV_TEST_ASSETS_DIR);
@@ -46,11 +46,11 @@ protected:
         o.useSystemKeyStore = false;
         return o;
     }
-    static engine::EngineOptions engineOptions() {
+    static engine::EngineOptions engineOptions(float fixedStep) {
         engine::EngineOptions o;
         o.fixedClock = true;
         o.frameStep = kStep;
-        o.fixedStep = kStep;
+        o.fixedStep = fixedStep;
         return o;
     }
 

@@ -198,75 +198,24 @@ TEST_F(ZoomTest, TheZoomSettingSetsTheSpeedFactorAndIsLogged) {
     }
 }
 
-TEST_F(ZoomTest, APinchNeedsBothDistancesAboveTheThreshold) {
-    struct Case {
-        float before, after;
-        int direction;  // +1 wider view, -1 narrower, 0 unchanged
-    };
-    const Case cases[] = {
-        {187.5f, 300.0f, 0},  // 3.75 x 50 pixels: at the threshold before
-        {300.0f, 187.5f, 0},  // at the threshold now
-        {100.0f, 300.0f, 0},
-        {300.0f, 188.0f, 1},  // closing widens the view
-        {188.0f, 300.0f, -1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.before << " -> " << c.after);
-        start("80-50-80");
-        pinch(c.before, c.after);
-        const float fov = camera->fieldOfView;
-        const int direction = fov > 60.0f ? 1 : fov < 60.0f ? -1 : 0;
-        EXPECT_EQ(direction, c.direction) << "field of view " << fov;
-        GameObject::destroy(*GameObject::find("Main Camera"));
-        frames();
-    }
-}
-
-TEST_F(ZoomTest, FieldOfViewStaysInRangeForPinchAndWheel) {
-    struct Case {
-        const char* name;
-        float startFoV;
-        float pinchBefore, pinchAfter;  // 0: use the wheel
-        float wheel;
-        float fov;
-    };
-    const Case cases[] = {
-        {"pinch closing stops at 100", 60, 5000, 60, 0, 100},
-        {"pinch opening stops at 2", 60, 60, 5000, 0, 2},
-        {"a pinch above 100 falls back to 100", 140, 300, 299, 0, 100},
-        {"wheel down stops at 150", 149.8f, 0, 0, -1, 150},
-        {"wheel up stops at 2", 2.3f, 0, 0, 1, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        start(std::nullopt, c.startFoV);
-        if (c.wheel != 0) {
-            InputInjector::scroll(c.wheel);
-            frames();
-        } else {
-            pinch(c.pinchBefore, c.pinchAfter);
-        }
-        EXPECT_NEAR(camera->fieldOfView, c.fov, 1e-4f);
-        GameObject::destroy(*GameObject::find("Main Camera"));
-        frames();
-    }
-}
-
-TEST_F(ZoomTest, WheelStepsAtEveryGuiEventOfTheFrame) {
-    start(std::nullopt);
-    InputInjector::scroll(-1.0f);
+// The orbit camera zooms by distance alone: pinching and the wheel leave the lens as it is,
+// also while the model is still loading (before the orbit camera switches this component off).
+TEST_F(ZoomTest, PinchAndWheelLeaveTheFieldOfViewAndTheOrthographicSize) {
+    start("80-50-80", 60.0f);
+    pinch(300.0f, 188.0f);
+    pinch(188.0f, 5000.0f);
+    InputInjector::scroll(-3.0f);
     frames();
-    // Layout, the wheel event and repaint: three steps of 0.0124 x 40.
-    EXPECT_NEAR(camera->fieldOfView, 60.0f + 3 * 0.0124f * 40.0f, 1e-4f);
-}
+    InputInjector::scroll(2.0f);
+    frames();
+    EXPECT_FLOAT_EQ(camera->fieldOfView, 60.0f);
+    GameObject::destroy(*GameObject::find("Main Camera"));
+    frames();
 
-TEST_F(ZoomTest, OrthographicPinchChangesTheSizeDownToATenth) {
     start(std::nullopt, 60.0f, true);
     camera->orthographicSize = 5.0f;
     pinch(300, 200);
-    EXPECT_GT(camera->orthographicSize, 5.0f);
-    pinch(60, 5000);
-    EXPECT_NEAR(camera->orthographicSize, 0.1f, 1e-6f);
+    EXPECT_FLOAT_EQ(camera->orthographicSize, 5.0f);
 }
 
 TEST_F(ZoomTest, ResetRestoresTheStartViewEvenWhileSwitchedOff) {

@@ -217,3 +217,36 @@ TEST(LoginFlow, AFullOrReadOnlyDataFolderKeepsTheSignInAndSaysSo) {
     EXPECT_EQ(renewed.exitCode, 0) << renewed.output;
     EXPECT_NE(app.raw("token.txt"), token);
 }
+
+TEST(LoginFlow, TheMenuNamesTheAccountAndSignOutRemovesEveryCredentialButKeepsMachinesAndSettings) {
+    ServerProcess server;
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    auto signIn = app.script(signInScript(server.seedEmail(), server.seedPassword()) +
+                             "wait 0.5\nexpect-scene Menu\n"
+                             "expect AccountLabel Signed in as " + server.seedEmail() + " · PartsView Demo Dealer\n"
+                             // A desktop has no dialer: the number to call shows, after the menu reloads.
+                             "tap Support\nframes 2\nexpect-log [Platform] Open address: tel:+31201234567\n"
+                             "expect \"SupportNotice/Text\" This device cannot place calls. Call your dealer's support at +31201234567\n"
+                             "tap \"SupportNotice/Close\"\nframes 1\n");
+    ASSERT_EQ(signIn.exitCode, 0) << signIn.output;
+    ASSERT_TRUE(app.has("token.txt"));
+    ASSERT_TRUE(app.has("bearer.txt"));
+    std::filesystem::create_directories(app.data() / "bundle-cache");
+    std::ofstream(app.data() / "bundle-cache" / "kept.marker") << "kept";
+    const bool hadPrivacy = app.has("privacyStatement.txt");
+
+    // A restart renews the sign-in; "Sign out" then leads to the sign-in form.
+    auto signOut = app.script("wait 0.5\nexpect-scene Menu\ntap SignOutButton\nframes 2\nexpect-scene Login\n"
+                              "expect-log [ScenesManager] Signing out.\n");
+    ASSERT_EQ(signOut.exitCode, 0) << signOut.output;
+    for (const char* file : {"email.txt", "token.txt", "bearer.txt"}) EXPECT_FALSE(app.has(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(app.data() / "bundle-cache" / "kept.marker"));
+    EXPECT_EQ(app.has("privacyStatement.txt"), hadPrivacy);
+
+    // The next start shows the form (nothing to renew), and signing in again works.
+    auto again = app.script("frames 2\nexpect-scene Login\n" + signInScript(server.seedEmail(), server.seedPassword()) +
+                            "wait 0.5\nexpect-scene Menu\n");
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(app.has("bearer.txt"));
+}

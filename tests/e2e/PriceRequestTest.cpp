@@ -42,6 +42,7 @@ TEST_F(PriceRequestFlow, BasketRequestReachesTheBackEndWithBothLinesAndTheirAmou
     auto run = app.script(basketFilledScript(server) +
                           "tap RequestButton\nwait 1\n"
                           "expect Notification/Image/Text Your request has been sent to Varnel!\n"
+                          "expect NoItems/Title Your basket is empty\n"
                           "wait 3.1\nexpect-log [InputHandler:Basket] Called GoPrevScene\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto stored = ServerRecords::basketRequests(server);
@@ -64,6 +65,7 @@ TEST_F(PriceRequestFlow, RequestFormSendsTheMailWithBothRowsThenTheBasketIsEmpty
                           "tap SubmitButton\nwait 1\nexpect-log [EmailHandler] Sent an email!\n"
                           "expect-log [ScenesManager] Changing to scene: basket\n"
                           "expect NoItems/Title Your basket is empty\n"
+                          "expect Notification/Image/Text Your request has been sent. The service desk will answer by e-mail.\n"
                           "wait 3.1\nexpect AppName PartsView\n");  // the menu's title
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto mails = ServerRecords::priceMails(server);
@@ -80,6 +82,42 @@ TEST_F(PriceRequestFlow, RequestFormSendsTheMailWithBothRowsThenTheBasketIsEmpty
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_NE(listed.output.find(mails[0].filename().string()), std::string::npos) << listed.output;
     EXPECT_NE(listed.output.find("1 mail in"), std::string::npos);
+}
+
+TEST_F(PriceRequestFlow, TextTypedAfterPressingAnyFieldLandsInThatFieldAndInTheMailAndTheSavedAddresses) {
+    // Pressing a field ends the editing of the one before: the focus must stay where the user
+    // pressed. Every field is pressed and typed into, top to bottom, then bottom to top, so each
+    // neighbour is left for the next in both directions.
+    struct Field { const char* name; std::string seeded; };
+    const std::vector<Field> fields = {
+        {"bAddress", "Industrieweg 12"}, {"bPostalCode", "1234 AB"}, {"bCity", "Amsterdam"},
+        {"bCountry", "Netherlands"}, {"bMail", server.seedEmail()}, {"dAddress", "Werkplaatsstraat 3"},
+        {"dPostalCode", "3511 CD"}, {"dCity", "Utrecht"}, {"dCountry", "Netherlands"},
+        {"dMail", "workshop@partsview.test"}};
+    std::vector<std::string> expected;
+    std::string steps = "tap RequestForm\nwait 0.5\nexpect dCity Utrecht\n";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        steps += std::string("type ") + fields[i].name + " D" + char('a' + i) + "\n";
+    for (std::size_t i = fields.size(); i-- > 0;)
+        steps += std::string("type ") + fields[i].name + " U" + char('a' + i) + "\n";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string v = fields[i].seeded + "D" + char('a' + i) + "U" + char('a' + i);
+        expected.push_back(v);
+        steps += std::string("expect ") + fields[i].name + " " + v + "\n";
+    }
+    steps += "tap SubmitButton\nwait 1\nexpect-log [EmailHandler] Sent an email!\n";
+    // A screen tall enough for the whole form: every field is pressed where it shows.
+    auto run = app.script(basketFilledScript(server) + steps, {"--screen", "1080x2400"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    auto mails = ServerRecords::priceMails(server);
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string mail = testing_support::readFile(mails[0]);
+    for (const auto& v : expected) EXPECT_NE(mail.find(v), std::string::npos) << v << "\n" << mail;
+    // The saved addresses, in the form's key order: address, postal code, city, country, e-mail.
+    auto saved = ServerRecords::savedAddresses(server);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], expected);
 }
 
 }  // namespace

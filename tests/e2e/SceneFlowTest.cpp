@@ -34,6 +34,10 @@ TEST(SceneFlow, EveryBackLeadsOnAndNoPathTrapsTheUser) {
         {"help, back", "Menu", "tap Help\nexpect-scene Help\ntap TopBar/BackButton\nexpect-scene Menu\n"},
         {"registration with no previous scene: the sign-in", "Register", "tap BackButton\nexpect-scene Login\n"},
         {"sign-in, registration, back", "Login", "tap SignUpText\nexpect-scene Register\ntap BackButton\nexpect-scene Login\n"},
+        // The demo has no account and no machine list: its way back is the sign-in form.
+        {"demo, basket, back, back: the sign-in", "Login",
+         "tap DemoButton\nexpect-scene RuntimeViewer\ntap DemoClose\ntap BasketButton\nexpect-scene basket\n"
+         "tap TopBar/BackButton\nexpect-scene RuntimeViewer\nkey back\nframes 1\nexpect-scene Login\n", true},
         {"basket by the device key", "basket", "key back\nframes 1\nexpect-scene Menu\n"},
         {"price request by the device key", "RequestPrice", "key back\nframes 1\nexpect-scene basket\nkey back\nframes 1\nexpect-scene Menu\n"},
         {"the device key at every press, then it quits in the menu", "RuntimeViewer",

@@ -60,6 +60,49 @@ expect Part CW-5000 Control Cabinet
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
+// What a new user does on a phone: select a part, turn and pinch around it without losing it,
+// isolate it, zoom in and out, Fit, find a roller by a word of its name from the keyboard and
+// put it in the basket.
+TEST_F(TakingApart, OnAPhoneTheSelectionSurvivesOrbitsAndASearchedRollerGoesInTheBasket) {
+    auto run = app.script(R"(tap DemoButton
+wait 3
+expect-log [RuntimeController][ReloadMachine] loaded latest memento
+tap DemoClose
+tap-part CW-2311 Motor Housing
+expect-log [ClickEvent] CLICKED: CW-2311 Motor Housing
+expect Part CW-2000 Conveyor
+drag 100 360 500 300 0.4
+pinch 150 400 200 420 0.3
+expect Part CW-2000 Conveyor
+expect Breadcrumb/Label Cratewise
+tap SelectBtn
+expect Breadcrumb/Label Cratewise › CW-2000 Conveyor
+scroll 5
+scroll -15
+key +
+key -
+tap FitButton
+double-tap 60 400
+key F
+tap SearchButton
+type InputField Roller
+key Enter
+expect nothingFound/Card/Title Nothing found
+expect Alternative0/Label CW-2111 Roller
+tap Alternative0
+expect Part CW-2111 Roller
+expect Breadcrumb/Label Cratewise › CW-2111 Roller
+tap AddToBasket
+expect basketAmount 1
+tap Breadcrumb/Crumb0
+expect Breadcrumb/Label Cratewise
+)",
+                          {"--screen", "720x1280", "--density", "320", "--insets", "48,0,0,0"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // Only the one tap selected; no drag or pinch deselected on the way.
+    EXPECT_EQ(run.output.find("Clicked nothing"), run.output.rfind("Clicked nothing")) << run.output;
+}
+
 TEST_F(TakingApart, TapPartOnAPartThatIsNotOnScreenIsAScriptError) {
     auto missing = viewer("tap-part CW-0000 No Such Part\n");
     EXPECT_EQ(missing.exitCode, 2) << missing.output;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/account/Register.h"
+#include "app/backend/UntrustedServerError.h"
 #include "app/basket/BasketManager.h"
 #include "app/basket/InputHandler.h"
 #include "app/basket/RequestPersonalInformation.h"
@@ -136,6 +137,8 @@ struct Call {
     std::optional<std::string> portDown = std::nullopt;
     // Too large: none, as `transport`.
     std::optional<std::string> huge = std::nullopt;
+    // An untrusted certificate: none, as `portDown`.
+    std::optional<std::string> untrusted = std::nullopt;
 };
 
 std::string expectedFor(const Call& c, Fault f) {
@@ -148,8 +151,10 @@ std::string expectedFor(const Call& c, Fault f) {
             return c.status500;
         case Fault::Malformed:
             return c.malformed;
-        case Fault::Refused:
         case Fault::Untrusted:
+            if (c.untrusted) return *c.untrusted;
+            return c.portDown.value_or(c.transport);
+        case Fault::Refused:
             return c.portDown.value_or(c.transport);
         case Fault::Huge:
             return c.huge.value_or(c.transport);
@@ -341,7 +346,8 @@ std::vector<Call> calls() {
          "No internet connection. Please try again when you are online.",
          "Could not reach the server. Please try again.",
          "The server gave an answer that could not be read. Please try again later.",
-         "The server gave an answer that could not be read. Please try again later."},
+         "The server gave an answer that could not be read. Please try again later.", std::nullopt, std::nullopt,
+         UntrustedServerError::kMessage},
 
         // Offline, the stored sign-in opens the menu without asking: that is no failure.
         {"Renewal", "/login/refresh", true,
@@ -359,7 +365,8 @@ std::vector<Call> calls() {
          [](FaultCase& f) { return f.scene() == "Menu"; }, "",
          "Could not reach the server. Sign in again, or try later.",
          "The server could not renew your sign-in. Sign in again, or try later.",
-         "The server could not renew your sign-in. Sign in again, or try later."},
+         "The server could not renew your sign-in. Sign in again, or try later.", std::nullopt, std::nullopt,
+         UntrustedServerError::kMessage},
 
         {"Registration", "/register", false,
          [](FaultCase& f) {
@@ -372,7 +379,7 @@ std::vector<Call> calls() {
          [](FaultCase&) { return FaultCase::shownText("MessageLabel"); },
          [](FaultCase& f) { return f.scene() == "Login" && ScenesManager::SM->justRegistered; },
          Register::kOfflineMessage, Register::kUnreachableMessage, Register::kRefusedMessage,
-         Register::kRefusedMessage},
+         Register::kRefusedMessage, std::nullopt, std::nullopt, UntrustedServerError::kMessage},
 
         // Offline the saved list is shown under the "No internet connection" banner.
         {"MachineList", "/machine/all", true, [](FaultCase&) {},

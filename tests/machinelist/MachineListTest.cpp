@@ -19,6 +19,7 @@
 #include "engine/input/InputInjector.h"
 #include "engine/net/NetModule.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -49,7 +50,7 @@ struct Panel {
     std::string name;
     bool tappable;
     bool badge;
-    bool secondary;  // the card wears "colors/secondary"
+    bool secondary;  // the card wears "colors/secondary" (the second, fourth...: the first looks plain, never pressed)
 };
 
 // The app's real scenes and assets on the headless platform, with the UI and network modules
@@ -169,9 +170,12 @@ TEST_F(MachineListTest, OnlineTheAccountsMachinesAreListedInReplyOrderAndKept) {
         std::vector<std::string> storedNames;
     };
     const Case cases[] = {
-        // The seed's third machine has no bundle for this platform: left out and logged.
-        {false, {{"Cratewise", true, false, true}, {"Cratewise Workshop", true, false, false}}, {"Cratewise", "Cratewise Workshop"}},
-        {true, {{"Demo Cratewise", true, false, true}}, {}},
+        // The seed's third machine has no bundle for this platform: left out of the stored list
+        // and logged, and shown last, greyed and not to be opened.
+        {false,
+         {{"Cratewise", true, false, false}, {"Cratewise Workshop", true, false, true}, {"Cratewise Prototype", false, false, false}},
+         {"Cratewise", "Cratewise Workshop"}},
+        {true, {{"Demo Cratewise", true, false, false}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.emptyAccount ? "account without machines" : "demo account");
@@ -181,6 +185,13 @@ TEST_F(MachineListTest, OnlineTheAccountsMachinesAreListedInReplyOrderAndKept) {
         go(Scenes::MachineList);
 
         expectPanels(c.panels);
+        if (!c.emptyAccount) {
+            GameObject& prototype = *panels().back();
+            EXPECT_EQ(prototype.findChild("Unavailable")->getComponent<engine::Text>()->text, "Not available on this device");
+            EXPECT_LT(prototype.getComponent<engine::CanvasGroup>()->alpha, 1.0f);
+            EXPECT_FALSE(prototype.findChild("MenuButton")->activeSelf());
+            EXPECT_TRUE(log.contains("Could not addCratewise Prototype"));
+        }
         EXPECT_EQ(GameObject::find("MachineInfoBox"), nullptr);
         EXPECT_EQ(GameObject::find("Canvas/Loading"), nullptr);  // shown only until the list is built
         EXPECT_TRUE(log.contains("Creating panels.."));
@@ -220,13 +231,13 @@ TEST_F(MachineListTest, OfflineTheListIsRebuiltFromTheKeptFile) {
         std::vector<Panel> panels;
     };
     const Case cases[] = {
-        {"as fetched", kept, false, {{"Cratewise", false, false, true}, {"Cratewise Workshop", false, false, false}}},
-        {"bundle kept", kept, true, {{"Cratewise", true, true, true}, {"Cratewise Workshop", true, true, false}}},
-        {"fresh install", std::nullopt, false, {{"Demo Cratewise", false, false, true}}},
-        {"a damaged record", "01/01/2026 00:00:00\nx~Broken~p%7~Kept~p%\n", false, {{"Kept", false, false, true}}},
+        {"as fetched", kept, false, {{"Cratewise", false, false, false}, {"Cratewise Workshop", false, false, true}}},
+        {"bundle kept", kept, true, {{"Cratewise", true, true, false}, {"Cratewise Workshop", true, true, true}}},
+        {"fresh install", std::nullopt, false, {{"Demo Cratewise", false, false, false}}},
+        {"a damaged record", "01/01/2026 00:00:00\nx~Broken~p%7~Kept~p%\n", false, {{"Kept", false, false, false}}},
         // A name that held the list's separators shows as the user knows it.
         {"separators in a name", "01/01/2026 00:00:00\n7~Pump 100\xEF\x80\xA5 \xEF\x81\xBE" "A~p%\n", false,
-         {{"Pump 100% ~A", false, false, true}}},
+         {{"Pump 100% ~A", false, false, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,12 +267,26 @@ TEST_F(MachineListTest, ARefusedFetchKeepsTheStoredListAndSaysSo) {
     ASSERT_TRUE(SaveData::SD->save("bearer.txt", "expired-or-revoked"));
     go(Scenes::MachineList);
 
-    expectPanels({{"Kept Machine", true, false, true}});
+    expectPanels({{"Kept Machine", true, false, false}});
     EXPECT_EQ(fileText(data() / "machines.txt"), kept);  // not replaced by an empty list
     GameObject* box = GameObject::find("MachineInfoBox");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(engine::UiModule::displayedText(*box).value_or("").find("could not be loaded") != std::string::npos, true);
     EXPECT_TRUE(log.contains("The back end sent no machine list"));
+}
+
+TEST_F(MachineListTest, InTheDemoNothingIsFetchedAndNoEarlierAccountsListShows) {
+    bootOnline();
+    if (IsSkipped()) return;
+    const std::string kept = "01/01/2026 00:00:00\n4~Kept Machine~" + backend().origin() + "/bundles/demo/General_cratewise.glb%\n";
+    std::ofstream(data() / "machines.txt", std::ios::binary) << kept;
+    GlobalControl::GC->DEMO = true;
+    go(Scenes::MachineList);
+    expectPanels({{"Demo Cratewise", true, false, false}});
+    EXPECT_EQ(GameObject::find("MachineInfoBox"), nullptr);  // no "could not be loaded"
+    EXPECT_TRUE(log.contains("In the demo there is no machine list to fetch."));
+    EXPECT_FALSE(log.contains("The back end sent no machine list"));
+    EXPECT_EQ(fileText(data() / "machines.txt"), kept);
 }
 
 TEST_F(MachineListTest, TheBackButtonReturnsAndATapOpensTheMachineInTheViewer) {
@@ -327,7 +352,7 @@ TEST_F(MachineListTest, AHundredThousandMachinesBuildOnlyThePanelsWithinReach) {
                 EXPECT_EQ(index, indexOf(list[k - 1]) + 1);
             }
             const auto* image = list[k]->getComponent<engine::Image>();
-            EXPECT_EQ(image && image->material && image->material->name == "colors/secondary", index % 2 == 0) << index;
+            EXPECT_EQ(image && image->material && image->material->name == "colors/secondary", index % 2 == 1) << index;
             const engine::UiRect r = list[k]->getComponent<engine::RectTransform>()->canvasRect();
             if (r.max.y > view.min.y && r.min.y < view.max.y) {
                 if (first < 0) top = r.max.y, first = index;

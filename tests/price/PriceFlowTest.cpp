@@ -2,6 +2,7 @@
 // success, refusal, no network, a second press, the demo, and a sign-in after the demo.
 #include <nlohmann/json.hpp>
 
+#include "app/basket/Basket.h"
 #include "app/basket/InputHandler.h"
 #include "app/basket/RequestPrice.h"
 #include "app/core/SaveData.h"
@@ -36,8 +37,14 @@ TEST_F(PriceTest, BasketRequestIsSentOnceAcceptedThenTheBasketEmptiesAndTheMenuR
     tap("RequestButton");
     object("InputHandler").getComponent<InputHandler>()->Call_RequestPrice();
     EXPECT_NE(notification(), InputHandler::kSent);
+    EXPECT_TRUE(shown("BasketListItem (1)"));
     ASSERT_TRUE(runUntil([] { return notification() == InputHandler::kSent; })) << notification();
     EXPECT_EQ(basketLines(), 0u);
+    // The list on screen says what the basket holds while the notification shows.
+    frames(1);
+    EXPECT_FALSE(shown("BasketListItem"));
+    EXPECT_FALSE(shown("BasketListItem (1)"));
+    EXPECT_TRUE(shown("NoItems"));
     tap("RequestButton");  // and after it was accepted: the basket is empty, nothing happens
     EXPECT_EQ(storedBasketRequests(), before + 1);
 
@@ -162,7 +169,9 @@ TEST_F(RequestFormFlow, SentMailHoldsBothRowsThenTheBasketIsEmptyAndTheMenuFollo
     tap("SubmitButton");
     tap("SubmitButton");  // a second press while the mail is on its way sends nothing more
     ASSERT_TRUE(runUntil([&] { return scene() == "basket"; })) << "the form did not hand over to the basket";
+    frames(1);
     EXPECT_EQ(basketLines(), 0u);
+    EXPECT_EQ(notification(), Basket::Basket::kFormSent);
     ASSERT_EQ(priceMails().size(), mailsBefore + 1);
     const std::string mail = testing_support::readFile(priceMails().back());
     EXPECT_NE(mail.find("<tr><td>Cratewise</td><td>Lid</td><td align='right'> 2</td></tr>"), std::string::npos) << mail;
@@ -176,6 +185,27 @@ TEST_F(RequestFormFlow, SentMailHoldsBothRowsThenTheBasketIsEmptyAndTheMenuFollo
     openScene(Scenes::RequestPrice);
     frames(1);
     EXPECT_EQ(field("dCity").text(), "Den Haag");
+}
+
+TEST_F(RequestFormFlow, EnterMovesToTheFieldBelowAndPressingAFieldKeepsTheFocusThere) {
+    const std::string city = field("bCity").text(), country = field("bCountry").text();
+    tap("bCity");
+    engine::InputInjector::text("1");
+    frames(1);
+    engine::InputInjector::key(engine::Key::Enter);  // the keyboard's Next
+    frames(1);
+    engine::InputInjector::text("2");
+    frames(1);
+    EXPECT_EQ(field("bCity").text(), city + "1");
+    EXPECT_EQ(field("bCountry").text(), country + "2");
+    EXPECT_TRUE(field("bCountry").isFocused());
+    // Pressing the field above while this one edits: the pressed one edits, nothing moves on.
+    tap("bCity");
+    engine::InputInjector::text("3");
+    frames(1);
+    EXPECT_TRUE(field("bCity").isFocused());
+    EXPECT_EQ(field("bCity").text(), city + "13");
+    EXPECT_EQ(field("bCountry").text(), country + "2");
 }
 
 TEST_F(RequestFormFlow, RefusedMailKeepsTheFormTheBasketAndTheScene) {

@@ -18,10 +18,10 @@ protected:
     RegisterForm() : AppTest(RegisterSceneDriver::scenesFolder()), scene(t) {}
     void SetUp() override { scene.open(); }
 
+    // The message on the line under the field, in the error colour; the field keeps its text.
     void expectMessage(const std::string& fieldName, const std::string& message) {
-        EXPECT_EQ(RegisterSceneDriver::placeholder(fieldName).text, message) << fieldName;
-        EXPECT_EQ(RegisterSceneDriver::placeholder(fieldName).color, Theme::error) << fieldName;
-        EXPECT_EQ(RegisterSceneDriver::field(fieldName).text(), "") << fieldName;
+        EXPECT_EQ(RegisterSceneDriver::fieldMessage(fieldName), message) << fieldName;
+        EXPECT_EQ(RegisterSceneDriver::text(fieldName + "/Error").color, Theme::error) << fieldName;
     }
 
     RegisterSceneDriver scene;
@@ -36,7 +36,7 @@ TEST_F(RegisterForm, AnEmptyFirstPanelShowsEveryMessageAtOnceAndStays) {
     expectMessage("InputName", "Invalid name");
     expectMessage("InputPassword", "Doesn't meet requirements");
     expectMessage("InputCompany", "Invalid company");
-    EXPECT_NE(RegisterSceneDriver::placeholder("InputPhone").text, "Invalid phonenumber");  // optional
+    EXPECT_EQ(RegisterSceneDriver::fieldMessage("InputPhone"), "");  // optional
     t.frames(30);
     EXPECT_FALSE(RegisterSceneDriver::form()->isRegistered);
     EXPECT_EQ(RegisterSceneDriver::panelPosition("Panel1"), start);
@@ -51,17 +51,17 @@ TEST_F(RegisterForm, EachFirstPanelFieldIsCheckedOnItsOwn) {
         const char* value;
         const char* messageField;  // "" when the panel passes
         const char* message;
-        bool secondPasswordCleared;
     };
     const Case cases[] = {
-        {"a name of one blank passes", "InputName", " ", "", "", false},
-        {"an address-like part passes", "InputEmail", "mail jan.de-vries@mail.example-host.nl now", "", "", false},
-        {"no dot group", "InputEmail", "a@b", "InputEmail", "Invalid email", false},
-        {"no upper-case letter", "InputPassword", "abcdefg1", "InputPassword", "Doesn't meet requirements", false},
-        {"seven characters", "InputPassword", "Abcdef1", "InputPassword", "Doesn't meet requirements", false},
-        {"the repetition differs", "InputPassword2", "Abcdefg2", "InputPassword", "Passwords don't match", true},
-        {"a phone number without country sign", "InputPhone", "0612345678", "InputPhone", "Invalid phonenumber", false},
-        {"a phone number with blanks", "InputPhone", "+31 612 345 678", "", "", false},
+        {"a name of one blank passes", "InputName", " ", "", ""},
+        {"an address-like part passes", "InputEmail", "mail jan.de-vries@mail.example-host.nl now", "", ""},
+        {"no dot group", "InputEmail", "a@b", "InputEmail", "Invalid email"},
+        {"not an address at all", "InputEmail", "not-an-email", "InputEmail", "Invalid email"},
+        {"no upper-case letter", "InputPassword", "abcdefg1", "InputPassword", "Doesn't meet requirements"},
+        {"seven characters", "InputPassword", "Abcdef1", "InputPassword", "Doesn't meet requirements"},
+        {"the repetition differs", "InputPassword2", "Abcdefg2", "InputPassword", "Passwords don't match"},
+        {"a phone number without country sign", "InputPhone", "0612345678", "InputPhone", "Invalid phonenumber"},
+        {"a phone number with blanks", "InputPhone", "+31 612 345 678", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,8 +80,16 @@ TEST_F(RegisterForm, EachFirstPanelFieldIsCheckedOnItsOwn) {
         }
         EXPECT_FALSE(form.isRegistered);
         expectMessage(c.messageField, c.message);
-        // A faulty first password leaves the repetition as typed; a mismatch clears both.
-        EXPECT_EQ(RegisterSceneDriver::field("InputPassword2").text().empty(), c.secondPasswordCleared);
+        // What the user typed stays, to be corrected rather than typed again.
+        EXPECT_EQ(RegisterSceneDriver::field(c.field).text(), c.value);
+        EXPECT_FALSE(RegisterSceneDriver::field("InputPassword2").text().empty());
+        // Corrected, the field's message goes at the next try.
+        RegisterSceneDriver::field(c.field).setText(std::string(c.field) == "InputPassword2" ? "Abcdefg1" :
+                                                    std::string(c.field) == "InputEmail" ? "jan@example.nl" :
+                                                    std::string(c.field) == "InputPhone" ? "" : "Abcdefg1");
+        scene.tap("RegisterButton");
+        EXPECT_EQ(RegisterSceneDriver::fieldMessage(c.messageField), "");
+        EXPECT_TRUE(form.isRegistered);
     }
 }
 
@@ -117,7 +125,7 @@ TEST_F(RegisterForm, TheConsentSwitchGatesSendingOnTheSecondPanel) {
     auto& button = *RegisterSceneDriver::object("RegisterButton").getComponent<engine::Button>();
     EXPECT_FALSE(button.isInteractable());
     scene.tap("RegisterButton");  // no reaction: the empty address field is not even checked
-    EXPECT_NE(RegisterSceneDriver::placeholder("InputAddress").text, "Invalid address");
+    EXPECT_EQ(RegisterSceneDriver::fieldMessage("InputAddress"), "");
     scene.tap("AVGToggle");
     EXPECT_TRUE(button.isInteractable());
     scene.tap("RegisterButton");
@@ -153,4 +161,28 @@ TEST_F(RegisterForm, BackOnTheFirstPanelReturnsToThePreviousScene) {
     t.frames(1);
     EXPECT_EQ(t.engine().activeSceneName(), "Login");
     EXPECT_EQ(ScenesManager::SM->currScene(), Scenes::Login);
+}
+
+TEST_F(RegisterForm, PressingAnyFieldTypesIntoItAndEnterMovesToTheFieldBelow) {
+    // Each press ends the editing of the field pressed before; the text must land in the one
+    // pressed now, going down the panel and back up.
+    const std::vector<std::string> fields = {"InputEmail", "InputName", "InputPassword", "InputPassword2", "InputCompany", "InputPhone"};
+    auto pressAndType = [&](const std::string& name, const std::string& text) {
+        scene.tap(name);
+        engine::InputInjector::text(text);
+        t.frames(1);
+    };
+    for (std::size_t i = 0; i < fields.size(); ++i) pressAndType(fields[i], std::to_string(i));
+    for (std::size_t i = fields.size(); i-- > 0;) pressAndType(fields[i], "9");
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(RegisterSceneDriver::field(fields[i]).text(), std::to_string(i) + "9") << fields[i];
+
+    scene.tap("InputName");
+    engine::InputInjector::key(engine::Key::Enter);
+    t.frames(1);
+    engine::InputInjector::text("x");
+    t.frames(1);
+    EXPECT_TRUE(RegisterSceneDriver::field("InputPassword").isFocused());
+    EXPECT_EQ(RegisterSceneDriver::field("InputPassword").text(), "29x");
+    EXPECT_EQ(RegisterSceneDriver::field("InputName").text(), "19");
 }

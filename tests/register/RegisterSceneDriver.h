@@ -53,6 +53,12 @@ public:
     static engine::InputField& field(const std::string& name) { return *object(name).getComponent<engine::InputField>(); }
     static engine::Text& placeholder(const std::string& name) { return *object(name + "/Placeholder").getComponent<engine::Text>(); }
     static engine::Text& text(const std::string& name) { return *object(name).getComponent<engine::Text>(); }
+    // The message on the line under a field ("" when it has none).
+    static std::string fieldMessage(const std::string& name) {
+        engine::GameObject* line = engine::GameObject::find(name + "/Error");
+        auto* t = line ? line->getComponent<engine::Text>() : nullptr;
+        return t ? t->text : std::string();
+    }
     static std::string forwardLabel() { return text("RegisterButton/Label").text; }
     static glm::vec2 panelPosition(const std::string& name) {
         return object(name).getComponent<engine::RectTransform>()->anchoredPosition;

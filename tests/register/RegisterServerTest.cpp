@@ -87,6 +87,10 @@ TEST_F(RegisterAgainstServer, ASuccessfulRegistrationOpensLoginAndMailsTheActiva
     t.frames(2);
     EXPECT_EQ(t.engine().activeSceneName(), "Login");
     EXPECT_TRUE(ScenesManager::SM->justRegistered);
+    // The sign-in form has the address just registered and a notice to read at body size.
+    EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), email);
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, "Please check your email and activate your account.");
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").fontSize, engine::Theme::bodySize);
     EXPECT_EQ(activationMailsFor(email), 1);
     EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all
 }
@@ -126,15 +130,11 @@ TEST_F(RegisterAgainstServer, ARefusalKeepsTheFormAndSaysWhy) {
         EXPECT_TRUE(RegisterSceneDriver::form()->isRegistered);  // still on the address panel
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, c.formMessage);
-        auto& placeholder = RegisterSceneDriver::placeholder("InputEmail");
-        if (c.emailMessage.empty()) {
-            EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), c.email);
-            continue;
-        }
-        EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), "");
-        EXPECT_EQ(placeholder.text, c.emailMessage);  // without its "<br>"
-        EXPECT_EQ(placeholder.color, engine::Theme::error);
-        EXPECT_EQ(placeholder.fontSize, engine::Theme::bodySize / 2);  // half the field's text size
+        // What was typed stays in the field; the back end's word about it shows under it.
+        EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), c.email);
+        EXPECT_EQ(RegisterSceneDriver::fieldMessage("InputEmail"), c.emailMessage);  // without its "<br>"
+        if (c.emailMessage.empty()) continue;
+        EXPECT_EQ(RegisterSceneDriver::text("InputEmail/Error").color, engine::Theme::error);
         EXPECT_EQ(RegisterSceneDriver::field("InputCountry").text(), "Nederland");  // the rest stays for the next try
     }
     EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all

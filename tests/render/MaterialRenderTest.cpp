@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/render/Camera.h"
@@ -210,11 +212,32 @@ TEST(MaterialRender, VertexColoursEmissionAndUnlitShowTheirOwnColours) {
 // the theme's blue. What a person sees, left of a yellow part: the black background before, then
 // white at the part's edge and blue a little further out; the part itself stays yellow and its
 // lit neighbour on the right looks the same as before.
-TEST(MaterialRender, APartDrawnUnlitIsRingedInWhiteAndBlueAndItsNeighboursAreNot) {
+namespace {
+
+// WCAG relative luminance and contrast ratio of two 8-bit colours.
+double luminance(const Rgb& c) {
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double contrast(const Rgb& a, const Rgb& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// The ring follows the renderer's highlight state, not the shader: a group's meshes are drawn
+// flat and ringed, a selected single mesh keeps its lit material and is ringed all the same, and
+// a flat material without the highlight is just a flat material.
+TEST(MaterialRender, TheRingFollowsTheHighlightStateWithABlueBandOfThreePixelsThatStandsOut) {
     RenderWorld w(kStage, engine::Orientation::Landscape);  // wide enough for both parts
     const Color yellow{0.95f, 0.8f, 0.15f, 1};
+    const Color lightGrey{0.85f, 0.86f, 0.88f, 1};  // the demo machine's cabinet is this light
     GameObject& part = place("Part", quad(1.0f), lit(yellow), glm::vec3(-1.1f, 0, 0));
-    place("Neighbour", quad(1.0f), lit(yellow), glm::vec3(1.1f, 0, 0));
+    GameObject& neighbour = place("Neighbour", quad(1.0f), lit(lightGrey), glm::vec3(1.1f, 0, 0));
     w.redraw(2);
     // The view is 4 units high: a unit is a quarter of the screen's height.
     const float unit = static_cast<float>(w.size.y) * 0.25f;
@@ -225,17 +248,42 @@ TEST(MaterialRender, APartDrawnUnlitIsRingedInWhiteAndBlueAndItsNeighboursAreNot
     const glm::vec2 furtherOut = partEdge - glm::vec2(0.0065f * h, 0.0f);
     const glm::vec2 partInside = centre + glm::vec2(-1.1f * unit, 0.0f);
     const glm::vec2 neighbourInside = centre + glm::vec2(1.1f * unit, 0.0f);
-    const glm::vec2 neighbourOutside = centre + glm::vec2(2.1f * unit + 0.004f * h, 0.0f);
-    const Rgb neighbourBefore = w.at(neighbourInside);
+    const glm::vec2 neighbourEdge = centre + glm::vec2(2.1f * unit, 0.0f);
+    const glm::vec2 neighbourOutside = neighbourEdge + glm::vec2(0.004f * h, 0.0f);
+    const Rgb neighbourLit = w.at(neighbourInside);
     EXPECT_LE(maxDiff(w.at(nearEdge), Rgb{0, 0, 0}), 2) << "unselected: no ring";
     EXPECT_LE(maxDiff(w.at(furtherOut), Rgb{0, 0, 0}), 2) << "unselected: no ring";
 
-    part.getComponent<engine::MeshRenderer>()->material().setShader("Unlit/Color");
+    // A flat material alone is no selection.
+    auto* partRenderer = part.getComponent<engine::MeshRenderer>();
+    partRenderer->material().setShader("Unlit/Color");
+    w.redraw(2);
+    EXPECT_LE(maxDiff(w.at(furtherOut), Rgb{0, 0, 0}), 2) << "no ring without the highlight";
+
+    // A group's mesh: flat and ringed.
+    partRenderer->highlight.outline = true;
     w.redraw(2);
     w.keep("selected");
     EXPECT_LE(maxDiff(w.at(nearEdge), Rgb{255, 255, 255}), 3) << "the white band at the edge";
     EXPECT_LE(maxDiff(w.at(furtherOut), Rgb{0x1F, 0x5F, 0xAF}), 3) << "the blue band outside it";
     EXPECT_LE(maxDiff(w.at(partInside), Rgb{242, 204, 38}), 3) << "the part: its own colour, flat";
-    EXPECT_LE(maxDiff(w.at(neighbourInside), neighbourBefore), 2) << "the neighbour is unchanged";
+    EXPECT_LE(maxDiff(w.at(neighbourInside), neighbourLit), 2) << "the neighbour is unchanged";
     EXPECT_LE(maxDiff(w.at(neighbourOutside), Rgb{0, 0, 0}), 2) << "no ring around the neighbour";
+
+    // A single mesh: lit as before, ringed. Walk out from its edge: white, then at least three
+    // pixels of blue, which stands 3:1 against the light part and against the viewer's light
+    // background (white to #D9DDE2).
+    neighbour.getComponent<engine::MeshRenderer>()->highlight.outline = true;
+    w.redraw(2);
+    w.keep("single");
+    EXPECT_LE(maxDiff(w.at(neighbourInside), neighbourLit), 2) << "a single mesh keeps its lit look";
+    int blue = 0;
+    for (int dx = 0; dx < 40; ++dx)
+        if (maxDiff(w.at(neighbourEdge + glm::vec2(static_cast<float>(dx), 0.0f)), Rgb{0x1F, 0x5F, 0xAF}) <= 3) ++blue;
+    EXPECT_GE(blue, 3) << "at the edge " << w.at(neighbourEdge).r << "," << w.at(neighbourEdge).g << "," << w.at(neighbourEdge).b
+                       << "; 6 px out " << w.at(neighbourEdge + glm::vec2(6, 0)).r << "," << w.at(neighbourEdge + glm::vec2(6, 0)).g;
+    const Rgb ring{0x1F, 0x5F, 0xAF};
+    EXPECT_GE(contrast(ring, neighbourLit), 3.0);
+    EXPECT_GE(contrast(ring, Rgb{255, 255, 255}), 3.0);
+    EXPECT_GE(contrast(ring, Rgb{0xD9, 0xDD, 0xE2}), 3.0);
 }

@@ -15,6 +15,8 @@ public:
     static std::vector<std::string> basketRequests(const ServerProcess& server);
     // The price-request mails in the outbox, oldest first.
     static std::vector<std::filesystem::path> priceMails(const ServerProcess& server);
+    // Every account's saved addresses, in the form's key order (bAddress ... dEmail).
+    static std::vector<std::vector<std::string>> savedAddresses(const ServerProcess& server);
 };
 
 }  // namespace testing_support

@@ -64,13 +64,16 @@ TEST(BackgroundJob, ACancelledJobIsNotWaitedForAndItsLateResultIsDropped) {
     std::promise<void> go;
     auto release = go.get_future().share();
     std::atomic<bool> sawCancel{false};
+    std::atomic<bool> started{false};
     {
-        BackgroundJob<Tracked> job([&live, &sawCancel, release](JobControl& control) {
+        BackgroundJob<Tracked> job([&live, &sawCancel, &started, release](JobControl& control) {
+            started = true;
             release.wait();
             sawCancel = control.cancelled();
             return Tracked(live);
         });
         EXPECT_EQ(BackgroundJobs::running(), 1u);
+        ASSERT_TRUE(waitFor([&] { return started.load(); }));
         job.cancel();  // returns although the work is blocked
         EXPECT_FALSE(job.valid());
     }

@@ -27,8 +27,16 @@ public:
         if (s.scroll != 0) seen.push_back("scroll " + std::to_string(s.scroll));
         if (s.backDown) seen.push_back("back");
         if (!s.text.empty()) seen.push_back("text " + s.text);
-        for (Key k : s.keys)
+        for (Key k : s.keys) {
             if (k == Key::Enter) seen.push_back("enter");
+            if (k == Key::F) seen.push_back("F");
+            if (k == Key::Home) seen.push_back("home");
+            if (k == Key::Up) seen.push_back("up");
+            if (k == Key::Down) seen.push_back("down");
+            if (k == Key::Plus) seen.push_back("plus");
+            if (k == Key::Minus) seen.push_back("minus");
+            if (k == Key::Tab) seen.push_back("tab");
+        }
         if (s.touches.size() == 2 && s.touches[0].phase == TouchPhase::Ended)
             seen.push_back("pinch ended at " + std::to_string(static_cast<int>(glm::distance(s.touches[0].position, s.touches[1].position))));
     }
@@ -91,7 +99,17 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"scroll 0.5", 0, {"scroll 0.500000"}, ""},
         {"key back", 0, {"back"}, ""},
         {"key enter", 0, {"enter"}, ""},
-        {"key space", 2, {}, "line 1: the keys are back and enter"},
+        // Key names as written on the keys; capitals do not count. Escape is the back key.
+        {"key Escape", 0, {"back"}, ""},
+        {"key Enter\nkey F\nkey f\nkey Home\nkey Tab", 0, {"enter", "F", "F", "home", "tab"}, ""},
+        {"key Up\nkey down\nkey +\nkey -\nkey \u2212", 0, {"up", "down", "plus", "minus", "minus"}, ""},
+        {"key space", 2, {}, "line 1: the keys are back, Escape"},
+        {"key", 2, {}, "line 1: key takes one KEY"},
+        // Two taps a frame apart, at a point or at an object.
+        {"double-tap 10 20", 0, {"down0 10,1900", "up0 10,1900", "down0 10,1900", "up0 10,1900"}, ""},
+        {"double-tap Field", 0, {"down0 100,200", "up0 100,200", "down0 100,200", "up0 100,200"}, ""},
+        {"double-tap Missing", 1, {}, "no active object \"Missing\""},
+        {"double-tap", 2, {}, "line 1: double-tap takes NAME or X Y"},
         {"type Field hello there", 0, {"down0 100,200", "up0 100,200", "text hello there"}, ""},
         // Fingers also drive the pointer buttons: the first the primary one, the second the secondary one.
         {"pinch 540 960 100 300 0.1", 0, {"down0 490,960", "down1 490,960", "up0 390,960", "up1 390,960", "pinch ended at 300"}, ""},

@@ -131,8 +131,8 @@ TEST_F(Mementos, EachUndoShowsExactlyTheViewItLeftAndResetTheModelAsLoaded) {
     // Forward again, then reset: the same model as loaded, and no holder left behind.
     ASSERT_TRUE(tapInside("CW-2310 Drive Motor"));
     ASSERT_TRUE(tapControl("SelectBtn"));
-    searchFor("CW-2311 Motor Housing");
-    ASSERT_TRUE(tapInside("CW-2311 Motor Housing"));
+    searchFor("CW-2100 Roller Bed");
+    ASSERT_TRUE(tapInside("CW-2111 Roller"));
     ASSERT_TRUE(tapControl("HideBtn"));
     ASSERT_TRUE(tapControl("Reset"));
     t.frames(1);

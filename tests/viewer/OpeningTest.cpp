@@ -1,7 +1,10 @@
 // Opening a machine whose model takes a while: the loading card's figure over every step, the
 // objects made a slice at a time, and leaving the viewer before the model stands.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,9 +14,11 @@
 #include "app/core/ScenesManager.h"
 #include "app/machines/KeptBundles.h"
 #include "engine/assets/bundle/BundleBuilder.h"
+#include "engine/assets/bundle/BundleOpener.h"
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/bundle/PreparedModel.h"
 #include "engine/core/BackgroundJob.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/ui/Text.h"
@@ -149,4 +154,126 @@ TEST_F(Opening, LeavingTheViewerMidLoadDropsTheLoad) {
         EXPECT_FALSE(log.contains("The machine model object has been instantiated"));
         EXPECT_FALSE(KeptBundles::open(*machine));
     }
+}
+
+namespace {
+
+std::size_t threadsOfThisProcess() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Download, reading, mesh conversion, collision shapes, keeping the copy, freeing the records:
+// all of it on the engine's pool, so the pool's size is all the threads an opening adds.
+TEST_F(Opening, ThePoolsSizeBoundsTheThreadsTheOpeningUses) {
+    engine::WorkerPool& pool = engine::WorkerPool::shared();
+    const std::size_t size = pool.size();
+    constexpr std::size_t kPool = 2;
+    pool.resize(kPool);
+    ASSERT_TRUE(runUntil([&] { return pool.threadCount() <= kPool; }));
+    const std::size_t before = threadsOfThisProcess() - pool.threadCount();
+    std::size_t most = 0;
+    GlobalControl::GC->setSelectedMachine(machine);
+    ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
+    const bool opened = runUntil([&] {
+        most = std::max(most, threadsOfThisProcess());
+        return RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1 &&
+               log.contains("[AssetBundleController] The machine is kept on this device");
+    });
+    pool.resize(size);
+    ASSERT_TRUE(opened);
+    EXPECT_LE(most, before + kPool) << "threads besides the pool's: " << before;
+    EXPECT_FALSE(displayed()->getComponentsInChildren<engine::MeshCollider>().empty());
+}
+
+namespace {
+
+// Owns the routine of an opening, as the viewer's download component does.
+class OpeningHost : public engine::Component {};
+
+struct Observed {
+    std::vector<engine::OpenStage> stages;  // each stage once, in the order first seen
+    std::vector<float> progress;
+    int calls = 0;
+};
+
+}  // namespace
+
+// The stages an opening passes and how it ends, whatever its source: a reader of bytes (a kept
+// copy) or a download; each failure ends in its own kind of error, at the stage it happened.
+TEST_F(Opening, TheOpenerPassesItsStagesInOrderAndEndsInATypedError) {
+    using engine::BundleOpener;
+    using engine::OpenError;
+    using engine::OpenStage;
+    using Reader = BundleOpener::Reader;
+    const auto model = std::make_shared<std::vector<std::uint8_t>>(tools::ModelGenerator::generate({.parts = 200, .triangles = 2000}));
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<BundleOpener>()> make;
+        std::vector<OpenStage> stages;
+        std::optional<OpenError::Kind> error;
+    };
+    const auto reading = [](Reader reader) { return [reader] { return BundleOpener::read(reader, {}); }; };
+    const Case cases[] = {
+        {"a model", reading([model] { return std::optional(*model); }),
+         {OpenStage::Read, OpenStage::Build, OpenStage::Place, OpenStage::Colliders, OpenStage::Opened}, std::nullopt},
+        {"nothing to read", reading([] { return std::optional<std::vector<std::uint8_t>>(); }), {OpenStage::Read, OpenStage::Failed},
+         OpenError::Kind::NotFound},
+        {"not a bundle", reading([] { return std::optional(std::vector<std::uint8_t>{'g', 'l', 'T', 'F', 0, 1}); }),
+         {OpenStage::Read, OpenStage::Failed}, OpenError::Kind::Unreadable},
+        {"no such address", [this] { return BundleOpener::download(server.origin() + "/bundles/demo/Missing.glb", {}); },
+         {OpenStage::Download, OpenStage::Failed}, OpenError::Kind::Http},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& host = GameObject::create("Host").addComponent<OpeningHost>();
+        auto opener = c.make();
+        Observed seen;
+        host.startRoutine(BundleOpener::run(opener, [&seen](BundleOpener& o) {
+            if (seen.stages.empty() || seen.stages.back() != o.stage()) seen.stages.push_back(o.stage());
+            seen.progress.push_back(o.progress());
+        }));
+        ASSERT_TRUE(runUntil([&] { return opener->over(); }));
+        EXPECT_EQ(seen.stages, c.stages);
+        EXPECT_TRUE(std::is_sorted(seen.progress.begin(), seen.progress.end()));
+        if (c.error) {
+            ASSERT_TRUE(opener->error());
+            EXPECT_EQ(opener->error()->kind, *c.error) << opener->error()->text;
+            EXPECT_EQ(opener->error()->stage, c.stages.front());
+            EXPECT_EQ(opener->placed(), nullptr);
+        } else {
+            ASSERT_NE(opener->placed(), nullptr);
+            EXPECT_EQ(seen.progress.back(), 1.0f);
+            EXPECT_FALSE(opener->modelBox().empty());
+            EXPECT_FALSE(opener->placed()->getComponentsInChildren<engine::MeshCollider>().empty());
+            for (OpenStage s : c.stages) EXPECT_TRUE(opener->reachedAt(s)) << static_cast<int>(s);
+            GameObject::destroy(*opener->placed());
+        }
+        GameObject::destroy(host.gameObject());
+        t.frames(1);
+    }
+}
+
+// Cancelled while its colliders are made: the opening ends at once, the placed model goes and
+// the observer hears no more of it.
+TEST_F(Opening, ACancelledOpeningEndsAndTakesItsModelAlong) {
+    using engine::OpenStage;
+    auto& host = GameObject::create("Host").addComponent<OpeningHost>();
+    engine::BundleOpener::Options options;
+    options.placedName = "opening";
+    auto opener = engine::BundleOpener::download(machine->Path(), options);
+    int afterCancel = 0;
+    host.startRoutine(engine::BundleOpener::run(opener, [&](engine::BundleOpener& o) {
+        if (o.stage() == OpenStage::Cancelled) ++afterCancel;
+        if (o.stage() == OpenStage::Colliders) o.cancel();
+    }));
+    ASSERT_TRUE(runUntil([&] { return opener->over(); }));
+    t.frames(3);
+    EXPECT_EQ(opener->stage(), OpenStage::Cancelled);
+    EXPECT_EQ(afterCancel, 0);
+    EXPECT_EQ(GameObject::find("opening"), nullptr);
+    EXPECT_FALSE(opener->reachedAt(OpenStage::Opened));
 }

@@ -6,6 +6,7 @@
 #include "app/viewer/ClickEvent.h"
 #include "app/viewer/PartLocator.h"
 #include "engine/input/InputInjector.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
@@ -79,6 +80,35 @@ protected:
     std::string basketItem() {
         engine::GameObject* item = click().getBasketItemPart();
         return item ? item->name() : "";
+    }
+
+    // The displayed model's box as the camera shows it: its larger screen extent over the view's
+    // shorter side, and how far its centre lies from the screen's centre, as shares of the width
+    // and the height.
+    struct OnScreen {
+        float share = 0.0f;
+        glm::vec2 offCentre{0.0f};
+    };
+    OnScreen onScreen() {
+        OnScreen out;
+        engine::GameObject* model = displayed();
+        engine::Camera* camera = engine::Camera::main();
+        if (!model || !camera) return out;
+        const glm::vec2 screen = engine::Camera::screenSize();
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (auto* r : model->getComponentsInChildren<engine::MeshRenderer>()) {
+            const engine::Bounds b = r->bounds();
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec3 c((corner & 1) ? b.max.x : b.min.x, (corner & 2) ? b.max.y : b.min.y, (corner & 4) ? b.max.z : b.min.z);
+                const glm::vec3 p = camera->worldToScreenPoint(c, screen);
+                lo = glm::min(lo, glm::vec2(p));
+                hi = glm::max(hi, glm::vec2(p));
+            }
+        }
+        const glm::vec2 size = hi - lo;
+        out.share = std::max(size.x, size.y) / std::min(screen.x, screen.y);
+        out.offCentre = glm::abs((lo + hi) * 0.5f - screen * 0.5f) / screen;
+        return out;
     }
 
     glm::vec2 lastTap{0.0f};

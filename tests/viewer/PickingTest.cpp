@@ -86,10 +86,20 @@ TEST_F(DemoPicking, ASingleMeshAfterAGroupKeepsTheBasketItemAndNamesTheMesh) {
     ASSERT_TRUE(tapPart("CW-6001 Safety Mat"));
     EXPECT_TRUE(flat().empty());
     EXPECT_EQ(basketItem(), "CW-7000 Crate");
-    // The card names what Hide acts on: the mat.
+    // The card names what Hide acts on: the mat; its basket button, which would add the crate,
+    // is hidden.
     EXPECT_EQ(cardName(), "CW-6001 Safety Mat");
     EXPECT_FALSE(shown("InfoCanvas/SelectBtn"));
     EXPECT_TRUE(shown("InfoCanvas/HideBtn"));
+    EXPECT_FALSE(shown("InfoCanvas/AddToBasket"));
+    // Ringed, and lit as before.
+    auto* mat = PartLocator::find("CW-6001 Safety Mat")->getComponent<engine::MeshRenderer>();
+    EXPECT_TRUE(mat->highlight.outline);
+    EXPECT_EQ(mat->sharedMaterial()->shaderName(), "Standard");
+    // A group again: named, offered, and the ring leaves the mat.
+    ASSERT_TRUE(tapInside("CW-7000 Crate"));
+    EXPECT_TRUE(shown("InfoCanvas/AddToBasket"));
+    EXPECT_FALSE(mat->highlight.outline);
 }
 
 TEST_F(DemoPicking, ATapIntoEmptySpaceDeselectsAndClosesTheCard) {
@@ -229,7 +239,7 @@ TEST_F(DemoPicking, IsolatingAGroupWithOneChildStillLetsATapReachItsParts) {
 // Every newly shown model stands in the middle of the screen, whatever its parts' origins: the
 // demo's isolated conveyor has its meshes far from its origin and sat in a corner before. The
 // centre of its on-screen bounds lies within a tenth of the screen of the screen's centre.
-TEST_F(DemoPicking, EveryNewlyShownModelStandsInTheMiddleOfTheScreen) {
+TEST_F(DemoPicking, EveryNewlyShownModelStandsFramedInTheMiddleOfTheScreen) {
     auto expectCentred = [&](const char* what) {
         t.frames(3);  // the orbit camera turns to a new model in its next physics steps
         GameObject* model = displayed();
@@ -250,6 +260,9 @@ TEST_F(DemoPicking, EveryNewlyShownModelStandsInTheMiddleOfTheScreen) {
         const glm::vec2 off = (lo + hi) * 0.5f - screen * 0.5f;
         EXPECT_LT(std::abs(off.x), screen.x * 0.1f) << what << ": " << off.x << " px to the side";
         EXPECT_LT(std::abs(off.y), screen.y * 0.1f) << what << ": " << off.y << " px up or down";
+        // Framed: not a thin bar off to the side, nor a speck.
+        EXPECT_GE(onScreen().share, 0.6f) << what;
+        EXPECT_LE(onScreen().share, 0.9f) << what;
         // The shadow lies below the model, never up inside it.
         engine::Bounds all;
         for (auto* r : model->getComponentsInChildren<engine::MeshRenderer>()) all.encapsulate(r->bounds());

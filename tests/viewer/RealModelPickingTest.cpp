@@ -50,11 +50,22 @@ protected:
 TEST_P(RealModel, ATapSelectsAndNamesAPartThatCanBeHiddenIsolatedAndUndone) {
     GameObject* mesh = visibleMesh();
     ASSERT_NE(mesh, nullptr) << "nothing of the model shows";
+    const auto expectFramed = [&](const char* what) {
+        t.frames(3);
+        const OnScreen shown = onScreen();
+        EXPECT_GE(shown.share, 0.6f) << what;
+        EXPECT_LT(shown.offCentre.x, 0.1f) << what;
+        EXPECT_LT(shown.offCentre.y, 0.1f) << what;
+    };
+    expectFramed("the whole model");
     GameObject* selected = expectedSelection(*mesh);
     const std::string name = selected->name();
-    const bool isRoot = selected == displayed();
-    // The one-mesh model is its own root: the tap meets the displayed model's root itself.
-    EXPECT_EQ(isRoot, std::string(GetParam()) == "Unicode❤♻Test.glb");
+    // The one-mesh model is its own root: the tap meets the displayed model's root itself. A root
+    // whose one child is the mesh (Box.glb, as modelling tools export) opens that child as the
+    // level's root, which counts as the root too.
+    const bool isRoot = selected == displayed() || selected->parent()->childCount() == 1;
+    const std::string model = GetParam();
+    EXPECT_EQ(isRoot, model == "Unicode❤♻Test.glb" || model == "Box.glb");
     ASSERT_TRUE(tapObject(*mesh));
     EXPECT_TRUE(cardShown());
     EXPECT_EQ(cardName(), name);
@@ -66,7 +77,8 @@ TEST_P(RealModel, ATapSelectsAndNamesAPartThatCanBeHiddenIsolatedAndUndone) {
         EXPECT_TRUE(flat().empty());
     }
     if (isRoot) {
-        // A model that is a single mesh: named, but neither isolated nor hidden.
+        // A model that is a single mesh: named, but neither isolated nor hidden (which would
+        // leave nothing to show).
         EXPECT_FALSE(shown("InfoCanvas/SelectBtn"));
         EXPECT_FALSE(shown("InfoCanvas/HideBtn"));
         return;
@@ -85,6 +97,7 @@ TEST_P(RealModel, ATapSelectsAndNamesAPartThatCanBeHiddenIsolatedAndUndone) {
         const std::string group = cardName();
         ASSERT_TRUE(tapControl("SelectBtn"));
         EXPECT_EQ(displayed()->name(), group);
+        expectFramed("the isolated group");
         ASSERT_TRUE(tapControl("Reset"));
     }
     EXPECT_EQ(rc().Mementos.size(), 1u);

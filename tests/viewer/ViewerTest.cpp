@@ -273,9 +273,10 @@ TEST_F(Viewer, TheOrbitSpeedSetInTheSettingsChangesHowFarTheSameDragTurnsTheMach
     EXPECT_NEAR(t.platform().settings().getFloat("rotationSlider"), 0.0f, 1e-3f);
     const float fast = yawAfterDragWithSetting(1.0f);
     EXPECT_NEAR(t.platform().settings().getFloat("rotationSlider"), 1.0f, 1e-3f);
-    // 100 pixels x 0.02 s x the base speed 5 x the factor: 0.1 at the slowest, 2 at the fastest.
-    EXPECT_NEAR(slow, 100.0f * 0.02f * 5.0f * 0.1f, 0.05f);
-    EXPECT_NEAR(fast, 100.0f * 0.02f * 5.0f * 2.0f, 0.5f);
+    // A full turn across the screen's width times the factor: 0.1 at the slowest, 2 at the fastest.
+    const float perPixel = 360.0f / static_cast<float>(t.platform().screenSize().x);
+    EXPECT_NEAR(slow, 100.0f * perPixel * 0.1f, 0.05f);
+    EXPECT_NEAR(fast, 100.0f * perPixel * 2.0f, 0.5f);
 }
 
 TEST_F(Viewer, LowMemoryReleasesTheOlderUndoStepsButKeepsResetAndTheLastFew) {

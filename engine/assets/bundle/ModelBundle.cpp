@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <exception>
-#include <mutex>
+#include <functional>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -18,6 +17,7 @@
 #include "engine/assets/gltf/GltfLoader.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
@@ -29,6 +29,8 @@ namespace {
 // along +Z, towards a viewer on that side; in the engine it then looks along -Z, towards a
 // camera that stands in front of it looking along +Z, as the viewer's does.
 glm::vec3 mirror(glm::vec3 v) { return {v.x, v.y, -v.z}; }
+
+constexpr std::size_t kConvertHelpers = 3;
 
 
 Mesh convertMesh(const assets::MeshData& source) {
@@ -209,41 +211,27 @@ std::unique_ptr<PreparedModel> ModelBundle::prepareModel(assets::ModelLoadResult
         }
     }
 
-    // Meshes are independent of each other: a few threads share them (a large model has
-    // thousands); the calling thread takes part and alone reports progress.
+    // Meshes are independent of each other: a few of the engine's workers share them (a large
+    // model has thousands); the calling thread takes part and alone reports progress.
     const std::size_t count = model.meshes.size();
     out->meshes.resize(count);
     out->primitiveMaterials.resize(count);
-    std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> converted{0};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto convertSome = [&](bool reports) {
-        try {
-            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                // Each loaded mesh goes as soon as its engine mesh is made, so the two copies of
-                // the geometry never exist whole at once; only its primitives' materials stay.
-                if (model.meshes[i]) {
-                    out->meshes[i] = convertMesh(*model.meshes[i]);
-                    for (const auto& p : model.meshes[i]->primitives) out->primitiveMaterials[i].push_back(p.material);
-                    model.meshes[i].reset();
-                }
-                const std::size_t made = converted.fetch_add(1) + 1;
-                if (reports && progress && i % 256 == 255)
-                    progress(kRead + (1.0f - kRead) * static_cast<float>(made) / static_cast<float>(count));
-            }
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            if (!failure) failure = std::current_exception();
-            next = count;
+    const auto caller = std::this_thread::get_id();
+    const std::function<void(std::size_t)> convertOne = [&](std::size_t i) {
+        // Each loaded mesh goes as soon as its engine mesh is made, so the two copies of the
+        // geometry never exist whole at once; only its primitives' materials stay.
+        if (model.meshes[i]) {
+            out->meshes[i] = convertMesh(*model.meshes[i]);
+            for (const auto& p : model.meshes[i]->primitives) out->primitiveMaterials[i].push_back(p.material);
+            model.meshes[i].reset();
         }
+        const std::size_t made = converted.fetch_add(1) + 1;
+        if (progress && i % 256 == 255 && std::this_thread::get_id() == caller)
+            progress(kRead + (1.0f - kRead) * static_cast<float>(made) / static_cast<float>(count));
     };
-    const unsigned helpers = count < 64 ? 0u : std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1u);
-    std::vector<std::thread> pool;
-    for (unsigned h = 0; h < helpers; ++h) pool.emplace_back(convertSome, false);
-    convertSome(true);
-    for (auto& thread : pool) thread.join();
-    if (failure) std::rethrow_exception(failure);
+    // Three helpers at most: the frames and the download share the cores with them.
+    WorkerPool::shared().parallelFor(count, convertOne, count < 64 ? 0 : kConvertHelpers);
     TextureSet textures(model);
     for (const auto& m : model.materials) out->materials.push_back(convertMaterial(m, textures));
     // glTF's default material: white, not metal, fully rough, opaque.

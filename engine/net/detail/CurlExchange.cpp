@@ -228,6 +228,7 @@ HttpResponse CurlExchange::finish(CURLcode code) {
         refusedProtocol_ = true;
         r.errorText = std::string(kHttpsOnly) + " (redirected elsewhere)";
     } else {
+        r.untrustedPeer = code == CURLE_PEER_FAILED_VERIFICATION;
         r.errorText = errorBuffer_[0] != '\0' ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code));
     }
     return r;

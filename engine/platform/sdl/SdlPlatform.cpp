@@ -35,6 +35,14 @@ std::optional<Key> editingKey(SDL_Keycode k) {
         case SDLK_HOME: return Key::Home;
         case SDLK_END: return Key::End;
         case SDLK_TAB: return Key::Tab;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_f: return Key::F;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:  // "+" shares its key with "=" on most layouts
+        case SDLK_KP_PLUS: return Key::Plus;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return Key::Minus;
         default: return std::nullopt;
     }
 }

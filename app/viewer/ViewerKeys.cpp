@@ -1,0 +1,32 @@
+#include "app/viewer/ViewerKeys.h"
+
+#include "app/camera/CameraMovement.h"
+#include "app/viewer/ClickEvent.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
+
+void ViewerKeys::update() {
+    const auto& keys = engine::Input::state().keys;
+    if (keys.empty()) return;
+    if (engine::GameObject* selected = engine::EventSystem::selectedObject())
+        if (auto* field = selected->getComponent<engine::InputField>(); field && field->isFocused()) return;
+    engine::GameObject* camera = engine::GameObject::find("Main Camera");
+    auto* orbit = camera ? camera->getComponent<CameraMovement>() : nullptr;
+    for (engine::Key k : keys) {
+        switch (k) {
+            case engine::Key::F:
+            case engine::Key::Home:
+                if (ClickEvent* click = ClickEvent::ofMainCamera()) click->fitView();
+                break;
+            case engine::Key::Plus:
+                if (orbit) orbit->zoomNotches(1.0f);
+                break;
+            case engine::Key::Minus:
+                if (orbit) orbit->zoomNotches(-1.0f);
+                break;
+            default: break;
+        }
+    }
+}
