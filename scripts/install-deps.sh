@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git ca-certificates
   # engine: window, GL, UI, math, images, fonts
-  libsdl2-dev libepoxy-dev libimgui-dev libglm-dev libstb-dev fonts-dejavu-core
+  libsdl2-dev libepoxy-dev libimgui-dev libglm-dev libstb-dev fonts-dejavu-core fonts-symbola
   libgl1-mesa-dri libegl1 libgles2 mesa-utils-bin
   # engine: model bundles (simdjson reads their JSON) and picking; tinygltf writes the test
   # bundles and is a benchmark baseline

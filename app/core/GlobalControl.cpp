@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Time.h"
 #include "engine/net/UrlParts.h"
 
 using engine::GameObject;
@@ -71,12 +72,22 @@ void GlobalControl::awake() {
     GC->setInternetStateImage();
 }
 
+void GlobalControl::update() {
+    // The strip follows the network while a scene is open, not only when the next one opens.
+    if (GC != this || engine::Time::time() - lastReachabilityCheck_ < kReachabilityInterval) return;
+    lastReachabilityCheck_ = engine::Time::time();
+    setInternetStateImage();
+}
+
 void GlobalControl::onDestroy() {
     if (GC == this) GC = nullptr;  // only at shutdown
 }
 
 void GlobalControl::setInternetStateImage() {
-    if (GameObject* image = GameObject::find("noInternetImage")) image->setActive(!hasInternetConnection());
+    // Found when the scene opens (while it is still on) and kept: the network may come back or go
+    // while the scene is shown.
+    if (GameObject* image = GameObject::find("noInternetImage")) internetStateImage_ = engine::Handle<GameObject>(image->weak_from_this());
+    if (GameObject* image = internetStateImage_.get()) image->setActive(!hasInternetConnection());
 }
 
 void GlobalControl::initViewControlSettings() {

@@ -5,6 +5,11 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace MachineList {
 class Machine;
@@ -39,11 +44,17 @@ public:
     void TryCloseVersionCanvas();
 
     void awake() override;
+    void update() override;
     void onDestroy() override;
+
+    // How often the offline strip checks whether the network came or went, in seconds.
+    static constexpr double kReachabilityInterval = 1.0;
 
 private:
     void setInternetStateImage();
     void initViewControlSettings();
 
     std::shared_ptr<MachineList::Machine> selectedMachine_;
+    double lastReachabilityCheck_ = 0.0;
+    engine::Handle<engine::GameObject> internetStateImage_;  // the open scene's offline strip
 };

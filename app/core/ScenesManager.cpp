@@ -86,10 +86,14 @@ void ScenesManager::BlockIfOlderVersion() {
 }
 
 void ScenesManager::sceneInitialization() {
-    // Automatic rotation stays off: the orientation is fixed per scene.
-    const bool landscape = currScene_ == Scenes::RuntimeViewer;
-    engine::Engine::current().platform().setOrientation(landscape ? engine::Orientation::Landscape
-                                                                  : engine::Orientation::Portrait);
+    // On a phone automatic rotation stays off: the orientation is fixed per scene. A tablet and a
+    // desktop window show every scene as they are held or sized, and the line names that one.
+    engine::Platform& platform = engine::Engine::current().platform();
+    bool landscape = currScene_ == Scenes::RuntimeViewer;
+    if (platform.formFactor() == engine::FormFactor::Phone)
+        platform.setOrientation(landscape ? engine::Orientation::Landscape : engine::Orientation::Portrait);
+    else
+        landscape = platform.orientation() == engine::Orientation::Landscape;
     Log::line("[ScenesManager]  Current scene: " + sceneName(currScene_) +
               (landscape ? "Current orientation: Landscape" : "Current orientation: Portrait"));
 }

@@ -58,6 +58,7 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& args) {
         else if (a == "--version") o.showVersion = true;
         else if (a == "--headless") o.backend = Backend::Headless;
         else if (a == "--offscreen") o.backend = Backend::Offscreen;
+        else if (a == "--desktop-window") o.desktopWindow = true;
         else if (a == "--offline") o.offline = true;
         else if (a == "--gles") o.gles = true;
         else if (auto it = withValue.find(a); it != withValue.end()) {
@@ -96,6 +97,7 @@ Running:
   --screen WxH            the screen in pixels (offscreen and headless; a window's size in points)
   --density DPI           the screen's density (the UI keeps its physical size)
   --insets T,R,B,L        safe-area margins in pixels, as in portrait (a notch, a home bar)
+  --desktop-window        the simulated screen is a desktop window: every scene keeps its size
   --keyboard-height PX    the on-screen keyboard a field being edited brings up (simulated)
   --gles                  draw with OpenGL ES 3.0 instead of desktop GL 3.3
   --scene NAME            start in another scene (development)

@@ -24,6 +24,7 @@ struct LaunchOptions {
     float density = 0.0f;
     float insets[4] = {0, 0, 0, 0};  // top, right, bottom, left
     float keyboardHeight = 0.0f;      // the simulated on-screen keyboard's height in pixels
+    bool desktopWindow = false;       // the simulated screen is a desktop window (kept as given)
     bool gles = false;                // OpenGL ES 3.0 instead of desktop GL 3.3
     AppConfig config = AppConfig::fromBuild();
 

@@ -119,12 +119,17 @@ bool PartsViewApp::makePlatform(std::string& error) {
     po.density = options_.density;
     po.insets = engine::ScreenInsets{options_.insets[0], options_.insets[1], options_.insets[2], options_.insets[3]};
     po.keyboardHeight = options_.keyboardHeight;
+    po.desktopWindow = options_.desktopWindow;
+    // The screen starts as given: a phone then turns to its first scene; a tablet or a window stays.
     const bool landscapeScreen = options_.screenWidth > options_.screenHeight;
+    const auto given = landscapeScreen ? engine::Orientation::Landscape : engine::Orientation::Portrait;
     if (options_.backend == LaunchOptions::Backend::Headless) {
         auto headless = std::make_unique<engine::HeadlessPlatform>(po);
-        if (options_.screenWidth > 0)  // the platform keeps its portrait size and turns it
+        if (options_.screenWidth > 0) {  // the platform keeps its portrait size and turns it
             headless->setScreenSize(landscapeScreen ? glm::ivec2(options_.screenHeight, options_.screenWidth)
                                                     : glm::ivec2(options_.screenWidth, options_.screenHeight));
+            headless->setOrientation(given);
+        }
         platform_ = std::move(headless);
         return true;
     }
@@ -132,8 +137,9 @@ bool PartsViewApp::makePlatform(std::string& error) {
     so.base = po;
     so.gles = options_.gles;
     if (options_.screenWidth > 0) {
-        so.width = landscapeScreen ? options_.screenHeight : options_.screenWidth;
-        so.height = landscapeScreen ? options_.screenWidth : options_.screenHeight;
+        so.width = options_.screenWidth;
+        so.height = options_.screenHeight;
+        so.orientation = given;
     }
     so.offscreen = options_.backend == LaunchOptions::Backend::Offscreen;
     try {

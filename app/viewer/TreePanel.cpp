@@ -132,6 +132,13 @@ void TreePanel::selectNode(int node) {
     GameObject* object = tree_.node(node).object.get();
     ClickEvent* click = ClickEvent::ofMainCamera();
     if (!object || !click) return;
+    if (node == 0) {
+        // The level's root is the whole machine: like a tap on the model's root, it selects nothing
+        // (no "Add to basket" for the machine itself) and clears what was selected.
+        click->hideInfoCanvas();
+        Log::line("[TreePanel] The root row selects nothing: " + object->name());
+        return;
+    }
     Log::line("[TreePanel] Selected from the tree: " + object->name());
     click->setParents(object->transform());
 }

@@ -17,7 +17,8 @@ class ScrollRect;
 // tapped.
 //
 // A row tap selects the object exactly as a tap on it in 3D does (ClickEvent::setParents: the
-// same highlight, info panel and buttons); the row of the selection is marked, and a selection
+// same highlight, info panel and buttons), except the root row, which selects nothing and clears
+// the selection (the whole machine is no part to order); the row of the selection is marked, and a selection
 // made in 3D is scrolled into view. A row's eye hides or shows that object as an undoable step
 // (a memento, as the hide button stores).
 //

@@ -14,6 +14,11 @@ class FloatSettings;
 
 enum class Orientation { Portrait, Landscape };
 
+// How the app meets the screen: a phone is turned to each scene's orientation; a tablet (a
+// shorter side of at least kTabletShortSide points) and a desktop window show every scene as they
+// are held or sized, and a desktop window keeps the size its user gave it.
+enum class FormFactor { Phone, Tablet, Desktop };
+
 // The device family the app runs as: what decides, for example, which bundle to download and
 // whether there is a mouse wheel.
 enum class PlatformFamily { Desktop, Android, IPhone };
@@ -64,7 +69,10 @@ public:
     // The safe area's margins in pixels (notch, status bar, home bar); none on a desktop.
     virtual ScreenInsets safeAreaInsets() const { return {}; }
     virtual Orientation orientation() const = 0;
+    // Fixes the screen to an orientation (a phone turns to it); a desktop window keeps its size.
     virtual void setOrientation(Orientation orientation) = 0;
+    virtual FormFactor formFactor() const { return FormFactor::Phone; }
+    static constexpr float kTabletShortSide = 600.0f;
     // Asks the system's on-screen keyboard to show (touch devices) or hide.
     virtual void setTextInputActive(bool active) = 0;
     // Where the field being edited is (pixels, origin bottom left), so that the system keeps it

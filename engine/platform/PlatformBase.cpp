@@ -1,5 +1,6 @@
 #include "engine/platform/PlatformBase.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
 
@@ -46,6 +47,19 @@ std::string osReleaseName() {
 }  // namespace
 
 float PlatformBase::dpiScale() const { return options_.density > 0.0f ? options_.density / 160.0f : defaultDpiScale(); }
+
+Orientation PlatformBase::orientation() const {
+    if (!options_.desktopWindow) return orientation_;
+    const glm::ivec2 s = screenSize();
+    return s.x > s.y ? Orientation::Landscape : Orientation::Portrait;
+}
+
+FormFactor PlatformBase::formFactor() const {
+    if (options_.desktopWindow) return FormFactor::Desktop;
+    const glm::ivec2 s = screenSize();
+    const float shorter = static_cast<float>(std::min(s.x, s.y)) / std::max(dpiScale(), 1e-3f);
+    return shorter >= kTabletShortSide ? FormFactor::Tablet : FormFactor::Phone;
+}
 
 ScreenInsets PlatformBase::safeAreaInsets() const {
     const ScreenInsets& p = options_.insets;

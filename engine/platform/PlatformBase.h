@@ -24,6 +24,9 @@ struct PlatformOptions {
     // The height in pixels an on-screen keyboard covers while a field is edited (simulates a
     // phone's keyboard; 0: none, as on a desktop).
     float keyboardHeight = 0.0f;
+    // The screen is a window its user sizes (the desktop): it keeps that size in every scene. The
+    // SDL backend sets it for its real windows on the desktop family.
+    bool desktopWindow = false;
 };
 
 // The field being edited, as the platform was last told.
@@ -59,7 +62,11 @@ public:
     const std::filesystem::path& dataFolder() const override { return dataFolder_; }
     SecretStore& secrets() override { return *secrets_; }
     FloatSettings& settings() override { return *settings_; }
-    Orientation orientation() const override { return orientation_; }
+    // A desktop window's is its shape's; a phone's or a tablet's the one it is turned to.
+    Orientation orientation() const override;
+    // Desktop for a desktop window; else a tablet when the screen's shorter side holds
+    // kTabletShortSide points at its density, a phone when it does not.
+    FormFactor formFactor() const override;
     // The given density; else the backend's default (defaultDpiScale).
     float dpiScale() const override;
     ScreenInsets safeAreaInsets() const override;
@@ -70,6 +77,9 @@ public:
     // Another simulated device in the same run (layout tests go through several).
     void setDensity(float dpi) { options_.density = dpi; }
     void setInsets(const ScreenInsets& portraitInsets) { options_.insets = portraitInsets; }
+    void setDesktopWindow(bool window) { options_.desktopWindow = window; }
+    // The network comes or goes (simulated; a real one is still asked when this is false).
+    void setOffline(bool offline) { options_.offline = offline; }
     void setKeyboardHeight(float pixels) { options_.keyboardHeight = pixels; }
     // The simulated keyboard covers the screen's bottom while text input is on.
     float keyboardHeight() const override { return keyboardShown() ? options_.keyboardHeight : 0.0f; }

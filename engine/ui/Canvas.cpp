@@ -5,6 +5,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Platform.h"
+#include "engine/ui/EdgeStrip.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Theme.h"
 
 namespace engine {
@@ -42,6 +44,47 @@ UiRect Canvas::safeRect() const {
     float s = scaleFactor();
     UiRect r{glm::vec2(in.left, in.bottom) / s, size - glm::vec2(in.right, in.top) / s};
     r.max = glm::max(r.max, r.min);
+    return r;
+}
+
+namespace {
+
+// The canvas units a strip holds from its edge: its height and its gap to the edge.
+float stripRoom(const GameObject& o) {
+    const auto* rect = o.getComponent<RectTransform>();
+    return rect ? std::max(0.0f, rect->sizeDelta.y + std::abs(rect->anchoredPosition.y)) : 0.0f;
+}
+
+// Takes the room of the active strips among the canvas's children from the rectangle: every
+// strip, or (from) only those after it in the file, which lie nearer the edge.
+UiRect withoutStrips(const GameObject& canvas, UiRect r, const GameObject* from) {
+    bool counting = from == nullptr;
+    for (const auto& child : canvas.children()) {
+        if (child.get() == from) {
+            counting = true;
+            continue;
+        }
+        const auto* strip = child->getComponent<EdgeStrip>();
+        if (!counting || !strip || !strip->enabled() || !child->activeSelf()) continue;
+        if (strip->edge == EdgeStrip::Edge::Top) r.max.y -= stripRoom(*child);
+        else r.min.y += stripRoom(*child);
+    }
+    r.max.y = std::max(r.max.y, r.min.y);
+    return r;
+}
+
+}  // namespace
+
+UiRect Canvas::contentRect() const { return withoutStrips(gameObject(), safeRect(), nullptr); }
+
+UiRect Canvas::stripRect(const GameObject& strip) const {
+    const auto* own = strip.getComponent<EdgeStrip>();
+    UiRect r = withoutStrips(gameObject(), safeRect(), &strip);
+    if (!own) return r;
+    // Only the strips on its own edge move it.
+    const UiRect safe = safeRect();
+    if (own->edge == EdgeStrip::Edge::Top) r.min.y = safe.min.y;
+    else r.max.y = safe.max.y;
     return r;
 }
 

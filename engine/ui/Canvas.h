@@ -13,7 +13,8 @@ namespace engine {
 // canvas's width (and most of its height) is everything shrunk to fit.
 // Direct children of a root canvas are laid out in the safe area (clear of a notch or a home bar);
 // a plain backdrop (an element stretched over its parent with no offsets) still covers the whole
-// screen, and its own children are laid out in the safe area again.
+// screen, and its own children are laid out in the safe area again. Active edge strips
+// (EdgeStrip) take their room from that area first.
 class Canvas : public Component {
 public:
     // 44 points for a 120-unit control, the touch size phones ask for.
@@ -36,6 +37,11 @@ public:
     glm::vec2 canvasSize() const;
     // The safe area in canvas units (origin bottom left of the canvas).
     UiRect safeRect() const;
+    // The safe area less the room the active edge strips take: where the rest of the content goes.
+    UiRect contentRect() const;
+    // Where an edge strip among the canvas's children is laid out: the safe area less the strips
+    // after it in the file on its edge.
+    UiRect stripRect(const GameObject& strip) const;
     glm::vec2 effectiveReference() const;
     bool isRootCanvas() const;
 

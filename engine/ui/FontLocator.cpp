@@ -15,4 +15,10 @@ std::filesystem::path FontLocator::find(const std::string& fileName) {
     return {};
 }
 
+std::filesystem::path FontLocator::symbols() {
+    for (const char* name : {"Symbola_hint.ttf", "Symbola.ttf", "NotoSansSymbols2-Regular.ttf", "NotoSansSymbols-Regular.ttf"})
+        if (auto found = find(name); !found.empty()) return found;
+    return {};
+}
+
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EdgeStrip.h"
 
 namespace engine {
 
@@ -26,9 +27,27 @@ float RectTransform::scaleFactor() const {
     return c ? c->scaleFactor() : 1.0f;
 }
 
+RectTransform::Placement RectTransform::placement() const {
+    Placement p{anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition};
+    if (layouts.empty()) return p;
+    const Canvas* canvas = rootCanvas();
+    if (!canvas) return p;
+    const glm::vec2 room = canvas->contentRect().size();
+    for (const Layout& l : layouts) {
+        if (room.x < l.minWidth || room.x >= l.maxWidth || room.y >= l.maxHeight) continue;
+        if (l.anchorMin) p.anchorMin = *l.anchorMin;
+        if (l.anchorMax) p.anchorMax = *l.anchorMax;
+        if (l.pivot) p.pivot = *l.pivot;
+        if (l.sizeDelta) p.sizeDelta = *l.sizeDelta;
+        if (l.anchoredPosition) p.anchoredPosition = *l.anchoredPosition;
+    }
+    return p;
+}
+
 bool RectTransform::isScreenBackdrop() const {
-    if (anchorMin != glm::vec2(0.0f) || anchorMax != glm::vec2(1.0f) || sizeDelta != glm::vec2(0.0f) ||
-        anchoredPosition != glm::vec2(0.0f))
+    const Placement p = placement();
+    if (p.anchorMin != glm::vec2(0.0f) || p.anchorMax != glm::vec2(1.0f) || p.sizeDelta != glm::vec2(0.0f) ||
+        p.anchoredPosition != glm::vec2(0.0f))
         return false;
     const RectTransform* parentRect = above(gameObject());
     if (!parentRect) return false;
@@ -37,8 +56,8 @@ bool RectTransform::isScreenBackdrop() const {
 }
 
 UiRect RectTransform::layoutRect() const {
-    if (auto* canvas = gameObject().getComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->safeRect();
-    if (isScreenBackdrop()) return rootCanvas()->safeRect();
+    if (auto* canvas = gameObject().getComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->contentRect();
+    if (isScreenBackdrop()) return rootCanvas()->contentRect();
     return canvasRect();
 }
 
@@ -50,18 +69,20 @@ UiRect RectTransform::canvasRect() const {
     UiRect parent;
     const RectTransform* parentRect = above(self);
     if (parentRect) {
-        parent = parentRect->layoutRect();
+        auto* canvas = gameObject().getComponent<EdgeStrip>() ? parentRect->gameObject().getComponent<Canvas>() : nullptr;
+        parent = canvas && canvas->isRootCanvas() ? canvas->stripRect(self) : parentRect->layoutRect();
     } else {
         Canvas* c = rootCanvas();
         parent = UiRect{glm::vec2(0.0f), c ? c->canvasSize() : Canvas::screenSize()};
     }
+    const Placement p = placement();
     glm::vec2 psize = parent.size();
-    glm::vec2 aMin = parent.min + anchorMin * psize;
-    glm::vec2 aMax = parent.min + anchorMax * psize;
-    glm::vec2 size = (aMax - aMin) + sizeDelta;
-    glm::vec2 pivotPos = aMin + (aMax - aMin) * pivot + anchoredPosition;
+    glm::vec2 aMin = parent.min + p.anchorMin * psize;
+    glm::vec2 aMax = parent.min + p.anchorMax * psize;
+    glm::vec2 size = (aMax - aMin) + p.sizeDelta;
+    glm::vec2 pivotPos = aMin + (aMax - aMin) * p.pivot + p.anchoredPosition;
     UiRect r;
-    r.min = pivotPos - pivot * size;
+    r.min = pivotPos - p.pivot * size;
     r.max = r.min + size;
     return r;
 }
@@ -89,7 +110,7 @@ const RectTransform* RectTransform::above(const GameObject& object) {
 
 glm::vec2 RectTransform::screenPivot() const {
     UiRect r = screenRect();
-    return r.min + r.size() * pivot;
+    return r.min + r.size() * placement().pivot;
 }
 
 }  // namespace engine

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <limits>
+#include <optional>
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -21,6 +25,25 @@ public:
     glm::vec2 pivot{0.5f};
     glm::vec2 sizeDelta{100.0f};
     glm::vec2 anchoredPosition{0.0f};
+
+    // Another placement for a range of canvas sizes (the root canvas's content area in canvas
+    // units): a landscape tablet's two columns, a narrow window's stacked rows, a short phone's
+    // tighter rows. The values it gives replace the element's own while the width is in
+    // [minWidth, maxWidth) and the height below maxHeight; the last matching layout wins. Code
+    // that moves an element keeps setting the fields above.
+    struct Layout {
+        float minWidth = 0.0f;
+        float maxWidth = std::numeric_limits<float>::infinity();
+        float maxHeight = std::numeric_limits<float>::infinity();
+        std::optional<glm::vec2> anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition;
+    };
+    std::vector<Layout> layouts;
+
+    // The placement in force now: the fields above with the matching layout's values over them.
+    struct Placement {
+        glm::vec2 anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition;
+    };
+    Placement placement() const;
 
     // Fills the parent: anchors at the corners, no extra size.
     void stretch();

@@ -23,6 +23,9 @@ public:
     bool bold = false;
     Alignment alignment = Alignment::UpperLeft;
     bool wrap = true;  // break lines at the rectangle's width
+    // With wrap: at most this many lines (0: as many as the text needs); the last one shown ends
+    // in an ellipsis when text is left over. A line that does not fit is always cut with one.
+    int maxLines = 0;
 
     float horizontalFraction() const;  // 0 left, 0.5 centre, 1 right
     float verticalFraction() const;    // 0 top, 0.5 middle, 1 bottom

@@ -9,6 +9,7 @@
 #include "engine/ui/Icon.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/EdgeStrip.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -99,6 +100,43 @@ void registerUiComponents() {
             return FieldCodec<glm::vec2>::read(v, ctx, r.sizeDelta);
         }))
         .field("anchoredPosition", &RectTransform::anchoredPosition)
+        .field("layouts", Reader<RectTransform>([](RectTransform& r, const DataValue& v, SceneLoadContext& ctx) {
+            if (!v.isArray()) return false;
+            r.layouts.clear();
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const DataValue e = v[i];
+                if (!e.isObject()) return false;
+                RectTransform::Layout l;
+                if (e.has("minWidth")) {
+                    if (!e.member("minWidth").isNumber()) return false;
+                    l.minWidth = static_cast<float>(e.member("minWidth").asNumber());
+                }
+                if (e.has("maxWidth")) {
+                    if (!e.member("maxWidth").isNumber()) return false;
+                    l.maxWidth = static_cast<float>(e.member("maxWidth").asNumber());
+                }
+                if (e.has("maxHeight")) {
+                    if (!e.member("maxHeight").isNumber()) return false;
+                    l.maxHeight = static_cast<float>(e.member("maxHeight").asNumber());
+                }
+                const std::pair<const char*, std::optional<glm::vec2>*> fields[] = {
+                    {"anchorMin", &l.anchorMin}, {"anchorMax", &l.anchorMax}, {"pivot", &l.pivot},
+                    {"sizeDelta", &l.sizeDelta}, {"anchoredPosition", &l.anchoredPosition}};
+                for (const auto& [name, slot] : fields) {
+                    if (!e.has(name)) continue;
+                    glm::vec2 value(0.0f);
+                    if (!FieldCodec<glm::vec2>::read(e.member(name), ctx, value)) return false;
+                    *slot = value;
+                }
+                if (e.has("stretch") && e.member("stretch").isBool() && e.member("stretch").asBool()) {
+                    l.anchorMin = glm::vec2(0.0f);
+                    l.anchorMax = glm::vec2(1.0f);
+                    if (!l.sizeDelta) l.sizeDelta = glm::vec2(0.0f);
+                }
+                r.layouts.push_back(l);
+            }
+            return true;
+        }))
         .field("stretch", Reader<RectTransform>([](RectTransform& r, const DataValue& v, SceneLoadContext&) {
             if (!v.isBool()) return false;
             if (v.asBool()) {
@@ -125,6 +163,7 @@ void registerUiComponents() {
         b.field("text", &Text::text)
             .field("bold", &Text::bold)
             .field("wrap", &Text::wrap)
+            .field("maxLines", &Text::maxLines)
             .field("fontSize", Reader<Text>([](Text& t, const DataValue& v, SceneLoadContext&) { return readSize(v, t.fontSize); }))
             .field("alignment", Reader<Text>([](Text& t, const DataValue& v, SceneLoadContext&) {
                 static const std::pair<const char*, Text::Alignment> names[] = {
@@ -218,6 +257,12 @@ void registerUiComponents() {
     }
     ComponentRegistry::define<EventSystem>("EventSystem");
     ComponentRegistry::define<RectMask>("RectMask");
+    ComponentRegistry::define<EdgeStrip>("EdgeStrip")
+        .field("edge", Reader<EdgeStrip>([](EdgeStrip& e, const DataValue& v, SceneLoadContext&) {
+            if (!v.isString() || (v.asString() != "Top" && v.asString() != "Bottom")) return false;
+            e.edge = v.asString() == "Top" ? EdgeStrip::Edge::Top : EdgeStrip::Edge::Bottom;
+            return true;
+        }));
     ComponentRegistry::define<ScrollRect>("ScrollRect")
         .field("content", &ScrollRect::content)
         .field("vertical", &ScrollRect::vertical)

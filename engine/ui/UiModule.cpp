@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -66,6 +67,8 @@ void UiModule::sceneLoaded() {
     pressed_.reset();
     scroll_.reset();
     scrolling_ = false;
+    tooltip_.clear();
+    tooltipInPress_ = false;
     EventSystem::reset();
 }
 
@@ -77,6 +80,7 @@ void UiModule::pointerDown(glm::vec2 p) {
     scroll_ = list ? list->weak_from_this() : std::weak_ptr<Component>();
     scrolling_ = false;
     pressAt_ = lastAt_ = p;
+    tooltipInPress_ = false;
     // A press selects its control, or clears the selection (ending an edit) when it hits none.
     EventSystem::setSelected(target ? &target->gameObject() : nullptr);
     if (!target) return;
@@ -112,8 +116,9 @@ void UiModule::pointerUp(glm::vec2 p) {
     auto* target = static_cast<Selectable*>(held.get());
     if (!target) return;
     target->pointerUp(p);
-    // A click needs the release on the same control that took the press.
-    if (UiRaycaster::selectableAt(p) == target && target->isInteractable()) target->click();
+    // A click needs the release on the same control that took the press; a press held to read a
+    // cut name is no tap.
+    if (UiRaycaster::selectableAt(p) == target && target->isInteractable() && !tooltipInPress_) target->click();
 }
 
 void UiModule::lifecycle(LifecycleEvent event) {
@@ -179,6 +184,32 @@ void UiModule::beforeUpdates() {
             }
     }
     followEditedField();
+    followResting(input);
+}
+
+void UiModule::followResting(const InputState& input) {
+    // A finger that holds still, or a mouse that rests, for the delay; moving or lifting starts over.
+    const bool touch = Input::touchDevice() || !input.touches.empty();
+    const bool held = input.held[0];
+    const float still = 12.0f;  // pixels a resting hand may wander
+    if (glm::length(input.pointer - restAt_) > still || held != restHeld_) {
+        restAt_ = input.pointer;
+        restSince_ = Time::time();
+        restHeld_ = held;
+        tooltip_.clear();
+    }
+    if (!painter_ || !tooltip_.empty() || Time::time() - restSince_ < kTooltipDelay || (touch && !held)) {
+        if (painter_) painter_->setTooltip(tooltip_, restAt_);
+        return;
+    }
+    const auto& texts = painter_->drawnTexts();
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)  // the topmost label first
+        if (it->cut && it->box.contains(restAt_)) {
+            tooltip_ = it->text->text;
+            tooltipInPress_ = held;
+            break;
+        }
+    painter_->setTooltip(tooltip_, restAt_);
 }
 
 void UiModule::paint(glm::ivec2 size) {
@@ -196,6 +227,11 @@ void UiModule::paint(glm::ivec2 size) {
 }
 
 std::size_t UiModule::lastDrawnVertices() const { return painter_ ? painter_->lastVertexCount() : 0; }
+
+const std::vector<DrawnText>& UiModule::drawnTexts() const {
+    static const std::vector<DrawnText> none;
+    return painter_ ? painter_->drawnTexts() : none;
+}
 
 std::optional<glm::vec2> UiModule::screenCenterOf(const GameObject& object) {
     if (!object.activeInHierarchy()) return std::nullopt;

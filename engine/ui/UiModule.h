@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/EngineModule.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/DrawnText.h"
 
 namespace engine {
 
@@ -19,6 +21,7 @@ class Platform;
 class RenderModule;
 class Selectable;
 class UiPainter;
+struct InputState;
 
 // The UI's part of the frame. Before the updates it turns this frame's input snapshot into
 // widget actions (presses, clicks, drags, selection, typing), so widgets behave the same on
@@ -49,6 +52,12 @@ public:
     static std::optional<std::string> displayedText(const GameObject& object);
     // Vertices the last painted frame sent to be drawn (0 without drawing).
     std::size_t lastDrawnVertices() const;
+    // The text labels the last painted frame drew, with their lines as shown (empty without drawing).
+    const std::vector<DrawnText>& drawnTexts() const;
+    // The full text of a cut label shown over it: after the mouse rests on the label (desktop) or
+    // a finger holds it (touch) for kTooltipDelay; empty when none shows.
+    const std::string& tooltip() const { return tooltip_; }
+    static constexpr double kTooltipDelay = 0.5;
 
 private:
     void pointerDown(glm::vec2 p);
@@ -57,6 +66,8 @@ private:
     void paint(glm::ivec2 size);
     // Tells the platform where the edited field is and lifts its canvas above the keyboard.
     void followEditedField();
+    // Shows or takes away the tooltip for where the pointer rests now.
+    void followResting(const InputState& input);
 
     Platform& platform_;
     RenderModule* render_;
@@ -68,6 +79,11 @@ private:
     glm::vec2 lastAt_{0.0f};
     bool scrolling_ = false;
     std::weak_ptr<Component> lifted_;  // the canvas lifted above the keyboard
+    glm::vec2 restAt_{-1.0f};
+    double restSince_ = 0.0;
+    bool restHeld_ = false;
+    std::string tooltip_;
+    bool tooltipInPress_ = false;  // the press showed a tooltip: its release is no click
 };
 
 }  // namespace engine

@@ -24,6 +24,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -45,8 +46,10 @@ bool hasRenderers(const GameObject& o) {
 }
 
 // Latin-1 plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, angle quotes
-// for the breadcrumb, euro, minus).
-const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2039, 0x203A, 0x20AC, 0x20AC, 0x2212, 0x2212, 0};
+// for the breadcrumb, euro, minus), arrows, and the symbols and dingbats people put in names
+// (hearts, recycling, check marks).
+const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2039, 0x203A, 0x20AC, 0x20AC, 0x2122, 0x2122,
+                           0x2190, 0x21FF, 0x2212, 0x2212, 0x2600, 0x27BF, 0};
 
 }  // namespace
 
@@ -70,15 +73,25 @@ bool UiPainter::init() {
 
     auto regular = FontLocator::regular();
     auto bold = FontLocator::bold();
+    auto symbols = FontLocator::symbols();
     ImFontConfig cfg;
     cfg.OversampleH = 2;
     cfg.OversampleV = 1;
+    // What DejaVu lacks of those ranges comes from the symbol font, merged into each size.
+    ImFontConfig merge;
+    merge.MergeMode = true;
+    merge.OversampleH = 1;
+    merge.OversampleV = 1;
+    auto add = [&](const std::filesystem::path& file, float px) {
+        ImFont* f = io.Fonts->AddFontFromFileTTF(file.c_str(), px, &cfg, kGlyphs);
+        if (f && !symbols.empty()) io.Fonts->AddFontFromFileTTF(symbols.c_str(), px, &merge, kGlyphs);
+        return f;
+    };
     // A few baked sizes; text is drawn from the nearest larger one, scaled down.
     if (!regular.empty()) {
-        for (float px : {24.0f, 48.0f, 96.0f})
-            regular_.emplace_back(px, io.Fonts->AddFontFromFileTTF(regular.c_str(), px, &cfg, kGlyphs));
-        for (float px : {48.0f, 96.0f})
-            bold_.emplace_back(px, io.Fonts->AddFontFromFileTTF((bold.empty() ? regular : bold).c_str(), px, &cfg, kGlyphs));
+        if (symbols.empty()) Log::line("[UI] No symbol font was found (install fonts-symbola); symbols DejaVu Sans lacks show as '?'.");
+        for (float px : {24.0f, 48.0f, 96.0f}) regular_.emplace_back(px, add(regular, px));
+        for (float px : {48.0f, 96.0f}) bold_.emplace_back(px, add(bold.empty() ? regular : bold, px));
     } else {
         Log::line("[UI] DejaVu Sans was not found under /usr/share/fonts (install fonts-dejavu-core); using a built-in font.");
         ImFont* f = io.Fonts->AddFontDefault();
@@ -116,7 +129,9 @@ void UiPainter::paint(glm::ivec2 size) {
     ImGui::NewFrame();
     list_ = ImGui::GetBackgroundDrawList();
     previews_.clear();
+    drawnTexts_.clear();
     for (auto* canvas : UiRaycaster::rootCanvases()) visit(canvas->gameObject(), 1.0f, false, 1.0f);
+    drawTooltip();
     ImGui::Render();
     lastVertexCount_ = static_cast<std::size_t>(list_->VtxBuffer.Size);
     backend_.render(*ImGui::GetDrawData(), size);
@@ -172,6 +187,7 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade
             list_->PushClipRect(iv(a), iv(b), true);
         }
         for (const auto& child : o.children()) visit(*child, alpha, dimmed, shade);
+        if (const auto* list = o.getComponent<ScrollRect>(); list && list->enabled() && !outside) drawScrollCue(*list, r, alpha, scale);
         if (clip) list_->PopClipRect();
         if (field && field->isFocused() && !outside) drawCaret(*field, alpha);
         return;
@@ -253,17 +269,99 @@ void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float s
     ImFont* f = font(px, text.bold);
     glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
     float width = b.x - a.x;
+    // The label of a field being edited shows its whole text: the caret is placed along it.
+    bool editing = false;
+    if (const GameObject* p = text.gameObject().parent())
+        if (const auto* field = p->getComponent<InputField>(); field && field->isFocused() && field->textLabel() == &text)
+            editing = true;
     auto ls = lines(text.text, f, px, text.wrap ? width : 0.0f);
+    const std::size_t keep = text.wrap && text.maxLines > 0 ? std::min(ls.size(), static_cast<std::size_t>(text.maxLines)) : ls.size();
+    DrawnText drawn;
+    drawn.text = &text;
+    drawn.box = r;
+    for (std::size_t i = 0; i < keep; ++i) {
+        const bool leftOver = i + 1 == keep && keep < ls.size();  // more lines than it may show
+        const char* s = ls[i].first;
+        const char* e = leftOver ? ls.back().second : ls[i].second;
+        std::string line(s, e);
+        float w = f->CalcTextSizeA(px, FLT_MAX, 0.0f, line.c_str()).x;
+        if (!editing && (leftOver || w > width + 0.5f)) {
+            line = ellipsized(s, e, f, px, width);
+            w = f->CalcTextSizeA(px, FLT_MAX, 0.0f, line.c_str()).x;
+            drawn.cut = true;
+        }
+        drawn.lines.push_back(std::move(line));
+        drawn.widths.push_back(w);
+    }
     float lineHeight = px * 1.2f;
-    float total = lineHeight * static_cast<float>(ls.size());
+    float total = lineHeight * static_cast<float>(drawn.lines.size());
     float y = a.y + (b.y - a.y - total) * text.verticalFraction() + (lineHeight - px) * 0.5f;
     unsigned c = col(text.color, alpha, shade);
     ImVec4 clip(a.x - px, a.y - px, b.x + px, b.y + px);  // a little slack: accents and descenders
-    for (const auto& [s, e] : ls) {
-        float w = f->CalcTextSizeA(px, FLT_MAX, 0.0f, s, e).x;
-        float x = a.x + (width - w) * text.horizontalFraction();
-        list_->AddText(f, px, ImVec2(std::round(x), std::round(y)), c, s, e, 0.0f, &clip);
+    glm::vec2 inkMin(FLT_MAX), inkMax(-FLT_MAX);  // draw-list pixels, y down
+    for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
+        const std::string& line = drawn.lines[i];
+        float x = a.x + (width - drawn.widths[i]) * text.horizontalFraction();
+        list_->AddText(f, px, ImVec2(std::round(x), std::round(y)), c, line.data(), line.data() + line.size(), 0.0f, &clip);
+        inkMin = glm::min(inkMin, glm::vec2(x, y));
+        inkMax = glm::max(inkMax, glm::vec2(x + drawn.widths[i], y + px));
         y += lineHeight;
+    }
+    if (!drawn.lines.empty()) drawn.ink = UiRect{toList(glm::vec2(inkMin.x, inkMax.y)), toList(glm::vec2(inkMax.x, inkMin.y))};
+    drawnTexts_.push_back(std::move(drawn));
+}
+
+std::string UiPainter::ellipsized(const char* s, const char* e, ImFont* f, float px, float width) const {
+    static const char* const kEllipsis = "\xE2\x80\xA6";
+    const float room = width - f->CalcTextSizeA(px, FLT_MAX, 0.0f, kEllipsis).x;
+    // Glyph advances add up (the atlas has no kerning), so the start is measured in one pass.
+    const char* fits = s;
+    float w = 0.0f;
+    for (const char* q = s; q < e;) {
+        const char* next = q + 1;
+        while (next < e && Utf8::isContinuation(static_cast<unsigned char>(*next))) ++next;
+        w += f->CalcTextSizeA(px, FLT_MAX, 0.0f, q, next).x;
+        if (w > room) break;
+        fits = q = next;
+    }
+    std::string out(s, fits);
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out + kEllipsis;
+}
+
+void UiPainter::drawScrollCue(const ScrollRect& list, const UiRect& r, float alpha, float scale) {
+    const RectTransform* content = list.contentRect();
+    if (!list.vertical || !content) return;
+    const float viewH = r.size().y, contentH = content->screenRect().size().y;
+    if (contentH <= viewH + 1.0f || viewH <= 0.0f) return;
+    const float w = 8.0f * scale, margin = 6.0f * scale;
+    const float thumb = std::max(Theme::controlHeight * 0.5f * scale, viewH * viewH / contentH);
+    const float top = (r.max.y - margin) - (1.0f - list.verticalNormalizedPosition()) * (viewH - 2.0f * margin - thumb);
+    glm::vec2 a = toList(glm::vec2(r.max.x - margin - w, top)), b = toList(glm::vec2(r.max.x - margin, top - thumb));
+    list_->AddRectFilled(iv(a), iv(b), col(Theme::textSecondary, alpha * 0.6f), w * 0.5f);
+}
+
+void UiPainter::drawTooltip() {
+    if (tooltip_.empty() || regular_.empty()) return;
+    // Sized like a caption on the screen's canvas, kept on the screen, above the finger.
+    float scale = 1.0f;
+    if (auto canvases = UiRaycaster::rootCanvases(); !canvases.empty()) scale = canvases.front()->scaleFactor();
+    const float px = Theme::captionSize * scale, pad = 24.0f * scale;
+    ImFont* f = font(px, false);
+    const float maxWidth = std::min(static_cast<float>(size_.x) - 2.0f * pad, 900.0f * scale);
+    auto ls = lines(tooltip_, f, px, maxWidth - 2.0f * pad);
+    float w = 0.0f;
+    for (const auto& [s, e] : ls) w = std::max(w, f->CalcTextSizeA(px, FLT_MAX, 0.0f, s, e).x);
+    const glm::vec2 box(w + 2.0f * pad, px * 1.2f * static_cast<float>(ls.size()) + 2.0f * pad);
+    glm::vec2 at = toList(tooltipAt_) - glm::vec2(box.x * 0.5f, box.y + Theme::controlHeight * 0.5f * scale);
+    if (at.y < pad) at.y = toList(tooltipAt_).y + Theme::controlHeight * 0.5f * scale;  // no room above: below
+    at = glm::clamp(at, glm::vec2(pad), glm::max(glm::vec2(pad), glm::vec2(size_) - box - glm::vec2(pad)));
+    list_->AddRectFilled(iv(at), iv(at + box), col(Theme::textPrimary, 0.92f), Theme::cornerRadius * scale * 0.5f);
+    float y = at.y + pad;
+    for (const auto& [s, e] : ls) {
+        list_->AddText(f, px, ImVec2(std::round(at.x + pad), std::round(y)), col(Theme::surface, 1.0f), s, e);
+        y += px * 1.2f;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/Color.h"
+#include "engine/ui/DrawnText.h"
 #include "engine/ui/UiGlBackend.h"
 #include "engine/ui/UiRect.h"
 
@@ -27,6 +28,7 @@ class Icon;
 class Toggle;
 class Slider;
 class InputField;
+class ScrollRect;
 
 // Draws the canvases of the running scene with Dear ImGui draw lists: rounded panels, pictures,
 // text in DejaVu Sans, stroke icons, the switch and slider looks, the text caret, and 3D content
@@ -42,6 +44,14 @@ public:
     void paint(glm::ivec2 size);
     // Vertices in the last frame's draw list: what was actually sent to be drawn.
     std::size_t lastVertexCount() const { return lastVertexCount_; }
+    // Every text label the last frame drew, in drawing order.
+    const std::vector<DrawnText>& drawnTexts() const { return drawnTexts_; }
+    // A card with the full text of a cut label, drawn over everything near the point (screen
+    // pixels, origin bottom left) in the next frames; an empty text takes it away.
+    void setTooltip(const std::string& text, glm::vec2 at) {
+        tooltip_ = text;
+        tooltipAt_ = at;
+    }
 
 private:
     struct Preview {
@@ -64,6 +74,11 @@ private:
     void drawSwitch(const Toggle& t, const UiRect& r, float alpha, float scale);
     void drawSlider(const Slider& s, const UiRect& r, float alpha, float scale);
     void drawCaret(const InputField& f, float alpha);
+    // A thin bar at a list's right edge while its content is taller than it: the sign that it scrolls.
+    void drawScrollCue(const ScrollRect& list, const UiRect& r, float alpha, float scale);
+    void drawTooltip();
+    // The longest start of [s, e) that fits the width with an ellipsis after it, the ellipsis included.
+    std::string ellipsized(const char* s, const char* e, ImFont* f, float px, float width) const;
     ImFont* font(float pixels, bool bold) const;
     // Lines of the text as ranges, broken at the width (no breaking when width <= 0).
     std::vector<std::pair<const char*, const char*>> lines(const std::string& s, ImFont* f, float px, float width) const;
@@ -79,6 +94,9 @@ private:
     ImDrawList* list_ = nullptr;
     glm::ivec2 size_{0};
     std::size_t lastVertexCount_ = 0;
+    std::vector<DrawnText> drawnTexts_;
+    std::string tooltip_;
+    glm::vec2 tooltipAt_{0.0f};
 };
 
 }  // namespace engine

@@ -185,6 +185,19 @@ TEST_F(CoreFlow, TheNoInternetImageFollowsConnectivityAtSceneLoad) {
     EXPECT_EQ(GameObject::find("noInternetImage") != nullptr, !online);
 }
 
+TEST_F(CoreFlow, TheNoInternetImageFollowsConnectivityWhileTheSceneIsShown) {
+    go(Scenes::Login);
+    ASSERT_EQ(GameObject::find("noInternetImage"), nullptr) << "the headless network is reachable";
+    // The network goes and comes back while the scene stays: the strip follows within the interval.
+    const int interval = static_cast<int>(GlobalControl::kReachabilityInterval * 60.0) + 2;
+    t.platform().setOffline(true);
+    t.frames(interval);
+    EXPECT_NE(GameObject::find("noInternetImage"), nullptr);
+    t.platform().setOffline(false);
+    t.frames(interval);
+    EXPECT_EQ(GameObject::find("noInternetImage"), nullptr);
+}
+
 TEST_F(CoreFlow, BackGoesOneStepOrToTheParentAndNeverReloadsTheSceneShown) {
     using S = Scenes;
     struct Case {
@@ -273,6 +286,36 @@ TEST_F(CoreFlow, OrientationFollowsTheSceneAndTheVersionPanelIsHidden) {
     }
     EXPECT_TRUE(log.contains("[ScenesManager]  Current scene: RuntimeViewerCurrent orientation: Landscape"));
     EXPECT_TRUE(log.contains("[ScenesManager] Changing to scene: basket"));
+}
+
+TEST_F(CoreFlow, ATabletAndADesktopWindowKeepTheirOrientationAndTheLogNamesIt) {
+    struct Case {
+        const char* what;
+        glm::ivec2 portrait;  // the screen's size as in portrait
+        float dpi;
+        bool window;
+        engine::Orientation held;
+    };
+    const Case cases[] = {
+        {"tablet held upright", {1600, 2560}, 320.0f, false, engine::Orientation::Portrait},
+        {"tablet held sideways", {1600, 2560}, 320.0f, false, engine::Orientation::Landscape},
+        {"desktop window, tall", {540, 960}, 0.0f, true, engine::Orientation::Portrait},
+    };
+    for (const Case& c : cases) {
+        t.platform().setScreenSize(c.portrait);
+        t.platform().setDensity(c.dpi);
+        t.platform().setDesktopWindow(false);
+        t.platform().setOrientation(c.held);  // as the user holds or sized it
+        t.platform().setDesktopWindow(c.window);
+        const glm::ivec2 size = t.platform().screenSize();
+        for (Scenes scene : {Scenes::RuntimeViewer, Scenes::Menu}) {
+            log.clear();
+            go(scene);
+            EXPECT_EQ(t.platform().screenSize(), size) << c.what << ", " << sceneName(scene);
+            const char* name = c.held == engine::Orientation::Landscape ? "Landscape" : "Portrait";
+            EXPECT_TRUE(log.contains("[ScenesManager]  Current scene: " + sceneName(scene) + "Current orientation: " + name)) << c.what;
+        }
+    }
 }
 
 TEST_F(CoreFlow, MenuButtonsChangeSceneByExactName) {

@@ -1,10 +1,14 @@
-// Every scene of the app on a small phone, a tall phone with a notch, a 10-inch tablet in both
-// orientations and a desktop window at its first and at a resized size. A person looks at the
-// contact sheet; the test reads the UI's own rectangles: every control lies on the screen, clear of
-// the safe-area insets, and on no other control.
+// Every scene of the app on a small phone (also with a notch and a home bar, which become side bands
+// in the viewer's landscape), a tall phone, a 10-inch tablet held either way and a desktop window at
+// its first and at a resized size, offline (the strip shows). A person looks at the contact sheet;
+// the test reads the UI's own rectangles and the texts as drawn: every control and text lies on the
+// screen clear of the insets, no control on another, nothing under the offline strip, every
+// single-line text fits or ends in an ellipsis; phones turn per scene while tablets and windows keep
+// their size; on the wide screens every scene spans the width or stands in two columns.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,15 +16,21 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include "app/core/Scenes.h"
+#include "app/core/ScenesManager.h"
 #include "app/main/AppComponents.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/DrawnText.h"
+#include "engine/ui/EdgeStrip.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiModule.h"
 #include "engine/ui/UiRaycaster.h"
@@ -28,24 +38,29 @@
 
 namespace {
 
+enum class Shape { Phone, Tablet, Desktop };
+
 struct Screen {
     const char* name;
-    glm::ivec2 pixels;  // as the user holds it
+    glm::ivec2 pixels;  // as the user holds it, or the window's size
     float dpi;
     engine::ScreenInsets insets;  // as in portrait
-    bool forceOrientation;        // a tablet is held either way, whatever a scene prefers
+    Shape shape;
+    bool usesWidth;  // every scene spans the width or stands in two columns
 };
 
 // The desktop window's density: a 540 x 960 window shows the reference canvas at half size.
 constexpr float kDesktopDpi = engine::PlatformBase::kReferencePixelsPerPoint * 0.5f * 160.0f;
 
 const Screen kScreens[] = {
-    {"small phone 720x1280 @320", {720, 1280}, 320.0f, {48, 0, 0, 0}, false},
-    {"tall phone 1080x2400 @420", {1080, 2400}, 420.0f, {132, 0, 66, 0}, false},
-    {"tablet 1600x2560 @320", {1600, 2560}, 320.0f, {48, 0, 0, 0}, true},
-    {"tablet 2560x1600 @320", {2560, 1600}, 320.0f, {48, 0, 0, 0}, true},
-    {"desktop 540x960", {540, 960}, kDesktopDpi, {}, false},
-    {"desktop resized 1280x900", {1280, 900}, kDesktopDpi, {}, true},
+    {"small phone 720x1280 @320", {720, 1280}, 320.0f, {48, 0, 0, 0}, Shape::Phone, false},
+    // A notch and a home bar: in the viewer's landscape they are bands at the left and right.
+    {"phone with notch and home bar 720x1280 @320", {720, 1280}, 320.0f, {96, 0, 64, 0}, Shape::Phone, false},
+    {"tall phone 1080x2400 @420", {1080, 2400}, 420.0f, {132, 0, 66, 0}, Shape::Phone, false},
+    {"tablet 1600x2560 @320", {1600, 2560}, 320.0f, {48, 0, 0, 0}, Shape::Tablet, false},
+    {"tablet 2560x1600 @320", {2560, 1600}, 320.0f, {48, 0, 0, 0}, Shape::Tablet, true},
+    {"desktop 540x960", {540, 960}, kDesktopDpi, {}, Shape::Desktop, false},
+    {"desktop resized 1280x900", {1280, 900}, kDesktopDpi, {}, Shape::Desktop, true},
 };
 
 const char* const kScenes[] = {"PrivacyStatement", "Login", "Register", "Menu", "MachineList", "RuntimeViewer",
@@ -72,31 +87,58 @@ std::string path(const engine::GameObject& o) {
     return s;
 }
 
-// What is wrong with the layout on the screen now, one line each.
-std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInsets& in) {
+// Tree order of every object of the scene: what is drawn later lies on top.
+void number(const engine::GameObject& o, std::map<const engine::GameObject*, int>& order) {
+    order[&o] = static_cast<int>(order.size());
+    for (const auto& c : o.children()) number(*c, order);
+}
+
+bool belowStrip(const engine::GameObject& o) {
+    for (const engine::GameObject* p = &o; p; p = p->parent())
+        if (p->getComponent<engine::EdgeStrip>()) return true;
+    return false;
+}
+
+struct Item {
+    engine::GameObject* object;
+    engine::UiRect rect;  // screen pixels: a control's rectangle, a text's drawn lines
+    engine::UiRect box;   // the element's own rectangle (a text's box, wider than its lines)
+};
+
+// What is wrong with the layout on the screen now, one line each; the items seen are returned in
+// shown (controls, texts and list viewports a person can see and reach).
+std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInsets& in, engine::UiModule& ui,
+                                      engine::Engine& eng, std::vector<Item>& shown) {
     std::vector<std::string> faults;
     const float slack = 0.5f;  // rounding of pixels
-    struct Placed {
-        engine::GameObject* object;
-        engine::UiRect rect;
+    std::map<const engine::GameObject*, int> order;
+    for (const auto& root : eng.scene().roots()) number(*root, order);
+    auto offScreen = [&](const engine::UiRect& r) {
+        return r.max.x <= 0.0f || r.max.y <= 0.0f || r.min.x >= screen.x || r.min.y >= screen.y;
     };
-    std::vector<Placed> placed;
+    // Covered where a finger would touch it by something drawn later (a dialog, a loading card): not in use.
+    auto covered = [&](const engine::GameObject& o, glm::vec2 at) {
+        auto hits = engine::UiRaycaster::hitsAt(at);
+        if (hits.empty() || hits.front() == &o || below(*hits.front(), o) || below(o, *hits.front())) return false;
+        return order[hits.front()] > order[&o];
+    };
+    auto placement = [&](const std::string& what, const engine::UiRect& r) {
+        if (r.min.x < -slack || r.min.y < -slack || r.max.x > screen.x + slack || r.max.y > screen.y + slack)
+            faults.push_back(what + " is cut off by the screen's edge");
+        else if (r.min.x < in.left - slack || r.min.y < in.bottom - slack || r.max.x > screen.x - in.right + slack ||
+                 r.max.y > screen.y - in.top + slack)
+            faults.push_back(what + " lies under a safe-area inset");
+    };
+    std::vector<Item> placed;
     for (engine::Selectable* s : engine::UiRaycaster::selectables()) {
         engine::GameObject& o = s->gameObject();
         auto* rt = o.getComponent<engine::RectTransform>();
         if (!rt || inList(o)) continue;
         engine::UiRect r = rt->screenRect();
         // Wholly off the screen: the next page of a sliding form, not shown yet.
-        if (r.max.x <= 0.0f || r.max.y <= 0.0f || r.min.x >= screen.x || r.min.y >= screen.y) continue;
-        // Covered where a finger would tap it (a dialog or a loading card lies over it): not in use.
-        auto hits = engine::UiRaycaster::hitsAt(r.center());
-        if (!hits.empty() && hits.front() != &o && !below(*hits.front(), o)) continue;
-        if (r.min.x < -slack || r.min.y < -slack || r.max.x > screen.x + slack || r.max.y > screen.y + slack)
-            faults.push_back(path(o) + " is cut off by the screen's edge");
-        else if (r.min.x < in.left - slack || r.min.y < in.bottom - slack || r.max.x > screen.x - in.right + slack ||
-                 r.max.y > screen.y - in.top + slack)
-            faults.push_back(path(o) + " lies under a safe-area inset");
-        placed.push_back({&o, r});
+        if (offScreen(r) || covered(o, r.center())) continue;
+        placement(path(o), r);
+        placed.push_back({&o, r, r});
     }
     for (std::size_t i = 0; i < placed.size(); ++i)
         for (std::size_t j = i + 1; j < placed.size(); ++j) {
@@ -105,7 +147,68 @@ std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInse
             glm::vec2 lo = glm::max(a.rect.min, b.rect.min), hi = glm::min(a.rect.max, b.rect.max);
             if (hi.x - lo.x > 1.0f && hi.y - lo.y > 1.0f) faults.push_back(path(*a.object) + " overlaps " + path(*b.object));
         }
+    for (const engine::DrawnText& d : ui.drawnTexts()) {
+        auto& o = d.text->gameObject();
+        if (d.lines.empty() || inList(o) || offScreen(d.ink) || covered(o, d.ink.center())) continue;
+        placement("the text of " + path(o), d.ink);
+        // One line: it fits its box, or is cut with a sign that it was.
+        if (!d.text->wrap || d.text->maxLines == 1) {
+            const std::string& line = d.lines.front();
+            const bool fits = d.widths.front() <= d.box.size().x + 1.0f;
+            const bool marked = line.size() >= 3 && line.compare(line.size() - 3, 3, "\xE2\x80\xA6") == 0;
+            if (!fits) faults.push_back("the text of " + path(o) + " runs out of its box");
+            else if (line != d.text->text && !marked) faults.push_back("the text of " + path(o) + " is cut without an ellipsis");
+        }
+        placed.push_back({&o, d.ink, d.box});
+    }
+    std::vector<engine::ScrollRect*> lists;
+    for (const auto& root : eng.scene().roots())
+        for (engine::ScrollRect* l : root->getComponentsInChildren<engine::ScrollRect>()) lists.push_back(l);
+    for (engine::ScrollRect* list : lists) {
+        auto& o = list->gameObject();
+        auto* rt = o.getComponent<engine::RectTransform>();
+        if (rt && !inList(o) && !offScreen(rt->screenRect())) placed.push_back({&o, rt->screenRect(), rt->screenRect()});
+    }
+    // The offline strip and other edge strips take room: nothing of the rest lies under them.
+    std::vector<engine::GameObject*> strips;
+    for (const auto& root : eng.scene().roots())
+        for (engine::RectTransform* rt : root->getComponentsInChildren<engine::RectTransform>())
+            if (rt->gameObject().getComponent<engine::EdgeStrip>() && rt->gameObject().activeInHierarchy()) strips.push_back(&rt->gameObject());
+    for (engine::GameObject* strip : strips) {
+        const engine::UiRect sr = strip->getComponent<engine::RectTransform>()->screenRect();
+        for (const Item& it : placed) {
+            if (it.object == strip || below(*it.object, *strip) || inList(*it.object)) continue;
+            glm::vec2 lo = glm::max(it.rect.min, sr.min), hi = glm::min(it.rect.max, sr.max);
+            if (hi.x - lo.x > 1.0f && hi.y - lo.y > 1.0f) faults.push_back(path(*it.object) + " lies under the strip " + path(*strip));
+        }
+    }
+    for (const Item& it : placed)
+        if (!belowStrip(*it.object)) shown.push_back(it);
     return faults;
+}
+
+// The scene uses the width: what it shows (the elements' own boxes) spans 80% of the safe area's
+// width, or stands in two columns (a line with no item across it, each side spanning a quarter).
+std::string widthFault(const std::vector<Item>& items, float left, float right) {
+    if (items.empty()) return "";
+    const float width = right - left;
+    float lo = items.front().box.min.x, hi = items.front().box.max.x;
+    for (const Item& it : items) lo = std::min(lo, it.box.min.x), hi = std::max(hi, it.box.max.x);
+    if (hi - lo >= 0.8f * width) return "";
+    std::vector<Item> sorted = items;
+    std::sort(sorted.begin(), sorted.end(), [](const Item& a, const Item& b) { return a.box.min.x < b.box.min.x; });
+    float leftEnd = sorted.front().box.max.x;
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].box.min.x >= leftEnd) {
+            float rightEnd = sorted[i].box.max.x;
+            for (std::size_t j = i; j < sorted.size(); ++j) rightEnd = std::max(rightEnd, sorted[j].box.max.x);
+            if (leftEnd - lo >= 0.25f * width && rightEnd - sorted[i].box.min.x >= 0.25f * width) return "";
+        }
+        leftEnd = std::max(leftEnd, sorted[i].box.max.x);
+    }
+    std::ostringstream out;
+    out << "the content spans " << static_cast<int>(100.0f * (hi - lo) / width) << "% of the width in one column";
+    return out.str();
 }
 
 // Scales a frame (rows top first) down to a thumbnail kThumbHeight high.
@@ -167,43 +270,87 @@ struct Sheet {
     }
 };
 
-TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
+// The app's scenes on the offscreen driver, offline, ready to be shown on simulated screens.
+struct Rig {
     testing_support::TempFolder data;
-    engine::SdlPlatformOptions o;
-    o.offscreen = true;
-    o.width = 2560;  // the offscreen surface keeps its first size: big enough for every screen
-    o.height = 2560;
-    o.base.dataFolder = data.path();
-    o.base.useSystemKeyStore = false;
-    o.base.offline = true;
-    engine::SdlPlatform platform(o);
-    engine::Resources::setRoot(PV_TEST_ASSETS_DIR);
-    registerAppComponents();
-    engine::EngineOptions eo;
-    eo.scenesFolder = std::filesystem::path(PV_TEST_ASSETS_DIR) / "scenes";
-    eo.fixedClock = true;
-    engine::Engine eng(platform, eo);
-    engine::RenderModule render(platform);
-    engine::UiModule ui(platform, &render);
-    eng.addModule(render);
-    eng.addModule(ui);
+    engine::SdlPlatform platform;
+    engine::Engine eng;
+    engine::RenderModule render;
+    engine::UiModule ui;
+
+    static engine::SdlPlatformOptions options(const std::filesystem::path& folder) {
+        engine::SdlPlatformOptions o;
+        o.offscreen = true;
+        o.width = 2560;  // the offscreen surface keeps its first size: big enough for every screen
+        o.height = 2560;
+        o.base.dataFolder = folder;
+        o.base.useSystemKeyStore = false;
+        o.base.offline = true;
+        return o;
+    }
+    static engine::EngineOptions engineOptions() {
+        engine::Resources::setRoot(PV_TEST_ASSETS_DIR);
+        registerAppComponents();
+        engine::EngineOptions eo;
+        eo.scenesFolder = std::filesystem::path(PV_TEST_ASSETS_DIR) / "scenes";
+        eo.fixedClock = true;
+        return eo;
+    }
+    Rig() : platform(options(data.path())), eng(platform, engineOptions()), render(platform), ui(platform, &render) {
+        eng.addModule(render);
+        eng.addModule(ui);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) eng.runFrame();
+    }
+};
+
+TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
+    Rig rig;
+    auto& platform = rig.platform;
+    auto& eng = rig.eng;
+    auto& render = rig.render;
+    auto& ui = rig.ui;
 
     Sheet sheet;
     for (const Screen& screen : kScreens) {
         const bool landscape = screen.pixels.x > screen.pixels.y;
         platform.setDensity(screen.dpi);
         platform.setInsets(screen.insets);
-        platform.setPortraitSize(landscape ? glm::ivec2(screen.pixels.y, screen.pixels.x) : screen.pixels);
+        platform.setDesktopWindow(screen.shape == Shape::Desktop);
+        // A phone is turned by each scene; a tablet stays as it is held, a window as it is sized.
+        if (screen.shape == Shape::Phone) platform.setPortraitSize(landscape ? glm::ivec2(screen.pixels.y, screen.pixels.x) : screen.pixels);
+        else platform.setScreenSize(screen.pixels);
         Sheet::Row row;
         for (const char* scene : kScenes) {
-            eng.loadScene(scene);
-            eng.runFrame();
-            if (screen.forceOrientation)
-                platform.setOrientation(landscape ? engine::Orientation::Landscape : engine::Orientation::Portrait);
+            // Through the scene manager, as the app changes scenes: it fixes a phone's orientation.
+            if (!ScenesManager::SM) {
+                eng.loadScene(scene);
+            } else {
+                for (Scenes s : kAllScenes)
+                    if (sceneName(s) == scene) ScenesManager::SM->changeToScene(s);
+            }
             for (int i = 0; i < 20; ++i) eng.runFrame();
-            const glm::vec2 size(platform.screenSize());
-            for (const std::string& fault : layoutFaults(size, platform.safeAreaInsets()))
+            const glm::ivec2 now = platform.screenSize();
+            if (screen.shape == Shape::Phone) {
+                const bool wide = std::string(scene) == "RuntimeViewer";
+                EXPECT_EQ(now.x > now.y, wide) << screen.name << ", " << scene << ": a phone turns to the scene's orientation";
+            } else {
+                EXPECT_EQ(now, screen.pixels) << screen.name << ", " << scene << ": the screen keeps the size it was given";
+            }
+            EXPECT_EQ(platform.formFactor(), screen.shape == Shape::Phone    ? engine::FormFactor::Phone
+                                             : screen.shape == Shape::Tablet ? engine::FormFactor::Tablet
+                                                                             : engine::FormFactor::Desktop)
+                << screen.name;
+            const glm::vec2 size(now);
+            const engine::ScreenInsets in = platform.safeAreaInsets();
+            std::vector<Item> shown;
+            for (const std::string& fault : layoutFaults(size, in, ui, eng, shown))
                 ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
+            // The scene with nothing but its top bar (no part of the app enters it) has no content to spread.
+            if (screen.usesWidth && std::string(scene) != "RequestMachine")
+                if (std::string fault = widthFault(shown, in.left, size.x - in.right); !fault.empty())
+                    ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
             std::vector<std::uint8_t> rgba;
             glm::ivec2 got;
             ASSERT_TRUE(render.readPixels(rgba, got)) << scene;
@@ -219,3 +366,86 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+const engine::DrawnText* drawnOf(const engine::UiModule& ui, const engine::GameObject& o) {
+    for (const engine::DrawnText& d : ui.drawnTexts())
+        if (&d.text->gameObject() == &o) return &d;
+    return nullptr;
+}
+
+}  // namespace
+
+// The viewer's card on a phone held sideways, its notch and home bar at the sides: a long part
+// name takes two lines, then ends in an ellipsis, and all of it stays clear of the bands; resting
+// on the cut name shows it whole, and a press held to read it does not tap.
+TEST(Screens, TheInfoCardShowsALongNameOnTwoLinesClearOfTheSideBands) {
+    Rig rig;
+    rig.platform.setDensity(320.0f);
+    rig.platform.setInsets({96, 0, 64, 0});
+    rig.platform.setPortraitSize({720, 1280});
+    rig.eng.loadScene("Menu");
+    rig.frames(2);
+    ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
+    rig.frames(5);
+    ASSERT_EQ(rig.platform.screenSize(), glm::ivec2(1280, 720));
+    const engine::ScreenInsets in = rig.platform.safeAreaInsets();
+    ASSERT_EQ(in.left, 96.0f);
+    ASSERT_EQ(in.right, 64.0f);
+
+    for (const char* overlay : {"loadingCanvas", "DemoCanvas", "helpCanvas"})
+        if (engine::GameObject* o = engine::GameObject::find(overlay)) o->setActive(false);
+    engine::GameObject* card = engine::GameObject::find("InfoCanvas");
+    engine::GameObject* part = engine::GameObject::find("InfoCanvas/Part");
+    ASSERT_TRUE(card && part);
+    card->getComponent<engine::Canvas>()->setEnabled(true);
+    auto* label = part->getComponent<engine::Text>();
+
+    struct Case {
+        const char* name;
+        std::size_t lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"Unicode\xE2\x9D\xA4\xE2\x99\xBBTest", 1, false},  // symbols from the fallback font
+        {"CW-5000", 1, false},
+        {"CW-5000 Control Cabinet with Safety Relay Module and Door Interlock", 2, false},
+        {"CW-5000 Control Cabinet with Safety Relay Module, Door Interlock, Terminal Strips and Cable Glands, left side", 2, true},
+    };
+    for (const Case& c : cases) {
+        label->text = c.name;
+        rig.frames(2);
+        const engine::DrawnText* d = drawnOf(rig.ui, *part);
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_EQ(d->lines.size(), c.lines) << c.name;
+        EXPECT_EQ(d->cut, c.cut) << c.name;
+        const std::string& last = d->lines.back();
+        EXPECT_EQ(last.size() >= 3 && last.compare(last.size() - 3, 3, "\xE2\x80\xA6") == 0, c.cut) << last;
+        for (float w : d->widths) EXPECT_LE(w, d->box.size().x + 1.0f) << c.name;
+        EXPECT_GE(d->ink.min.x, in.left) << c.name;
+        const engine::UiRect cardRect = card->getComponent<engine::RectTransform>()->screenRect();
+        EXPECT_GE(cardRect.min.x, in.left) << c.name;
+        EXPECT_LE(cardRect.max.x, 1280.0f - in.right) << c.name;
+        for (const char* button : {"AddToBasket", "SelectBtn", "HideBtn", "HideInfo", "CloseInfo"}) {
+            const engine::UiRect b = engine::GameObject::find(std::string("InfoCanvas/") + button)->getComponent<engine::RectTransform>()->screenRect();
+            EXPECT_LE(b.max.x, 1280.0f - in.right) << button;
+            EXPECT_TRUE(d->ink.max.x <= b.min.x || d->ink.min.y >= b.max.y || d->ink.max.y <= b.min.y) << c.name << " runs under " << button;
+        }
+    }
+    const std::string shot = std::string(PV_BUILD_DIR) + "/screens-infocard.png";
+    rig.render.screenshot(shot);
+    std::printf("info card: %s\n", shot.c_str());
+
+    // The mouse rests on the cut name: after the delay its whole text shows.
+    const engine::DrawnText* d = drawnOf(rig.ui, *part);
+    ASSERT_TRUE(d && d->cut);
+    engine::Input::mutableState().pointer = d->ink.center();
+    rig.frames(2);
+    EXPECT_EQ(rig.ui.tooltip(), "");
+    rig.frames(static_cast<int>(engine::UiModule::kTooltipDelay * 60.0) + 5);
+    EXPECT_EQ(rig.ui.tooltip(), label->text);
+    engine::Input::mutableState().pointer += glm::vec2(200.0f, 0.0f);  // moving on takes it away
+    rig.frames(1);
+    EXPECT_EQ(rig.ui.tooltip(), "");
+}

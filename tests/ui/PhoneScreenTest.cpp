@@ -113,3 +113,71 @@ TEST(PhoneScreen, InputMethodCompositionShowsInTheFieldUntilItIsTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two bottom strips (a notice, then the offline strip nearer the edge), a top-anchored button with
+// a two-column placement for wide canvases and a tighter one for short ones.
+const char* kStrips = R"({"objects": [
+  {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform"}], "children": [
+    {"name": "Bottom", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0], "sizeDelta": [800, 120]},
+        {"type": "Image"}, {"type": "Button"}]},
+    {"name": "Item", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "anchoredPosition": [0, -200], "sizeDelta": [400, 120],
+         "layouts": [{"minWidth": 2000, "anchorMin": [0.75, 1], "anchorMax": [0.75, 1]}, {"maxHeight": 1500, "anchoredPosition": [0, -100]}]},
+        {"type": "Image"}, {"type": "Button"}]},
+    {"name": "Notice", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "anchoredPosition": [0, 20], "sizeDelta": [0, 200]},
+        {"type": "Image"}, {"type": "EdgeStrip", "edge": "Bottom"}]},
+    {"name": "Offline", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [0, 96]},
+        {"type": "Image"}, {"type": "EdgeStrip", "edge": "Bottom"}]}]}
+]})";
+
+}  // namespace
+
+TEST(PhoneScreen, EdgeStripsTakeTheirRoomAndStackTheLaterNearerTheEdge) {
+    uitest::UiWorld w(kStrips);
+    w.platform->setInsets({0.0f, 0.0f, 66.0f, 0.0f});  // a home bar: strips lie above it
+    w.frame();
+    // The reference screen: one canvas unit is one pixel.
+    EXPECT_FLOAT_EQ(rectOf(w, "Offline").min.y, 66.0f);
+    EXPECT_FLOAT_EQ(rectOf(w, "Notice").min.y, 66.0f + 96.0f + 20.0f);
+    EXPECT_FLOAT_EQ(rectOf(w, "Bottom").min.y, 66.0f + 96.0f + 220.0f);
+    // A strip switched off gives its room back at once.
+    w.object("Notice").setActive(false);
+    EXPECT_FLOAT_EQ(rectOf(w, "Bottom").min.y, 66.0f + 96.0f);
+    w.object("Offline").setActive(false);
+    EXPECT_FLOAT_EQ(rectOf(w, "Bottom").min.y, 66.0f);
+}
+
+TEST(PhoneScreen, ALayoutAppliesForItsRangeOfCanvasSizesAndCodeStillMovesTheElement) {
+    struct Case {
+        glm::ivec2 screen;
+        float dpi;
+        float centreShare;  // the item's centre as a share of the screen's width
+        float top;          // canvas units from the top
+    };
+    const Case cases[] = {
+        {{1080, 1920}, 0.0f, 0.5f, 200.0f},     // the reference: its own placement
+        {{1600, 2560}, 320.0f, 0.75f, 200.0f},  // 2182 units wide: the right column
+        {{1080, 1400}, 0.0f, 0.5f, 100.0f},     // short (1536 units, 1220 above the strips): the tighter place
+    };
+    for (const Case& c : cases) {
+        uitest::UiWorld w(kStrips);
+        w.platform->setScreenSize(c.screen);
+        w.platform->setDensity(c.dpi);
+        w.frame();
+        auto* canvas = w.object("Canvas").getComponent<engine::Canvas>();
+        const engine::UiRect r = rectOf(w, "Item");
+        EXPECT_NEAR(r.center().x / static_cast<float>(c.screen.x), c.centreShare, 0.01f) << c.screen.x << "x" << c.screen.y;
+        EXPECT_NEAR((static_cast<float>(c.screen.y) - r.max.y) / canvas->scaleFactor(), c.top, 0.5f) << c.screen.x << "x" << c.screen.y;
+    }
+    // The element's own fields stay the code's to change; a layout overrides only what it names.
+    uitest::UiWorld w(kStrips);
+    w.frame();
+    w.object("Item").getComponent<engine::RectTransform>()->anchoredPosition.x = 100.0f;
+    EXPECT_NEAR(rectOf(w, "Item").center().x, 540.0f + 100.0f, 0.01f);
+}

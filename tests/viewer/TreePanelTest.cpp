@@ -196,6 +196,14 @@ TEST_F(TreePanelTest, ARowTapSelectsAsATapIn3DAndA3DSelectionIsMarkedInTheTree) 
     tap(*rowOf("CW-2000 Conveyor"));
     EXPECT_EQ(selection(), in3D);
 
+    // The root row is the whole machine, no part to order: it selects nothing and clears the card.
+    ASSERT_NE(rowOf(displayed()->name()), nullptr);
+    tap(*rowOf(displayed()->name()));
+    EXPECT_EQ(selection().highlighted, 0u);
+    EXPECT_FALSE(selection().info);
+    tap(*rowOf("CW-2000 Conveyor"));
+    EXPECT_EQ(selection(), in3D);
+
     // The part itself, a row deep in the tree, selects what a 3D tap on it selects.
     ClickEvent::ofMainCamera()->hideInfoCanvas();
     const int partNode = panel().tree().nodeOf(part);

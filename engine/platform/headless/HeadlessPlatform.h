@@ -18,7 +18,9 @@ public:
 
     glm::ivec2 screenSize() const override;
     void setScreenSize(glm::ivec2 portraitSize) { portraitSize_ = portraitSize; }
-    void setOrientation(Orientation orientation) override { orientation_ = orientation; }
+    void setOrientation(Orientation orientation) override {
+        if (!options_.desktopWindow) orientation_ = orientation;  // a window keeps its size
+    }
     void setTextInputActive(bool active) override { textInputActive_ = active; }
     bool textInputActive() const { return textInputActive_; }
 

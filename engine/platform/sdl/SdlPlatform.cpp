@@ -50,6 +50,8 @@ std::optional<Key> editingKey(SDL_Keycode k) {
 }  // namespace
 
 SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : PlatformBase(options.base), offscreen_(options.offscreen) {
+    // A real window on the desktop is the user's to size; offscreen runs simulate a device.
+    if (!offscreen_ && family() == PlatformFamily::Desktop) options_.desktopWindow = true;
     if (offscreen_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // Touches arrive as touches only; the input rules make the first finger the primary button.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -142,8 +144,9 @@ glm::ivec2 SdlPlatform::screenSize() const {
 }
 
 float SdlPlatform::defaultDpiScale() const {
-    // Offscreen: the reference screen's density, so screenshots keep their look.
-    if (offscreen_) return kReferencePixelsPerPoint;
+    // Offscreen: the reference screen's density, so screenshots keep their look; a simulated
+    // desktop window has a real one's.
+    if (offscreen_ && !options_.desktopWindow) return kReferencePixelsPerPoint;
     if (family() == PlatformFamily::Desktop) {
         // A desktop window of 540 x 960 points shows the reference canvas at half size (as it
         // always has); a bigger window shows more room, a high-dpi one more pixels per point.
@@ -276,9 +279,20 @@ void SdlPlatform::setPortraitSize(glm::ivec2 portrait) {
 }
 
 void SdlPlatform::setOrientation(Orientation orientation) {
-    if (orientation == orientation_) return;
+    // A desktop window keeps the size its user gave it, whatever the scene would prefer.
+    if (options_.desktopWindow || orientation == orientation_) return;
     orientation_ = orientation;
-    if (family() == PlatformFamily::Desktop) applySize();  // a desktop window takes the screen's aspect
+    if (offscreen_) {
+        applySize();  // the simulated device turns
+        return;
+    }
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, orientation == Orientation::Landscape ? "LandscapeLeft" : "Portrait");
+}
+
+void SdlPlatform::setScreenSize(glm::ivec2 pixels) {
+    orientation_ = pixels.x > pixels.y ? Orientation::Landscape : Orientation::Portrait;
+    portraitPoints_ = orientation_ == Orientation::Portrait ? pixels : glm::ivec2(pixels.y, pixels.x);
+    applySize();
 }
 
 void SdlPlatform::setTextInputActive(bool active) {

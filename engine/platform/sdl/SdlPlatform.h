@@ -60,6 +60,9 @@ public:
     // Another screen size (points; pixels offscreen), given as in portrait. Offscreen, it must fit
     // in the surface made at the start (the larger side of the first size, square).
     void setPortraitSize(glm::ivec2 portrait);
+    // The screen as it is held or sized now (points; pixels offscreen), the orientation following
+    // its shape: a window the user resized, a tablet turned.
+    void setScreenSize(glm::ivec2 size);
     SDL_Window* window() const { return window_; }
 
 protected:
