@@ -25,10 +25,10 @@ namespace Global {
 // Nothing sent or received (tokens, cookies, form values, bodies) is ever written to the log.
 class APIController {
 public:
-    // The largest request bodies the back end takes: a form (sign-in, registration, the
-    // price-request mail) and a JSON body (the basket request). A larger one is answered 413.
-    static constexpr std::size_t kMaxFormBodyBytes = std::size_t{1} << 20;
-    static constexpr std::size_t kMaxJsonBodyBytes = std::size_t{16} << 20;
+    // The largest body the back end takes for a price request, the mail's form as the basket's
+    // JSON (some 60,000 lines); a larger one it refuses with 413 as soon as it is announced, and
+    // closes the connection, so the app checks before it sends.
+    static constexpr std::size_t kMaxPriceRequestBodyBytes = std::size_t{8} << 20;
     // The machine list may carry 100,000 machines of up to 512 bytes each.
     static constexpr std::uint64_t kMaxMachines = 100'000;
     static constexpr std::uint64_t kMaxMachineListReplyBytes = kMaxMachines * 512;

@@ -78,11 +78,11 @@ APIController::Values EmailHandler::mailValues() const {
 void EmailHandler::composeMail() {
     const APIController::Values values = mailValues();
     // Checked here against the back end's own limit: a body it refuses is not worth sending.
-    if (const std::size_t bytes = APIController::formBodySize(values); bytes > APIController::kMaxFormBodyBytes) {
+    if (const std::size_t bytes = APIController::formBodySize(values); bytes > APIController::kMaxPriceRequestBodyBytes) {
         tooLarge_ = true;
         reported_ = true;
         Log::line("[EmailHandler] The mail takes " + std::to_string(bytes) + " bytes, more than the " +
-                  std::to_string(APIController::kMaxFormBodyBytes) + " the back end takes in one request; nothing was sent.");
+                  std::to_string(APIController::kMaxPriceRequestBodyBytes) + " the back end takes in one request; nothing was sent.");
         return;
     }
     post_ = APIController::PostValues(APICallTypes::requestPriceHandler, values);

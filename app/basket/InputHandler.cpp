@@ -71,9 +71,9 @@ void InputHandler::Call_RequestPrice() {
     engine::HttpTransfer request;
     try {
         const std::string body = BasketRequestBody::serialize(Basket::BasketItemWrapper(BasketManager::BM->Items));
-        if (body.size() > APIController::kMaxJsonBodyBytes) {
+        if (body.size() > APIController::kMaxPriceRequestBodyBytes) {
             Log::line("[InputHandler:Basket] The basket request takes " + std::to_string(body.size()) + " bytes, more than the " +
-                      std::to_string(APIController::kMaxJsonBodyBytes) + " the back end takes; nothing was sent, the basket is kept.");
+                      std::to_string(APIController::kMaxPriceRequestBodyBytes) + " the back end takes; nothing was sent, the basket is kept.");
             setNotification(kTooLarge);
             return;
         }

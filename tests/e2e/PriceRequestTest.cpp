@@ -159,17 +159,17 @@ void keepBasketOf(const AppRun& app, int lines) {
 
 }  // namespace
 
-// A basket of 12,000 lines is more than the service desk takes in one mail (about 8,000 lines
-// gave a 413 that the form called a connection problem, so the user retried for ever). The form
+// A basket of 100,000 lines is more than the service desk takes in one mail (past its limit the
+// back end answers 413, which the form called a connection problem, so the user retried for ever). The form
 // now says to split it, sends nothing, logs no "sent", and the basket keeps every line.
 TEST_F(PriceRequestFlow, ABasketTooLargeForOneMailIsNotSentAndTheFormSaysToSplitIt) {
-    keepBasketOf(app, 12000);
+    keepBasketOf(app, 100000);
     auto run = app.script("type InputEmail " + server.seedEmail() + "\ntype InputPassword " + server.seedPassword() +
                               "\ntap LoginButton\nwait 0.5\nexpect-log [ScenesManager] Changing to scene: Menu\n"
                               "tap Basket\nwait 0.5\ntap RequestForm\nwait 0.5\nexpect bAddress Industrieweg 12\n"
                               "tap SubmitButton\nwait 1\n"
                               "expect Canvas/Notification/Text Your basket is too large for one request: split it\n"
-                              "expect-log more than the 1048576 the back end takes in one request; nothing was sent.\n"
+                              "expect-log more than the 8388608 the back end takes in one request; nothing was sent.\n"
                               // Still the whole basket: a second try says the same.
                               "tap SubmitButton\nwait 1\n"
                               "expect Canvas/Notification/Text Your basket is too large for one request: split it\n");
