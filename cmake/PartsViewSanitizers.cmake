@@ -9,6 +9,11 @@ if(PV_SANITIZE)
   target_compile_options(pv_sanitizers INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined,float-cast-overflow)
   target_link_options(pv_sanitizers INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang 14's function-type check breaks the code of coroutines that hold lambdas ("Cannot
+    # represent a difference across sections"); the rest of "undefined" stays on.
+    target_compile_options(pv_sanitizers INTERFACE -fno-sanitize=function)
+  endif()
 endif()
 
 function(pv_collect_targets dir out)

@@ -240,7 +240,8 @@ TEST(DataFolder, ASecondAppOnTheSameFolderStopsAndChangesNothing) {
     TempFolder folder;
     const fs::path data = folder.path() / "data";
     const fs::path script = folder.path() / "first.txt";
-    std::ofstream(script) << "wait 30\n";
+    // Script time runs faster than real time headless: an hour keeps the first app up for the test.
+    std::ofstream(script) << "wait 3600\n";
     testing_support::BackgroundProcess first(
         {PARTSVIEW_BINARY, "--headless", "--offline", "--data-dir", data.string(), "--scene", "Login", "--script", script.string()});
     ASSERT_NE(first.waitForLine("Current scene: Login"), "") << first.output();
