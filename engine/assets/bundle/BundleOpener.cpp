@@ -13,7 +13,6 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpDownload.h"
 #include "engine/net/NetModule.h"
-#include "engine/physics/CollisionShape.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/render/MeshRenderer.h"
@@ -191,28 +190,13 @@ Routine BundleOpener::run(std::shared_ptr<BundleOpener> opener, std::function<vo
     if (o.over()) co_return;
 
     o.enter(OpenStage::Colliders);
-    // Each slice's ray-cast structures are built on a worker while the next slices are made, so
-    // neither a frame nor the first tap pays for them.
-    std::vector<BackgroundJob<bool>> shapeBuilds;
-    for (;;) {
-        std::vector<std::shared_ptr<const CollisionShape>> slice;
-        const bool more = o.addColliders(slice);
-        if (!slice.empty())
-            shapeBuilds.emplace_back([shapes = std::move(slice)](JobControl&) {
-                for (const auto& shape : shapes) shape->build();
-                return true;
-            });
-        if (!more) break;
+    // Only the colliders and their boxes: each part's triangle hierarchy is built when a tap's ray
+    // first reaches it, so the model is shown without waiting for any of them.
+    while (o.addColliders()) {
         report();
         co_await WaitFrame{};
         if (o.over()) co_return;
     }
-    while (!std::all_of(shapeBuilds.begin(), shapeBuilds.end(), [](const auto& build) { return build.ready(); })) {
-        report();
-        co_await WaitFrame{};
-        if (o.over()) co_return;
-    }
-    shapeBuilds.clear();
     // The top level of the ray-cast world: a small step once the shapes stand.
     if (auto* physics = PhysicsModule::current()) physics->prepare();
     // The meshes go back to the renderers after the next frame is drawn (see placeModel), so
@@ -250,8 +234,8 @@ void BundleOpener::placeModel(ModelBundle& bundle) {
 }
 
 // Colliders for a slice of the parts; true while some are left for the next frame. Made a
-// slice per frame, so no frame holds them all; the shapes still to build go into `unbuilt`.
-bool BundleOpener::addColliders(std::vector<std::shared_ptr<const CollisionShape>>& unbuilt) {
+// slice per frame, so no frame holds them all.
+bool BundleOpener::addColliders() {
     const auto until = Clock::now() + options_.sliceBudget;
     for (std::size_t n = 0; collidersMade_ < parts_.size(); ++n) {
         if (n % 8 == 7 && Clock::now() >= until) break;
@@ -265,7 +249,6 @@ bool BundleOpener::addColliders(std::vector<std::shared_ptr<const CollisionShape
         withMesh.sharedMesh = part.mesh;
         auto& collider = o->addComponent<MeshCollider>(withMesh);
         collider.sharedMesh = {};  // from now on, as every collider: the renderer's mesh
-        if (const auto& shape = collider.shape(); shape && !shape->isBuilt()) unbuilt.push_back(shape);
     }
     const float done = parts_.empty() ? 1.0f : static_cast<float>(collidersMade_) / static_cast<float>(parts_.size());
     show(kRead + (1.0f - kRead) * (kObjects + (1.0f - kObjects) * 0.8f * done));

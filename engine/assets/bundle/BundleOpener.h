@@ -21,7 +21,6 @@
 
 namespace engine {
 
-class CollisionShape;
 class GameObject;
 class HttpDownload;
 class ModelBundle;
@@ -95,7 +94,7 @@ private:
     void fail(OpenError error);
     void show(float fraction);
     void placeModel(ModelBundle& bundle);
-    bool addColliders(std::vector<std::shared_ptr<const CollisionShape>>& unbuilt);
+    bool addColliders();
     void addToModelBox(const GameObject& part, const Mesh& mesh);
 
     Options options_;
