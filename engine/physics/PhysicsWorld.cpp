@@ -38,6 +38,30 @@ bool isInvertibleAffine(const glm::mat4& m) {
     return isFinite(inverse[0]) && isFinite(inverse[1]) && isFinite(inverse[2]);
 }
 
+// Whether the ray meets the box between its tnear and tfar (boundaries included).
+bool reachesBox(const Bounds& box, const RTCRay& ray) {
+    const float origin[3] = {ray.org_x, ray.org_y, ray.org_z};
+    const float direction[3] = {ray.dir_x, ray.dir_y, ray.dir_z};
+    float enter = ray.tnear;
+    float leave = ray.tfar;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float low = box.min[axis] - origin[axis];
+        const float high = box.max[axis] - origin[axis];
+        if (direction[axis] == 0.0f) {
+            if (low > 0.0f || high < 0.0f) return false;
+            continue;
+        }
+        const float inverse = 1.0f / direction[axis];
+        const float a = low * inverse;
+        const float b = high * inverse;
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+        // A little slack for rounding: a ray along a face of the box still reaches it.
+        if (enter > leave + 1e-6f * std::max(1.0f, std::abs(leave))) return false;
+    }
+    return true;
+}
+
 // The hierarchies a ray reached unbuilt: several are built side by side, each on its own thread.
 void buildAll(std::vector<const CollisionShape*>& pending) {
     std::sort(pending.begin(), pending.end());
@@ -75,13 +99,17 @@ struct PhysicsWorldCallbacks {
         auto* query = reinterpret_cast<PhysicsWorldCallbacks*>(args->context);
         auto* rayhit = reinterpret_cast<RTCRayHit*>(args->rayhit);
         const PhysicsWorld::Part& part = query->world->partList_[args->primID];
+        RTCRay& ray = rayhit->ray;
+        // Embree hands a callback every primitive of a leaf it enters, not only those whose box
+        // the ray meets: the box is tested here, so a shape is built (or searched) only when
+        // the ray really comes that near.
+        if (!reachesBox(part.box, ray)) return;
         const CollisionShape& shape = *part.collider->shape;
         if (!shape.isBuilt() && shape.hasHierarchy()) {
             // Built after this pass (not inside Embree's traversal), and the ray cast again.
             query->unbuilt.push_back(&shape);
             return;
         }
-        RTCRay& ray = rayhit->ray;
         const glm::vec3 origin(part.toShape * glm::vec4(ray.org_x, ray.org_y, ray.org_z, 1.0f));
         const glm::vec3 direction(glm::mat3(part.toShape) * glm::vec3(ray.dir_x, ray.dir_y, ray.dir_z));
         const auto hit = shape.intersect(origin, direction, ray.tnear, ray.tfar);
