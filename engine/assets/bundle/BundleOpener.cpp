@@ -197,7 +197,7 @@ Routine BundleOpener::run(std::shared_ptr<BundleOpener> opener, std::function<vo
         co_await WaitFrame{};
         if (o.over()) co_return;
     }
-    // The top level of the ray-cast world: a small step once the shapes stand.
+    // The top level of the ray-cast world, over the parts' boxes: a small step.
     if (auto* physics = PhysicsModule::current()) physics->prepare();
     // The meshes go back to the renderers after the next frame is drawn (see placeModel), so
     // the owner can show the model before any frame draws it where it was placed.
