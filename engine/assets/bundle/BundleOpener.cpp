@@ -9,10 +9,12 @@
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/bundle/PreparedModel.h"
 #include "engine/core/BackgroundJob.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpDownload.h"
 #include "engine/net/NetModule.h"
+#include "engine/physics/CollisionShape.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/render/MeshRenderer.h"
@@ -197,6 +199,7 @@ Routine BundleOpener::run(std::shared_ptr<BundleOpener> opener, std::function<vo
         co_await WaitFrame{};
         if (o.over()) co_return;
     }
+    o.buildHierarchiesAhead();
     // The top level of the ray-cast world, over the parts' boxes: a small step.
     if (auto* physics = PhysicsModule::current()) physics->prepare();
     // The meshes go back to the renderers after the next frame is drawn (see placeModel), so
@@ -249,10 +252,30 @@ bool BundleOpener::addColliders() {
         withMesh.sharedMesh = part.mesh;
         auto& collider = o->addComponent<MeshCollider>(withMesh);
         collider.sharedMesh = {};  // from now on, as every collider: the renderer's mesh
+        if (const auto& shape = collider.shape(); shape && shape->hasHierarchy() && !shape->isBuilt())
+            unbuilt_.push_back(shape);
     }
     const float done = parts_.empty() ? 1.0f : static_cast<float>(collidersMade_) / static_cast<float>(parts_.size());
     show(kRead + (1.0f - kRead) * (kObjects + (1.0f - kObjects) * 0.8f * done));
     return collidersMade_ < parts_.size();
+}
+
+// The shown model is tappable at once (a ray builds what it reaches); meanwhile a worker builds
+// the hierarchies ahead, the largest first, so that a tap on a big part rarely waits for its
+// build. Weakly held: a model closed meanwhile is not kept alive. Never waited for, and never
+// stopped (a build has no point to stop at).
+void BundleOpener::buildHierarchiesAhead() {
+    std::sort(unbuilt_.begin(), unbuilt_.end(), [](const auto& a, const auto& b) {
+        return a->triangleCount() != b->triangleCount() ? a->triangleCount() > b->triangleCount() : a < b;
+    });
+    unbuilt_.erase(std::unique(unbuilt_.begin(), unbuilt_.end()), unbuilt_.end());
+    if (unbuilt_.empty()) return;
+    std::vector<std::weak_ptr<const CollisionShape>> shapes(unbuilt_.begin(), unbuilt_.end());
+    unbuilt_ = {};
+    WorkerPool::shared().submit([shapes = std::move(shapes)] {
+        for (const auto& weak : shapes)
+            if (const auto shape = weak.lock()) shape->build();
+    });
 }
 
 void BundleOpener::addToModelBox(const GameObject& part, const Mesh& mesh) {
