@@ -10,6 +10,12 @@
 //
 // "verify/s" of BM_Argon2idVerify/threads:N is the bound for N concurrent hashes; BM_SignIn/N
 // reports sign-ins per second with N clients at once.
+//
+// The two side by side at 1, 2, 4 and 16 clients, interleaved so that the machine's other load
+// falls on both alike:
+//   signin_bench --benchmark_filter='(BM_Argon2idVerify|BM_SignIn)/.*threads:(1|2|4|16)$' \
+//     --benchmark_min_time=1.5 --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+//     --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -42,7 +42,10 @@ bool Database::reachable() {
     }
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db) { db_.connection_->begin(); }
+Database::Transaction::Transaction(Database& db, Durability durability) : db_(db), durability_(durability) {
+    if (durability_ == Durability::Relaxed) db_.connection_->beginRelaxed();
+    else db_.connection_->begin();
+}
 
 Database::Transaction::~Transaction() {
     if (done_) return;
@@ -51,11 +54,21 @@ Database::Transaction::~Transaction() {
     } catch (const std::exception&) {
         // A dropped connection has rolled back by itself.
     }
+    try {
+        finish();
+    } catch (const std::exception&) {
+        // The same: a new connection starts at full durability.
+    }
 }
 
 void Database::Transaction::commit() {
     db_.connection_->execute("COMMIT");
     done_ = true;
+    finish();
+}
+
+void Database::Transaction::finish() {
+    if (durability_ == Durability::Relaxed) db_.connection_->finishRelaxed();
 }
 
 }  // namespace server

@@ -42,14 +42,19 @@ public:
     // unless commit() was reached, so a failure or a kill leaves none of them behind.
     class Transaction {
     public:
-        explicit Transaction(Database& db);
+        // Relaxed: see StoreConnection::beginRelaxed (only for writes that a repeat restores).
+        enum class Durability { Full, Relaxed };
+        explicit Transaction(Database& db, Durability durability = Durability::Full);
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
         void commit();
 
     private:
+        void finish();
+
         Database& db_;
+        Durability durability_;
         bool done_ = false;
     };
 

@@ -75,6 +75,13 @@ void PostgresConnection::begin() {
     execute("BEGIN");
 }
 
+// PostgreSQL's asynchronous commit, for this transaction alone (SET LOCAL ends with it).
+void PostgresConnection::beginRelaxed() {
+    execute("BEGIN; SET LOCAL synchronous_commit = off");
+}
+
+void PostgresConnection::finishRelaxed() {}
+
 bool PostgresConnection::reachable() {
     try {
         execute("SELECT 1");

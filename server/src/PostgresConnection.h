@@ -22,6 +22,8 @@ public:
     std::unique_ptr<StatementImpl> prepare(std::string_view sql) override;
     void execute(const char* fixedSql) override;
     void begin() override;
+    void beginRelaxed() override;
+    void finishRelaxed() override;
     std::string describe() const override { return description_; }
 
     // True when the server answers a trivial query now (the health check).

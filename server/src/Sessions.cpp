@@ -9,7 +9,9 @@ Sessions::Sessions(Database& db, std::chrono::seconds accessLifetime, std::chron
 
 Sessions::Tokens Sessions::issue(std::int64_t accountId) {
     auto lock = db_.lock();
-    Database::Transaction transaction(db_);
+    // A new sign-in's pair is not worth a wait for the disk: a power cut just after it costs the
+    // app a sign-in again. (A renewal is full: losing it would bring back the token it used up.)
+    Database::Transaction transaction(db_, Database::Transaction::Durability::Relaxed);
     Tokens tokens = issueLocked(accountId);
     transaction.commit();
     return tokens;

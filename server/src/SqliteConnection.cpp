@@ -51,4 +51,19 @@ void SqliteConnection::begin() {
     execute("BEGIN IMMEDIATE");
 }
 
+// In WAL mode NORMAL skips the sync at commit; the next FULL commit or checkpoint syncs it too.
+void SqliteConnection::beginRelaxed() {
+    execute("PRAGMA synchronous = NORMAL");
+    try {
+        begin();
+    } catch (...) {
+        finishRelaxed();
+        throw;
+    }
+}
+
+void SqliteConnection::finishRelaxed() {
+    execute("PRAGMA synchronous = FULL");
+}
+
 }  // namespace server

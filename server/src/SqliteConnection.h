@@ -20,6 +20,8 @@ public:
     std::unique_ptr<StatementImpl> prepare(std::string_view sql) override;
     void execute(const char* fixedSql) override;
     void begin() override;
+    void beginRelaxed() override;
+    void finishRelaxed() override;
     std::string describe() const override { return file_.string(); }
 
 private:

@@ -23,6 +23,12 @@ public:
     // Begins a transaction that writes: it holds the store's write lock from the start on SQLite,
     // so that no two writers deadlock on a later upgrade.
     virtual void begin() = 0;
+    // The same, for a transaction whose loss in a power cut costs only a repeat (a new sign-in's
+    // tokens: the app signs in again): it is not flushed to disk before the answer, so it does not
+    // wait for the disk. A process kill still loses nothing committed. finishRelaxed() after its
+    // COMMIT or ROLLBACK puts the connection back to full durability.
+    virtual void beginRelaxed() = 0;
+    virtual void finishRelaxed() = 0;
     // For messages: the file or the server (host, port, database; never the password).
     virtual std::string describe() const = 0;
 };

@@ -180,6 +180,37 @@ TEST(SignInExpiryTest, TokensStopWorkingOnceTheirLifetimeHasPassed) {
     EXPECT_FALSE(sessions.renew(renewed->tokens.refreshToken)) << "an expired refresh token renews nothing";
 }
 
+// A sign-in's tokens skip the wait for the disk; every other write after it (a renewal, a price
+// request) must still be flushed before it is answered, whether the sign-in committed or not.
+TEST(SignInDurabilityTest, OnlyTheSignInsOwnCommitSkipsTheFlush) {
+    server::Secrets::initialise();
+    TempFolder data;
+    server::Database db(data.path() / "partsview.sqlite");
+    server::Accounts accounts(db);
+    server::Registration r;
+    r.email = "durable@example.com";
+    r.password = "long enough password";
+    const auto account = accounts.create(r, true);
+    ASSERT_TRUE(account);
+    auto synchronous = [&] {
+        auto s = db.prepare("PRAGMA synchronous");
+        return s.step() ? s.integer(0) : -1;
+    };
+    constexpr std::int64_t kFull = 2;
+    ASSERT_EQ(synchronous(), kFull);
+
+    server::Sessions sessions(db, std::chrono::seconds(60), std::chrono::seconds(600));
+    const auto tokens = sessions.issue(*account);
+    EXPECT_EQ(synchronous(), kFull) << "after a committed sign-in";
+    EXPECT_EQ(sessions.accountOfRefreshToken(tokens.refreshToken), account);
+    {
+        auto lock = db.lock();
+        server::Database::Transaction relaxed(db, server::Database::Transaction::Durability::Relaxed);
+        EXPECT_EQ(synchronous(), 1) << "NORMAL: no flush at this commit";
+    }
+    EXPECT_EQ(synchronous(), kFull) << "after a rolled-back relaxed transaction";
+}
+
 // The lifetimes the command line sets are the ones the server's sessions use.
 TEST(SignInExpiryTest, TheCommandLineSetsTheTokenLifetimes) {
     const char* argv[] = {"partsview-server", "--refresh-ttl", "1", "--access-ttl", "7"};

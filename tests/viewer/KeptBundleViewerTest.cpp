@@ -16,60 +16,7 @@
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
 #include "engine/ui/Button.h"
-#include "tests/viewer/ViewerFixture.h"
-#include "tools/modelgen/ModelGenerator.h"
-
-using engine::BundleCache;
-using engine::GameObject;
-using MachineList::Machine;
-
-namespace {
-
-std::string fileBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The viewer against the reference back end, with machines kept in the test's data folder.
-class KeptBundleViewer : public Viewer {
-protected:
-    KeptBundleViewer() { std::filesystem::copy_file(kDemoBundles / "General_cratewise.glb", server.bundles() / "demo" / "Line7.glb"); }
-
-    // Opens the viewer and runs frames until the model is up (or the download failed) and the
-    // background check, if any, is over.
-    void open() {
-        Viewer::open(machine);
-        settle();
-    }
-    void settle() {
-        t.frames(1);
-        runUntil([] { return RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1; });
-        runUntil([] {
-            GameObject* d = GameObject::find("Downloader");
-            auto* check = d ? d->getComponent<KeptBundleCheck>() : nullptr;
-            return !check || !check->checking();
-        });
-        // The copy is written by a worker while the model is made.
-        runUntil([] { return engine::BackgroundJobs::running() == 0; });
-    }
-    template <class Done>
-    void runUntil(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end && !done() && !log.contains("[GetAssetBundle]")) {
-            t.frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the exchange takes real time
-        }
-        t.frames(1);
-    }
-    std::optional<BundleCache::Entry> kept() const {
-        return BundleCache::shared().entry(KeptBundles::entryName(*machine), KeptBundles::kVersion);
-    }
-    std::string served() const { return fileBytes(server.bundles() / "demo" / "Line7.glb"); }
-
-    std::shared_ptr<Machine> machine = std::make_shared<Machine>(7, server.origin() + "/bundles/demo/Line7.glb", "Line 7", 2);
-};
-
-}  // namespace
+#include "tests/viewer/KeptBundleViewer.h"
 
 TEST_F(KeptBundleViewer, TheNextVisitOpensTheKeptCopyAndA304KeepsIt) {
     open();
@@ -99,9 +46,7 @@ TEST_F(KeptBundleViewer, AChangedBundleReplacesTheKeptCopyAndTheViewerOffersARel
     ASSERT_EQ(GameObject::findWithTag("machine")->name(), "Cratewise");
 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto changed = tools::ModelGenerator::generate({12, 2000});
-    std::ofstream(server.bundles() / "demo" / "Line7.glb", std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
+    publishChanged();
     open();
     // The old copy is on screen at once; the newer one replaces it in the cache meanwhile.
     EXPECT_TRUE(log.contains("[AssetBundleController] Opened the copy kept on this device."));
