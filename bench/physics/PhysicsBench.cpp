@@ -5,6 +5,7 @@
 // Build = every structure a viewer needs before its first tap; Ray = one nearest-hit query.
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true and read the medians.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/physics/CollisionShape.h"
 #include "engine/physics/EmbreeDevice.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -130,6 +132,71 @@ void BM_Rebuild_Instanced_TurnedModel(benchmark::State& state) {
     state.SetLabel(tap ? "move all, then tap" : "move all");
 }
 
+// ---- First tap: from the colliders made (the model can be framed) to the first answer ----
+
+// The same triangles in 2,000 parts of 1,000: ten neighbours merged into one mesh, each big
+// enough for a hierarchy of its own (the 100-triangle parts have none).
+struct Part {
+    std::vector<glm::vec3> positions;
+    std::vector<std::uint32_t> indices;
+    glm::mat4 world{1.0f};
+};
+
+const std::vector<Part>& partsOf(int coarse) {
+    static const std::vector<Part> fine = [] {
+        std::vector<Part> parts;
+        for (const auto& p : SyntheticModel::get().parts) parts.push_back({p.positions, p.indices, p.world});
+        return parts;
+    }();
+    static const std::vector<Part> merged = [] {
+        std::vector<Part> parts;
+        const auto& source = SyntheticModel::get().parts;
+        for (std::size_t i = 0; i < source.size(); i += 10) {
+            Part part;
+            for (std::size_t k = i; k < std::min(source.size(), i + 10); ++k) {
+                const auto base = static_cast<std::uint32_t>(part.positions.size());
+                for (const glm::vec3& v : source[k].positions) part.positions.push_back(glm::vec3(source[k].world * glm::vec4(v, 1.0f)));
+                for (std::uint32_t index : source[k].indices) part.indices.push_back(base + index);
+            }
+            parts.push_back(std::move(part));
+        }
+        return parts;
+    }();
+    return coarse ? merged : fine;
+}
+
+// Argument 0: 20,000 parts of 100 triangles, 1: 2,000 of 1,000; argument 1: 0 builds every
+// hierarchy before the model is shown (as the opening did), 1 leaves them to the rays. Timed:
+// those builds, the fit that moves every collider, the top level and the ray of the first tap.
+void BM_FirstTap(benchmark::State& state) {
+    const auto& parts = partsOf(static_cast<int>(state.range(0)));
+    const bool ahead = state.range(1) == 0;
+    const SyntheticModel& model = SyntheticModel::get();
+    const glm::mat4 fit = glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    std::optional<std::uint64_t> answer;
+    for (auto _ : state) {
+        engine::PhysicsWorld world;
+        std::vector<std::shared_ptr<const engine::CollisionShape>> shapes;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            shapes.push_back(engine::CollisionShape::create(parts[i].positions, parts[i].indices));
+            world.addCollider(shapes.back(), parts[i].world, i);
+        }
+        world.commit();
+        const auto start = Clock::now();
+        if (ahead) {
+            engine::WorkerPool::shared().parallelFor(shapes.size(), [&](std::size_t i) { shapes[i]->build(); });
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i) world.setTransform(static_cast<int>(i) + 1, fit * parts[i].world);
+        const auto hit = world.raycast(fit * glm::vec4(model.centreRay.origin, 1.0f), model.centreRay.direction);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        answer = hit ? std::optional<std::uint64_t>(hit->userId) : std::nullopt;
+        benchmark::DoNotOptimize(answer);
+    }
+    state.counters["parts"] = static_cast<double>(parts.size());
+    state.counters["hit"] = answer ? static_cast<double>(*answer) : -1.0;
+    state.SetLabel(ahead ? "every hierarchy built first" : "hierarchies on first ray");
+}
+
 // ---- Ray: worlds built once, shared by every ray benchmark ----
 
 const engine::PhysicsWorld& instancedWorld() {
@@ -179,6 +246,7 @@ BENCHMARK(BM_Build_Flat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_Build_Bullet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Rebuild_Instanced_TopLevel)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild_Instanced_TurnedModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstTap)->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Ray_Instanced)->Arg(kCentre)->Arg(kPicks)->Arg(kGrazing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ray_Flat)->Arg(kCentre)->Arg(kPicks)->Arg(kGrazing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ray_Bullet)->Arg(kCentre)->Arg(kPicks)->Arg(kGrazing)->Unit(benchmark::kMicrosecond);

@@ -34,8 +34,8 @@ struct ShapeHit {
 // memory at all, where a hierarchy of its own would cost several kilobytes. Given the owner of the
 // triangles (the mesh's data), the shape reads them where they lie and keeps the owner alive, so a
 // mesh's positions and indices exist once for drawing and picking; otherwise create() copies them.
-// A hierarchy is built on first need: PhysicsWorld builds the pending shapes of all its colliders
-// together, in parallel, before its next ray cast.
+// A hierarchy is built on first need: PhysicsWorld builds a shape's when a ray first reaches the
+// shape's box, so making a shape costs its checks, its box and (unshared) its copy, no more.
 // All const members are safe to call from several threads.
 class CollisionShape {
 public:

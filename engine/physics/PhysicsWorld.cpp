@@ -38,23 +38,38 @@ bool isInvertibleAffine(const glm::mat4& m) {
     return isFinite(inverse[0]) && isFinite(inverse[1]) && isFinite(inverse[2]);
 }
 
-// Thousands of small hierarchies build far faster side by side than one after another; each
-// build is tiny, so Embree's own parallelism inside one build gains little.
-void buildAll(std::vector<std::weak_ptr<const CollisionShape>>& pending) {
-    std::vector<std::shared_ptr<const CollisionShape>> shapes;
-    shapes.reserve(pending.size());
-    for (const auto& weak : pending) {
-        if (auto shape = weak.lock(); shape && !shape->isBuilt()) {
-            shapes.push_back(std::move(shape));
+// Whether the ray meets the box between its tnear and tfar (boundaries included).
+bool reachesBox(const Bounds& box, const RTCRay& ray) {
+    const float origin[3] = {ray.org_x, ray.org_y, ray.org_z};
+    const float direction[3] = {ray.dir_x, ray.dir_y, ray.dir_z};
+    float enter = ray.tnear;
+    float leave = ray.tfar;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float low = box.min[axis] - origin[axis];
+        const float high = box.max[axis] - origin[axis];
+        if (direction[axis] == 0.0f) {
+            if (low > 0.0f || high < 0.0f) return false;
+            continue;
         }
+        const float inverse = 1.0f / direction[axis];
+        const float a = low * inverse;
+        const float b = high * inverse;
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+        // A little slack for rounding: a ray along a face of the box still reaches it.
+        if (enter > leave + 1e-6f * std::max(1.0f, std::abs(leave))) return false;
     }
-    pending.clear();
-    std::sort(shapes.begin(), shapes.end());
-    shapes.erase(std::unique(shapes.begin(), shapes.end()), shapes.end());
-    constexpr std::size_t kShapesPerThread = 64;  // below this a helper costs more than it saves
-    const std::size_t threads = std::min<std::size_t>(8, shapes.size() / kShapesPerThread);  // threads, the caller included
+    return true;
+}
+
+// The hierarchies a ray reached unbuilt: several are built side by side, each on its own thread.
+void buildAll(std::vector<const CollisionShape*>& pending) {
+    std::sort(pending.begin(), pending.end());
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+    const std::size_t threads = std::min<std::size_t>(8, pending.size());  // threads, the caller included
     WorkerPool::shared().parallelFor(
-        shapes.size(), [&](std::size_t i) { shapes[i]->build(); }, threads > 0 ? threads - 1 : 0);
+        pending.size(), [&](std::size_t i) { pending[i]->build(); }, threads > 0 ? threads - 1 : 0);
+    pending.clear();
 }
 
 }  // namespace
@@ -64,6 +79,7 @@ struct PhysicsWorldCallbacks {
     RTCIntersectContext context;
     const PhysicsWorld* world = nullptr;
     std::uint32_t triangle = 0;
+    std::vector<const CollisionShape*> unbuilt;  // hierarchies this pass reached before they stood
 
     static void boundsOf(const RTCBoundsFunctionArguments* args) {
         const auto* world = static_cast<const PhysicsWorld*>(args->geometryUserPtr);
@@ -84,9 +100,19 @@ struct PhysicsWorldCallbacks {
         auto* rayhit = reinterpret_cast<RTCRayHit*>(args->rayhit);
         const PhysicsWorld::Part& part = query->world->partList_[args->primID];
         RTCRay& ray = rayhit->ray;
+        // Embree hands a callback every primitive of a leaf it enters, not only those whose box
+        // the ray meets: the box is tested here, so a shape is built (or searched) only when
+        // the ray really comes that near.
+        if (!reachesBox(part.box, ray)) return;
+        const CollisionShape& shape = *part.collider->shape;
+        if (!shape.isBuilt() && shape.hasHierarchy()) {
+            // Built after this pass (not inside Embree's traversal), and the ray cast again.
+            query->unbuilt.push_back(&shape);
+            return;
+        }
         const glm::vec3 origin(part.toShape * glm::vec4(ray.org_x, ray.org_y, ray.org_z, 1.0f));
         const glm::vec3 direction(glm::mat3(part.toShape) * glm::vec3(ray.dir_x, ray.dir_y, ray.dir_z));
-        const auto hit = part.collider->shape->intersect(origin, direction, ray.tnear, ray.tfar);
+        const auto hit = shape.intersect(origin, direction, ray.tnear, ray.tfar);
         if (!hit) return;
         ray.tfar = hit->distance;
         rayhit->hit.geomID = args->geomID;
@@ -148,9 +174,6 @@ int PhysicsWorld::addCollider(std::shared_ptr<const CollisionShape> shape, const
     collider.world = world;
     collider.userId = userId;
     collider.active = active;
-    if (!collider.shape->isBuilt()) {
-        unbuiltShapes_.push_back(collider.shape);
-    }
     const int id = nextId_++;
     colliders_.emplace(id, std::move(collider));
     dirty_ = true;
@@ -194,7 +217,6 @@ void PhysicsWorld::commit() const {
     if (!dirty_ || scene_ == nullptr) {
         return;
     }
-    buildAll(unbuiltShapes_);
     partList_.clear();
     partList_.reserve(colliders_.size());
     for (const auto& [id, collider] : colliders_) {
@@ -234,8 +256,15 @@ std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dire
     PhysicsWorldCallbacks query;
     rtcInitIntersectContext(&query.context);
     query.world = this;
-    RTCRayHit rayhit = EmbreeDevice::rayQuery(origin, dir, 0.0f, std::numeric_limits<float>::infinity());
-    rtcIntersect1(scene_, &query.context, &rayhit);
+    RTCRayHit rayhit;
+    // A pass that reaches unbuilt hierarchies builds them and runs again. The second pass reaches
+    // no box the first did not (its nearest hit can only come closer), so two passes are the most.
+    do {
+        buildAll(query.unbuilt);
+        query.triangle = 0;
+        rayhit = EmbreeDevice::rayQuery(origin, dir, 0.0f, std::numeric_limits<float>::infinity());
+        rtcIntersect1(scene_, &query.context, &rayhit);
+    } while (!query.unbuilt.empty());
 
     if (rayhit.hit.geomID == RTC_INVALID_GEOMETRY_ID || rayhit.hit.primID >= partList_.size()) {
         return std::nullopt;

@@ -23,10 +23,11 @@ namespace engine {
 // The colliders of the scene: one placement of a shared CollisionShape per collider, each with its
 // world transform, in a top-level Embree structure over the world boxes of the active ones. A ray
 // that reaches a box is tested against that collider's shape in the shape's own space. Changes
-// only mark the world dirty; the next ray cast (or commit()) builds the shapes' hierarchies not
-// built yet (in parallel) and rebuilds the top level once. A shape is never rebuilt, so moving,
-// hiding or copying objects costs only the top level, and a collider costs a small record: no
-// Embree object of its own.
+// only mark the world dirty; the next ray cast (or commit()) rebuilds the top level once, over
+// the boxes alone. A shape's hierarchy is built when a ray first reaches its box (several at once
+// in parallel), so a new model can be picked as soon as its top level stands, and a part no ray
+// comes near never costs one. A shape is never rebuilt, so moving, hiding or copying objects
+// costs only the top level, and a collider costs a small record: no Embree object of its own.
 class PhysicsWorld {
 public:
     PhysicsWorld();
@@ -56,7 +57,7 @@ public:
     std::optional<RaycastHit> raycast(const Ray& ray) const { return raycast(ray.origin, ray.direction); }
 
     // Applies pending changes now, for example behind a loading screen, so that the first tap
-    // does not pay for building the new shapes and the top level.
+    // does not pay for the top level. The shapes' hierarchies are left to the rays that need them.
     void commit() const;
 
     std::size_t colliderCount() const { return colliders_.size(); }
@@ -85,8 +86,6 @@ private:
     RTCSceneTy* scene_ = nullptr;
     RTCGeometryTy* parts_ = nullptr;  // one user primitive per hittable collider, owned by scene_
     std::unordered_map<int, Collider> colliders_;
-    // Weak: a collider removed before the next commit must not keep its shape alive.
-    mutable std::vector<std::weak_ptr<const CollisionShape>> unbuiltShapes_;
     mutable std::vector<Part> partList_;  // the top level's primitives
     int nextId_ = 1;
     mutable bool dirty_ = true;

@@ -225,27 +225,77 @@ TEST_F(PhysicsWorldTest, CopiesOfOneMeshShareOneShapeAndHitSeparately) {
     EXPECT_FALSE(copies.raycast({0, 0, 0}, {0, 0, -1}).has_value());
 }
 
-TEST_F(PhysicsWorldTest, ManyNewShapesAreBuiltTogetherBeforeTheFirstRayCast) {
-    // Enough distinct meshes for the side-by-side build to use several threads.
+TEST_F(PhysicsWorldTest, ManyNewShapesArePickedWithoutBuildingThemFirst) {
     constexpr int kSide = 24;
     PhysicsWorld grid;
-    std::vector<std::shared_ptr<const CollisionShape>> shapes;
     physics_test::Cube cube;
     for (int i = 0; i < kSide * kSide; ++i) {
-        shapes.push_back(CollisionShape::create(cube.positions, cube.indices));
-        grid.addCollider(shapes.back(), at(static_cast<float>(i % kSide) * 2.0f, static_cast<float>(i / kSide) * 2.0f, -5),
+        grid.addCollider(CollisionShape::create(cube.positions, cube.indices),
+                         at(static_cast<float>(i % kSide) * 2.0f, static_cast<float>(i / kSide) * 2.0f, -5),
                          static_cast<std::uint64_t>(100 + i));
     }
-    EXPECT_FALSE(shapes.front()->isBuilt());
     for (int i = 0; i < kSide * kSide; i += 37) {
         SCOPED_TRACE(i);
         const auto hit = grid.raycast({static_cast<float>(i % kSide) * 2.0f, static_cast<float>(i / kSide) * 2.0f, 0},
                                       {0, 0, -1});
         EXPECT_EQ(hit ? hit->userId : 0u, static_cast<std::uint64_t>(100 + i));
     }
-    for (const auto& built : shapes) {
-        EXPECT_TRUE(built->isBuilt());
+}
+
+// A flat square of n x n unit cells in the xy plane, centred on the origin: 2 n^2 triangles.
+std::shared_ptr<const CollisionShape> plate(int n) {
+    std::vector<glm::vec3> positions;
+    std::vector<std::uint32_t> indices;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            positions.emplace_back(static_cast<float>(x) - 0.5f * static_cast<float>(n),
+                                   static_cast<float>(y) - 0.5f * static_cast<float>(n), 0.0f);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const auto a = static_cast<std::uint32_t>(y * (n + 1) + x), b = a + 1, c = a + static_cast<std::uint32_t>(n) + 1;
+            indices.insert(indices.end(), {a, b, c + 1, a, c + 1, c});
+        }
+    return CollisionShape::create(positions, indices);
+}
+
+TEST_F(PhysicsWorldTest, AHierarchyIsBuiltWhenARayFirstReachesItsBox) {
+    // Three plates in a row down the ray, one beside it: each big enough for a hierarchy.
+    PhysicsWorld row;
+    std::vector<std::shared_ptr<const CollisionShape>> plates;
+    const float depths[] = {-5.0f, -10.0f, -15.0f};
+    std::vector<int> ids;
+    for (int i = 0; i < 3; ++i) {
+        plates.push_back(plate(16));
+        ids.push_back(row.addCollider(plates.back(), at(0, 0, depths[i]), static_cast<std::uint64_t>(10 + i)));
     }
+    plates.push_back(plate(16));
+    row.addCollider(plates.back(), at(40, 0, -5), 20);
+    row.commit();
+    for (const auto& p : plates) {
+        ASSERT_TRUE(p->hasHierarchy());
+        EXPECT_FALSE(p->isBuilt()) << "the top level alone is built ahead";
+    }
+
+    // The first ray gives the nearest hit, as it would with every hierarchy built ahead.
+    const auto first = row.raycast({0.25f, 0.25f, 0}, {0, 0, -1});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->userId, 10u);
+    EXPECT_FLOAT_EQ(first->distance, 5.0f);
+    EXPECT_TRUE(plates[0]->isBuilt());
+    EXPECT_FALSE(plates[3]->isBuilt()) << "no ray came near the plate beside the row";
+
+    // Behind a hidden plate the next one answers; the one beside answers its own ray.
+    row.setActive(ids[0], false);
+    const auto second = row.raycast({0.25f, 0.25f, 0}, {0, 0, -1});
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->userId, 11u);
+    EXPECT_FLOAT_EQ(second->distance, 10.0f);
+    const auto beside = row.raycast({40.25f, 0.25f, 0}, {0, 0, -2});
+    ASSERT_TRUE(beside.has_value());
+    EXPECT_EQ(beside->userId, 20u);
+    EXPECT_TRUE(plates[3]->isBuilt());
+    // Past the plates' edge nothing is hit, built or not.
+    EXPECT_FALSE(row.raycast({20.0f, 0.25f, 0}, {0, 0, -1}).has_value());
 }
 
 TEST_F(PhysicsWorldTest, UnknownIdsAndBadInputChangeNothingAndSayWhy) {

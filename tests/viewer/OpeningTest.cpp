@@ -1,5 +1,6 @@
 // Opening a machine whose model takes a while: the loading card's figure over every step, the
 // objects made a slice at a time, and leaving the viewer before the model stands.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,10 @@
 #include "engine/core/BackgroundJob.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/CollisionShape.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
 #include "tests/viewer/ViewerFixture.h"
 #include "tools/modelgen/ModelGenerator.h"
@@ -271,6 +275,34 @@ TEST_F(Opening, TheOpenerPassesItsStagesInOrderAndEndsInATypedError) {
         GameObject::destroy(host.gameObject());
         t.frames(1);
     }
+}
+
+// Parts big enough for a hierarchy each: the opened model answers a ray at once, built or not,
+// and a worker builds every hierarchy ahead soon after.
+TEST_F(Opening, AnOpenedModelIsPickedAtOnceAndItsHierarchiesAreBuiltAhead) {
+    const auto model = std::make_shared<std::vector<std::uint8_t>>(tools::ModelGenerator::generate({.parts = 8, .triangles = 40000}));
+    auto& host = GameObject::create("Host").addComponent<OpeningHost>();
+    auto opener = engine::BundleOpener::read([model] { return std::optional(*model); }, {});
+    host.startRoutine(engine::BundleOpener::run(opener, [](engine::BundleOpener&) {}));
+    ASSERT_TRUE(runUntil([&] { return opener->over(); }));
+    ASSERT_EQ(opener->stage(), engine::OpenStage::Opened);
+    const auto colliders = opener->placed()->getComponentsInChildren<engine::MeshCollider>();
+    ASSERT_EQ(colliders.size(), 8u);
+    for (const auto* c : colliders) ASSERT_TRUE(c->shape() && c->shape()->hasHierarchy());
+
+    // Straight at the middle of a part's box, from outside the model: that part or one before it.
+    const auto* target = colliders.front();
+    const glm::vec3 centre = target->gameObject().getComponent<engine::MeshRenderer>()->mesh.bounds().transformed(
+                                 target->transform().localToWorld()).center();
+    const auto hit = engine::PhysicsModule::current()->raycast({centre + glm::vec3(0, 0, 1000), {0, 0, -1}});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_GE(hit->point.z, centre.z - 1e-3f);
+    EXPECT_TRUE(runUntil([&] {
+        return std::all_of(colliders.begin(), colliders.end(), [](const auto* c) { return c->shape()->isBuilt(); });
+    }));
+    GameObject::destroy(*opener->placed());
+    GameObject::destroy(host.gameObject());
+    t.frames(1);
 }
 
 // Cancelled while its colliders are made: the opening ends at once, the placed model goes and

@@ -9,6 +9,7 @@
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/bundle/PreparedModel.h"
 #include "engine/core/BackgroundJob.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpDownload.h"
@@ -191,29 +192,15 @@ Routine BundleOpener::run(std::shared_ptr<BundleOpener> opener, std::function<vo
     if (o.over()) co_return;
 
     o.enter(OpenStage::Colliders);
-    // Each slice's ray-cast structures are built on a worker while the next slices are made, so
-    // neither a frame nor the first tap pays for them.
-    std::vector<BackgroundJob<bool>> shapeBuilds;
-    for (;;) {
-        std::vector<std::shared_ptr<const CollisionShape>> slice;
-        const bool more = o.addColliders(slice);
-        if (!slice.empty())
-            shapeBuilds.emplace_back([shapes = std::move(slice)](JobControl&) {
-                for (const auto& shape : shapes) shape->build();
-                return true;
-            });
-        if (!more) break;
+    // Only the colliders and their boxes: each part's triangle hierarchy is built when a tap's ray
+    // first reaches it, so the model is shown without waiting for any of them.
+    while (o.addColliders()) {
         report();
         co_await WaitFrame{};
         if (o.over()) co_return;
     }
-    while (!std::all_of(shapeBuilds.begin(), shapeBuilds.end(), [](const auto& build) { return build.ready(); })) {
-        report();
-        co_await WaitFrame{};
-        if (o.over()) co_return;
-    }
-    shapeBuilds.clear();
-    // The top level of the ray-cast world: a small step once the shapes stand.
+    o.buildHierarchiesAhead();
+    // The top level of the ray-cast world, over the parts' boxes: a small step.
     if (auto* physics = PhysicsModule::current()) physics->prepare();
     // The meshes go back to the renderers after the next frame is drawn (see placeModel), so
     // the owner can show the model before any frame draws it where it was placed.
@@ -250,8 +237,8 @@ void BundleOpener::placeModel(ModelBundle& bundle) {
 }
 
 // Colliders for a slice of the parts; true while some are left for the next frame. Made a
-// slice per frame, so no frame holds them all; the shapes still to build go into `unbuilt`.
-bool BundleOpener::addColliders(std::vector<std::shared_ptr<const CollisionShape>>& unbuilt) {
+// slice per frame, so no frame holds them all.
+bool BundleOpener::addColliders() {
     const auto until = Clock::now() + options_.sliceBudget;
     for (std::size_t n = 0; collidersMade_ < parts_.size(); ++n) {
         if (n % 8 == 7 && Clock::now() >= until) break;
@@ -265,11 +252,30 @@ bool BundleOpener::addColliders(std::vector<std::shared_ptr<const CollisionShape
         withMesh.sharedMesh = part.mesh;
         auto& collider = o->addComponent<MeshCollider>(withMesh);
         collider.sharedMesh = {};  // from now on, as every collider: the renderer's mesh
-        if (const auto& shape = collider.shape(); shape && !shape->isBuilt()) unbuilt.push_back(shape);
+        if (const auto& shape = collider.shape(); shape && shape->hasHierarchy() && !shape->isBuilt())
+            unbuilt_.push_back(shape);
     }
     const float done = parts_.empty() ? 1.0f : static_cast<float>(collidersMade_) / static_cast<float>(parts_.size());
     show(kRead + (1.0f - kRead) * (kObjects + (1.0f - kObjects) * 0.8f * done));
     return collidersMade_ < parts_.size();
+}
+
+// The shown model is tappable at once (a ray builds what it reaches); meanwhile a worker builds
+// the hierarchies ahead, the largest first, so that a tap on a big part rarely waits for its
+// build. Weakly held: a model closed meanwhile is not kept alive. Never waited for, and never
+// stopped (a build has no point to stop at).
+void BundleOpener::buildHierarchiesAhead() {
+    std::sort(unbuilt_.begin(), unbuilt_.end(), [](const auto& a, const auto& b) {
+        return a->triangleCount() != b->triangleCount() ? a->triangleCount() > b->triangleCount() : a < b;
+    });
+    unbuilt_.erase(std::unique(unbuilt_.begin(), unbuilt_.end()), unbuilt_.end());
+    if (unbuilt_.empty()) return;
+    std::vector<std::weak_ptr<const CollisionShape>> shapes(unbuilt_.begin(), unbuilt_.end());
+    unbuilt_ = {};
+    WorkerPool::shared().submit([shapes = std::move(shapes)] {
+        for (const auto& weak : shapes)
+            if (const auto shape = weak.lock()) shape->build();
+    });
 }
 
 void BundleOpener::addToModelBox(const GameObject& part, const Mesh& mesh) {

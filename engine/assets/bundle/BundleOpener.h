@@ -95,7 +95,8 @@ private:
     void fail(OpenError error);
     void show(float fraction);
     void placeModel(ModelBundle& bundle);
-    bool addColliders(std::vector<std::shared_ptr<const CollisionShape>>& unbuilt);
+    bool addColliders();
+    void buildHierarchiesAhead();
     void addToModelBox(const GameObject& part, const Mesh& mesh);
 
     Options options_;
@@ -120,6 +121,7 @@ private:
     Bounds modelBox_;
     std::vector<const GameObject*> chain_;  // one buffer for every part's way up
     std::size_t collidersMade_ = 0;
+    std::vector<std::shared_ptr<const CollisionShape>> unbuilt_;  // hierarchies no ray built yet
 };
 
 }  // namespace engine

@@ -9,7 +9,7 @@ enum class OpenStage {
     Read,       // a worker reads it and makes its meshes and materials
     Build,      // its objects are made on the main thread, a slice per frame
     Place,      // the model goes into the scene
-    Colliders,  // its parts get their colliders, a slice per frame; their shapes build on workers
+    Colliders,  // its parts get their colliders and boxes, a slice per frame (hierarchies on first ray)
     Opened,     // the model stands in the scene, ready to be shown
     Failed,     // see BundleOpener::error()
     Cancelled,
