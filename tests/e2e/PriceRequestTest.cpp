@@ -147,11 +147,14 @@ TEST_F(PriceRequestFlow, TextTypedAfterPressingAnyFieldLandsInThatFieldAndInTheM
 namespace {
 
 // A session kept from an earlier run with `lines` basket lines, opened on the basket scene.
-void keepBasketOf(const AppRun& app, int lines) {
+void keepBasketOf(const AppRun& app, int lines, std::size_t nameLength = 0) {
     nlohmann::json basket = nlohmann::json::array();
     for (int i = 0; i < lines; ++i) {
         const std::string part = "CW-" + std::to_string(10000 + i) + " Bracket";
-        basket.push_back({{"machine", "Cratewise"}, {"part", part}, {"text", part}, {"amount", 1 + i % 3}});
+        // Long shown names as CAD exports give them, so that fewer lines fill a request.
+        std::string text = part;
+        while (text.size() < nameLength) text += " for guide rail assembly";
+        basket.push_back({{"machine", "Cratewise"}, {"part", part}, {"text", text}, {"amount", 1 + i % 3}});
     }
     std::filesystem::create_directories(app.data());
     std::ofstream(app.data() / "session.json") << nlohmann::json{{"scene", "basket"}, {"basket", basket}}.dump();
@@ -159,11 +162,12 @@ void keepBasketOf(const AppRun& app, int lines) {
 
 }  // namespace
 
-// A basket of 100,000 lines is more than the service desk takes in one mail (past its limit the
+// A basket of 10,000 lines with long names (over 8 MiB as a mail) is more than the service desk
+// takes in one mail (past its limit the
 // back end answers 413, which the form called a connection problem, so the user retried for ever). The form
 // now says to split it, sends nothing, logs no "sent", and the basket keeps every line.
 TEST_F(PriceRequestFlow, ABasketTooLargeForOneMailIsNotSentAndTheFormSaysToSplitIt) {
-    keepBasketOf(app, 100000);
+    keepBasketOf(app, 10000, 900);
     auto run = app.script("type InputEmail " + server.seedEmail() + "\ntype InputPassword " + server.seedPassword() +
                               "\ntap LoginButton\nwait 0.5\nexpect-log [ScenesManager] Changing to scene: Menu\n"
                               "tap Basket\nwait 0.5\ntap RequestForm\nwait 0.5\nexpect bAddress Industrieweg 12\n"
