@@ -5,13 +5,13 @@
 #include "app/camera/CameraMovement.h"
 #include "app/camera/PointerGesture.h"
 #include "app/camera/RotateAxis.h"
+#include "app/viewer/InfoCanvasDisplay.h"
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 
@@ -297,16 +297,9 @@ GameObject* ClickEvent::isLive(const engine::Handle<GameObject>& h, std::uint64_
 
 // The panel's own canvas is its display: switched off, nothing of it is drawn or hit, while the
 // object stays active and can be found by name.
-void ClickEvent::switchInfoCanvas(GameObject* panel, bool on) {
-    if (!panel) return;
-    auto* display = panel->getComponent<engine::Canvas>();
-    if (!display) display = &panel->addComponent<engine::Canvas>();
-    display->setEnabled(on);
-}
+void ClickEvent::switchInfoCanvas(GameObject* panel, bool on) { InfoCanvasDisplay::set(panel, on); }
 
-bool ClickEvent::infoCanvasShown(const GameObject& panel) {
-    return panel.activeInHierarchy() && !engine::Canvas::displayOff(panel);
-}
+bool ClickEvent::infoCanvasShown(const GameObject& panel) { return InfoCanvasDisplay::shown(panel); }
 
 void ClickEvent::showOrHide(GameObject* button, bool visible) {
     if (button) button->setActive(visible);

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/viewer/ViewReplaced.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
@@ -21,7 +22,7 @@ class Text;
 //
 // The selection references point into the displayed model; once the viewer controller replaces
 // that model they count as none (see isLive).
-class ClickEvent : public engine::Component {
+class ClickEvent : public engine::Component, public ViewReplaced {
 public:
     std::int32_t fingerID = 0;  // the pointer whose position is tested against the UI
     std::vector<engine::Handle<engine::GameObject>> highlightedParts;  // meshes now drawn with the highlight
@@ -39,6 +40,8 @@ public:
 
     void start() override;
     void update() override;
+    // The highlight lives on the model's own renderers, which the next view shows again.
+    void viewReplacing() override { deselectParts(); }
 
     void setParents(engine::Transform& clicked);
     void deselectParts();
@@ -59,8 +62,7 @@ public:
     engine::GameObject* getBasketItemPart() const;
     void updateParentCounts(std::int32_t newParentCount, std::int32_t newCorrectParentCount);
 
-    // The info panel's display switch: drawn and hit by the pointer only while on. Leaves the
-    // object's active flag alone (a panel deactivated by the overlay stays out of sight).
+    // The info panel's display switch (see InfoCanvasDisplay).
     static void switchInfoCanvas(engine::GameObject* infoCanvas, bool on);
     static bool infoCanvasShown(const engine::GameObject& infoCanvas);
 

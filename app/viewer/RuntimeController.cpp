@@ -10,7 +10,8 @@
 
 #include "app/camera/CameraMovement.h"
 #include "app/camera/RotateAxis.h"
-#include "app/viewer/ClickEvent.h"
+#include "app/viewer/InfoCanvasDisplay.h"
+#include "app/viewer/ViewReplaced.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -218,8 +219,9 @@ void RuntimeController::FocusOnActive() {
 }
 
 void RuntimeController::ReloadMachine() {
-    // The highlight lives on the model's own renderers, which the next view shows again.
-    if (ClickEvent* click = ClickEvent::ofMainCamera()) click->deselectParts();
+    // What refers into the view on screen lets go before it is taken down.
+    if (GameObject* camera = GameObject::find("Main Camera"))
+        if (auto* listener = camera->getComponent<ViewReplaced>()) listener->viewReplacing();
     if (GameObject* displayed = GameObject::findWithTag("machine")) {
         Log::line("[RuntimeController][ReloadMachine] removed 'machine' object");
         if (displayed != shown_.root.get()) {
@@ -228,7 +230,7 @@ void RuntimeController::ReloadMachine() {
             GameObject::destroy(*displayed);
         }
         putBack();
-        ClickEvent::switchInfoCanvas(GameObject::find("InfoCanvas"), false);
+        InfoCanvasDisplay::set(GameObject::find("InfoCanvas"), false);
     } else {
         putBack();
     }
