@@ -249,6 +249,8 @@ TEST(DataFolder, ASecondAppOnTheSameFolderStopsAndChangesNothing) {
     auto withoutLog = [&] {
         auto files = contents(data);
         files.erase("partsview.log");
+        // The first app's own probes of the folder (written aside, then removed) come and go.
+        std::erase_if(files, [](const auto& f) { return f.first.find(".tmp.") != std::string::npos; });
         return files;
     };
     const auto before = withoutLog();
