@@ -139,14 +139,18 @@ Routine BundleOpener::run(std::shared_ptr<BundleOpener> opener, std::function<vo
 
     // While the worker reads, the figure creeps towards what its next report will be, so it
     // never stands still for the whole read of a large model.
+    // The reading stage is reported at least once, also when the worker is done before it is
+    // first asked.
     const float from = o.progress_;
-    while (!job.ready()) {
+    for (bool first = true; first || !job.ready(); first = false) {
+        if (!first) {
+            co_await WaitFrame{};
+            if (o.over()) co_return;
+        }
         const float reported = from + (kRead - from) * job.progress();
         const float next = from + (kRead - from) * std::min(1.0f, job.progress() + 0.75f);
         o.show(std::max(reported, o.progress_ + (next - o.progress_) * 0.03f));
         report();
-        co_await WaitFrame{};
-        if (o.over()) co_return;
     }
     Prepared prepared;
     if (job.failed()) {
