@@ -109,6 +109,7 @@ void CameraMovement::findTarget() {
     GameObject* found = firstStaying("machine");
     if (!found) return;
     cameraTarget = found->handle();
+    focus_.reset();
     // One walk over the meshes (a model may hold 20,000 parts) for the framing and the shadow.
     const engine::Bounds box = shownBounds(*found, &parts_);
     shown_ = box;
@@ -144,7 +145,7 @@ bool CameraMovement::edgeOn(const engine::Bounds& box, const glm::quat& turn) {
     return area < kEdgeOnShare * largestFace;
 }
 
-CameraMovement::View CameraMovement::framed(const engine::Bounds& box, const glm::quat& turn) const {
+CameraMovement::View CameraMovement::framed(const engine::Bounds& box, const std::vector<engine::Bounds>& parts, const glm::quat& turn) const {
     View v;
     v.rotation = turn;
     v.pivot = box.center();
@@ -167,8 +168,8 @@ CameraMovement::View CameraMovement::framed(const engine::Bounds& box, const glm
             d = std::max(d, across / tanS - glm::dot(rel, fwd));
         }
     };
-    if (parts_.empty()) fit(box);
-    for (const engine::Bounds& b : parts_) fit(b);
+    if (parts.empty()) fit(box);
+    for (const engine::Bounds& b : parts) fit(b);
     const float radius = glm::length(box.extents());
     v.distance = std::max(d, radius * 1.05f + (cam ? cam->nearClipPlane : 0.0f));
     // Farther than this the model would be less than kLeastShare of the view.
@@ -199,11 +200,12 @@ float CameraMovement::distance() const { return -transform().localPosition().z; 
 
 float CameraMovement::nearLimit() const {
     if (shown_.empty()) return MinZoom;
+    const engine::Bounds& near = focus_ ? *focus_ : shown_;
     const GameObject* pivotObject = cameraPoint.get();
     const glm::vec3 pivot = pivotObject ? pivotObject->transform().position() : shown_.center();
     const auto* cam = gameObject().getComponent<engine::Camera>();
     // Outside the bounding sphere wherever panning has put the pivot.
-    return glm::distance(pivot, shown_.center()) + glm::length(shown_.extents()) * 1.05f + (cam ? cam->nearClipPlane : 0.0f);
+    return glm::distance(pivot, near.center()) + glm::length(near.extents()) * 1.05f + (cam ? cam->nearClipPlane : 0.0f);
 }
 
 float CameraMovement::farLimit() const {
@@ -227,7 +229,21 @@ void CameraMovement::fitView() {
     const engine::Bounds box = shownBounds(*target, &parts_);
     if (box.empty()) return;
     shown_ = box;
+    focus_.reset();
     animation_ = Animation{current(), framed(box, threeQuarter()), 0.0f};
+}
+
+void CameraMovement::focusOn(const std::vector<engine::Bounds>& partBoxes) {
+    if (!cameraTarget || !cameraPoint) return;
+    engine::Bounds box;
+    for (const engine::Bounds& b : partBoxes) box.encapsulate(b);
+    if (box.empty()) return;
+    // The far limit stays the whole model's: framing the part must not change how far out one may go.
+    const float farthest = farthest_;
+    View to = framed(box, partBoxes, current().rotation);
+    farthest_ = farthest;
+    focus_ = box;
+    animation_ = Animation{current(), to, 0.0f, kFocusSeconds};
 }
 
 void CameraMovement::shownChanged() {
@@ -249,7 +265,7 @@ void CameraMovement::update() {
         return;
     }
     animation_->elapsed += engine::Time::deltaTime();
-    const float t = std::clamp(animation_->elapsed / kFitSeconds, 0.0f, 1.0f);
+    const float t = std::clamp(animation_->elapsed / animation_->seconds, 0.0f, 1.0f);
     const float e = t * t * (3.0f - 2.0f * t);
     View v;
     v.pivot = glm::mix(animation_->from.pivot, animation_->to.pivot, e);

@@ -70,6 +70,12 @@ public:
     void shownChanged();
     // Animates back to the framed three-quarter view of what is shown (the Fit control).
     void fitView();
+    // Flies in kFocusSeconds to frame the part whose meshes have these world boxes, seen from the
+    // direction the user looks now, and orbits about its centre from then on; zooming keeps
+    // outside the part (not the whole model) until the next framing of the model (Fit, a new view).
+    void focusOn(const std::vector<engine::Bounds>& partBoxes);
+    // The part focused on (its world box), if the view is on one.
+    const std::optional<engine::Bounds>& focused() const { return focus_; }
     // Zooms by wheel notches (positive: closer), each a share of the distance.
     void zoomNotches(float notches);
     // The camera's distance to the pivot, and the limits zooming keeps it in.
@@ -98,6 +104,7 @@ public:
     // The far limit keeps the model at least this share of the view's shorter side.
     static constexpr float kLeastShare = 0.1f;
     static constexpr float kFitSeconds = 0.35f;
+    static constexpr float kFocusSeconds = 0.4f;
     // The least room between the model's lowest point and its shadow, in world units.
     static constexpr float kShadowGap = 0.5f;
 
@@ -110,9 +117,12 @@ private:
     struct Animation {
         View from, to;
         float elapsed = 0.0f;
+        float seconds = kFitSeconds;
     };
     // The framed view of the box from the rotation (the shown model fills kFill of the shorter side).
-    View framed(const engine::Bounds& box, const glm::quat& turn) const;
+    View framed(const engine::Bounds& box, const glm::quat& turn) const { return framed(box, parts_, turn); }
+    // The same for a box made of these parts' boxes (none: the box itself).
+    View framed(const engine::Bounds& box, const std::vector<engine::Bounds>& parts, const glm::quat& turn) const;
     static glm::quat threeQuarter();
     static bool edgeOn(const engine::Bounds& box, const glm::quat& turn);
     void apply(const View& v);
@@ -149,4 +159,5 @@ private:
     std::vector<engine::Bounds> parts_;  // its parts' world boxes, for the framing
     mutable float farthest_ = 0.0f;      // the far zoom limit, from the last framing
     std::optional<Animation> animation_;
+    std::optional<engine::Bounds> focus_;  // the part the view is focused on
 };

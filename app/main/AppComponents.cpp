@@ -18,6 +18,9 @@
 #include "app/viewer/AssetBundleController.h"
 #include "app/viewer/Breadcrumb.h"
 #include "app/viewer/ClickEvent.h"
+#include "app/viewer/tools/ExplodeTool.h"
+#include "app/viewer/tools/MeasureTool.h"
+#include "app/viewer/tools/ToolsTray.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
@@ -101,7 +104,12 @@ void registerPicking() {
         .op("hideThisPart", &ClickEvent::hideThisPart)
         .op("hideInfoCanvas", &ClickEvent::hideInfoCanvas)
         .op("deselectParts", &ClickEvent::deselectParts)
-        .op("fitView", &ClickEvent::fitView);
+        .op("fitView", &ClickEvent::fitView)
+        .op("focusSelection", &ClickEvent::focusSelection)
+        .op("showSize", &ClickEvent::showSize);
+    ComponentRegistry::define<MeasureTool>("MeasureTool");
+    ComponentRegistry::define<ExplodeTool>("ExplodeTool");
+    ComponentRegistry::define<ToolsTray>("ToolsTray").op("toggleMeasure", &ToolsTray::toggleMeasure).op("toggleExplode", &ToolsTray::toggleExplode);
     ComponentRegistry::define<ViewerKeys>("ViewerKeys");
     ComponentRegistry::define<Tooltip>("Tooltip");
     ComponentRegistry::define<Breadcrumb>("Breadcrumb").op("stepBackTo", &Breadcrumb::stepBackTo);

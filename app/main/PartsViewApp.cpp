@@ -10,6 +10,7 @@
 #include "app/main/LowMemoryResponder.h"
 #include "app/main/SessionKeeper.h"
 #include "app/viewer/PartLocator.h"
+#include "app/viewer/tools/ToolCommands.h"
 #include "engine/assets/cache/BundleCache.h"
 #include "engine/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
@@ -176,6 +177,9 @@ int PartsViewApp::runScript() {
             out.point = PartLocator::visiblePoint(*part);
         }
         return out;
+    };
+    hooks.tool = [](const std::string& command, const std::string& rest, const std::vector<double>& numbers) {
+        return ToolCommands::run(command, rest, numbers);
     };
     if (render_) {
         hooks.screenshot = [this](const std::string& file, std::string& error) {

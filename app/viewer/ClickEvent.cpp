@@ -8,6 +8,7 @@
 #include "app/viewer/InfoCanvasDisplay.h"
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
+#include "app/viewer/tools/MeasureTool.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -69,12 +70,15 @@ void ClickEvent::update() {
     // the selection alone.
     const std::optional<PointerGesture::Tap> tap = PointerGesture::tap();
     if (!tap) return;
+    // While measuring a tap picks a point; the selection and the card stay as they are.
+    if (const auto* measure = gameObject().getComponent<MeasureTool>(); measure && measure->measuring()) return;
     auto* camera = gameObject().getComponent<engine::Camera>();
     std::optional<engine::PhysicsHit> hit = camera ? PartLocator::hitAt(*camera, tap->position) : std::nullopt;
     if (tap->second) {
         // The second tap of a double tap: into empty space it brings the whole model back into
-        // view; on a part the first tap has done all there is.
+        // view; on a part the first tap has selected, and the view flies to the selection.
         if (!hit) fitView();
+        else focusSelection();
         return;
     }
     if (hit) {
@@ -89,6 +93,39 @@ void ClickEvent::update() {
 
 void ClickEvent::fitView() {
     if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->fitView();
+}
+
+void ClickEvent::focusSelection() {
+    GameObject* selected = isLive(correctParent, selectionShownIn_);
+    auto* orbit = gameObject().getComponent<CameraMovement>();
+    if (!selected || !orbit) return;
+    std::vector<engine::Bounds> boxes;
+    for (auto* r : selected->getComponentsInChildren<engine::MeshRenderer>())
+        if (const engine::Bounds b = r->bounds(); !b.empty()) boxes.push_back(b);
+    if (boxes.empty()) return;
+    orbit->focusOn(boxes);
+    Log::line("[ClickEvent] Focus on " + selected->name());
+}
+
+bool ClickEvent::focusOn(GameObject& target) {
+    setParents(target.transform());
+    if (!isLive(correctParent, selectionShownIn_)) return false;
+    focusSelection();
+    return true;
+}
+
+void ClickEvent::showSize() {
+    GameObject* selected = isLive(correctParent, selectionShownIn_);
+    engine::Text* label = sizeLabel();
+    if (!selected || !label) return;
+    label->text = MeasureTool::formatSize(MeasureTool::ownSize(*selected));
+    label->gameObject().setActive(true);
+    Log::line("[ClickEvent] Size of " + selected->name() + ": " + label->text);
+}
+
+engine::Text* ClickEvent::sizeLabel() const {
+    GameObject* o = GameObject::find("InfoCanvas/SizeLabel");
+    return o ? o->getComponent<engine::Text>() : nullptr;
 }
 
 std::int32_t ClickEvent::countParents(const Transform& child) {
@@ -161,6 +198,8 @@ void ClickEvent::evaluate(GameObject& clicked, std::int32_t levelCount, std::int
 
 void ClickEvent::setInfoCanvas() {
     deselectParts();
+    // The size shown belongs to the part named before.
+    if (engine::Text* size = sizeLabel()) size->gameObject().setActive(false);
     GameObject* selected = correctParent.get();
     if (engine::Text* label = part.get()) label->text = selected ? selected->name() : std::string();
     showBasketButton();

@@ -58,6 +58,12 @@ public:
     void hideInfoCanvas();
     // Back to the framed three-quarter view of what is shown (Fit, a double tap into space).
     void fitView();
+    // Flies the view to frame the selection (the card's "FocusButton", a double tap on a part).
+    void focusSelection();
+    // Selects the part as a tap on it does, then focuses; false when nothing could be selected.
+    bool focusOn(engine::GameObject& target);
+    // Shows the selection's own size on the card ("SizeButton"): its box along its own axes.
+    void showSize();
     // The current basket item (a group of the displayed model that is on screen), or nullptr.
     engine::GameObject* getBasketItemPart() const;
     void updateParentCounts(std::int32_t newParentCount, std::int32_t newCorrectParentCount);
@@ -81,6 +87,7 @@ private:
     // screen (shownIn: RuntimeController::displayGeneration then), else nullptr.
     static engine::GameObject* isLive(const engine::Handle<engine::GameObject>& h, std::uint64_t shownIn);
     void switchInfoCanvas(bool on) const { switchInfoCanvas(infoCanvas.get(), on); }
+    engine::Text* sizeLabel() const;
     static void showOrHide(engine::GameObject* button, bool visible);
 
     std::uint64_t selectionShownIn_ = 0;   // the view in which correctParent was taken

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -218,10 +219,35 @@ void RuntimeController::FocusOnActive() {
     fitToView(*displayed);
 }
 
+void RuntimeController::tellListeners(void (ViewReplaced::*what)()) {
+    if (GameObject* camera = GameObject::find("Main Camera"))
+        for (ViewReplaced* listener : camera->getComponents<ViewReplaced>()) (listener->*what)();
+}
+
+glm::mat4 RuntimeController::inModel(const GameObject& o, const std::function<const glm::vec3*(const GameObject&)>& home) const {
+    auto matrix = [](const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
+        return glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(glm::mat4(1.0f), scale);
+    };
+    glm::mat4 m(1.0f);
+    for (const GameObject* at = &o; at;) {
+        if (at == model_.get()) return matrix(modelPose_.position, modelPose_.rotation, modelPose_.scale) * m;
+        if (at == shown_.moved.get()) {
+            // Taken out of the model for this view: it belongs where it came from.
+            m = matrix(shown_.homePose.position, shown_.homePose.rotation, shown_.homePose.scale) * m;
+            at = shown_.home.get();
+            continue;
+        }
+        const engine::Transform& t = at->transform();
+        const glm::vec3* moved = home ? home(*at) : nullptr;
+        m = matrix(moved ? *moved : t.localPosition(), t.localRotation(), t.localScale()) * m;
+        at = at->parent();
+    }
+    return m;
+}
+
 void RuntimeController::ReloadMachine() {
     // What refers into the view on screen lets go before it is taken down.
-    if (GameObject* camera = GameObject::find("Main Camera"))
-        if (auto* listener = camera->getComponent<ViewReplaced>()) listener->viewReplacing();
+    tellListeners(&ViewReplaced::viewReplacing);
     if (GameObject* displayed = GameObject::findWithTag("machine")) {
         Log::line("[RuntimeController][ReloadMachine] removed 'machine' object");
         if (displayed != shown_.root.get()) {
@@ -255,6 +281,7 @@ void RuntimeController::ReloadMachine() {
     aimRotation(shown_.root.get());
     if (auto* orbit = gameObject().getComponent<CameraMovement>()) orbit->targetReplaced(nextFraming_);
     nextFraming_ = CameraMovement::Framing::KeepDirection;
+    tellListeners(&ViewReplaced::viewShown);
 }
 
 void RuntimeController::putBack() {
@@ -364,6 +391,8 @@ void RuntimeController::SaveDisplayedState(GameObject& displayed) {
 }
 
 void RuntimeController::SaveSearchResult(GameObject& holder, GameObject& part) {
+    // The part is recorded as it stands in the model's own placements (not exploded, say).
+    tellListeners(&ViewReplaced::viewReplacing);
     MachineMemento memento(holder.handle(), 2);
     memento.content = part.handle();
     memento.contentPose = worldPose(part);
@@ -430,6 +459,7 @@ void RuntimeController::ResetViewer() {
         pop();
     }
     nextFraming_ = CameraMovement::Framing::ThreeQuarter;
+    tellListeners(&ViewReplaced::viewReset);
     ReloadMachine();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "app/camera/CameraMovement.h"
 #include "app/viewer/MachineMemento.h"
+#include "app/viewer/ViewReplaced.h"
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 
@@ -46,6 +48,11 @@ public:
     // root (each part's box placed with below() from the root down), as the opening measured it:
     // the first fit to the view uses it instead of a walk over the model.
     void useFirstBox(const engine::Bounds& modelBox) { firstBox_ = modelBox; }
+    // From the object's own space to the model's (the bundle's coordinates, in its own units):
+    // the fit's scale left out, and a group taken out for the view on screen placed where it
+    // belongs. home gives the model's own local position of an object that stands elsewhere
+    // now (an exploded group), or nullptr.
+    glm::mat4 inModel(const engine::GameObject& o, const std::function<const glm::vec3*(const engine::GameObject&)>& home = {}) const;
     // The placement relative to an ancestor of child's, from that of its parent.
     static glm::mat4 below(const glm::mat4& toParent, const engine::Transform& child);
     void FocusOnActive();
@@ -90,6 +97,8 @@ private:
     };
 
     static void showOrHide(engine::GameObject* obj, bool state);
+    // Tells every ViewReplaced component of "Main Camera".
+    static void tellListeners(void (ViewReplaced::*what)());
     void pop();
     void aimRotation(engine::GameObject* model);
     void fitToView(engine::GameObject& model);

@@ -185,6 +185,25 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
                           : cmd == "resume"     ? LifecycleEvent::Resume
                           : cmd == "low-memory" ? LifecycleEvent::LowMemory
                                                 : LifecycleEvent::ContextLost;
+        } else if (cmd == "measure") {
+            c.kind = K::Tool;
+            c.name = cmd;
+            if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("measure takes on or off");
+            c.text = w[1];
+        } else if (cmd == "measure-points") {
+            c.kind = K::Tool;
+            c.name = cmd;
+            if (w.size() != 5 || !numbersFrom(1, 4)) return fail("measure-points takes X1 Y1 X2 Y2");
+        } else if (cmd == "explode") {
+            c.kind = K::Tool;
+            c.name = cmd;
+            if (w.size() != 2 || !numbersFrom(1, 1) || c.numbers[0] < 0 || c.numbers[0] > 100)
+                return fail("explode takes PERCENT from 0 to 100");
+        } else if (cmd == "focus") {
+            c.kind = K::Tool;
+            c.name = cmd;
+            c.text = restAfter(line, 1);
+            if (c.text.empty()) return fail("focus takes NAME...");
         } else if (cmd == "quit") {
             c.kind = K::Quit;
             if (w.size() != 1) return fail("quit takes nothing");

@@ -168,6 +168,19 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
         case K::Lifecycle:
             engine_.platform().simulateLifecycleEvent(c.lifecycle);
             return go(1);
+        case K::Tool: {
+            if (!hooks_.tool) {
+                report_("script line " + std::to_string(c.line) + ": this app has no viewer tools for " + c.name);
+                return Outcome::Error;
+            }
+            std::vector<double> numbers = c.numbers;
+            if (c.name == "measure-points") {
+                const glm::vec2 a = fromTopLeft(numbers[0], numbers[1]), b = fromTopLeft(numbers[2], numbers[3]);
+                numbers = {a.x, a.y, b.x, b.y};
+            }
+            if (std::string error = hooks_.tool(c.name, c.text, numbers); !error.empty()) return fail(c, error);
+            return go(1);
+        }
     }
     return Outcome::Error;
 }

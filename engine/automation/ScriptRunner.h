@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -32,6 +33,11 @@ public:
             std::optional<glm::vec2> point;
         };
         std::function<PartPoint(const std::string& name)> partPoint;
+        // Runs a command of the app's viewer tools (measure, measure-points, explode, focus) with
+        // the rest of its line and its numbers (measure-points' screen points already turned to
+        // pixels with the origin bottom left). Returns an empty string when it was done, else what
+        // went wrong.
+        std::function<std::string(const std::string& command, const std::string& text, const std::vector<double>& numbers)> tool;
         // Writes a PNG of the screen; empty when the backend does not render.
         std::function<bool(const std::string& file, std::string& error)> screenshot;
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include <glm/glm.hpp>
@@ -18,6 +19,8 @@ struct PhysicsHit {
     float distance = 0.0f;
     glm::vec3 point{0.0f};
     glm::vec3 normal{0.0f};
+    // Over the triangles of the collider's mesh, in index order (three indices a triangle).
+    std::uint32_t triangle = 0;
 };
 
 // Ray casts against the mesh colliders of the running scene, through the running PhysicsModule

@@ -114,6 +114,7 @@ std::optional<PhysicsHit> PhysicsModule::raycast(const Ray& ray) {
     out.distance = hit->distance;
     out.point = hit->point;
     out.normal = hit->normal;
+    out.triangle = hit->triangleIndex;
     return out;
 }
 

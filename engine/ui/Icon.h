@@ -10,7 +10,9 @@ namespace engine {
 // A line icon drawn by the app as simple strokes, centred in its element, in its colour:
 // "eye", "eyeClosed", "search", "undo", "reset", "basket", "help", "back", "close", "phone",
 // "plus", "minus", "check", "spinner" (turns while shown), "machine", "settings", "isolate",
-// "tree", "home" (a house: back to the start), "fit" (arrows to the corners: all in view).
+// "tree", "home" (a house: back to the start), "fit" (arrows to the corners: all in view),
+// "measure" (a ruler), "explode" (pieces pushed apart), "focus" (cross hairs), "size" (a box with
+// its dimensions).
 class Icon : public Graphic {
 public:
     Icon() {

@@ -119,6 +119,36 @@ void IconStrokes::draw(ImDrawList& list, const std::string& name, const ImVec2& 
             p.line(std::cos(a) * 0.55f, std::sin(a) * 0.55f, std::cos(a) * 0.85f, std::sin(a) * 0.85f);
         }
         p.circle(0, 0, 0.6f);
+    } else if (name == "measure") {
+        // A ruler laid across, with its ticks.
+        p.polyline({{-0.9f, 0.45f}, {0.45f, -0.9f}, {0.9f, -0.45f}, {-0.45f, 0.9f}}, true);
+        for (int i = 1; i <= 4; ++i) {
+            const float f = static_cast<float>(i) * 0.27f, len = i % 2 ? 0.3f : 0.18f;
+            p.line(-0.9f + f, 0.45f - f, -0.9f + f + len * 0.7f, 0.45f - f + len * 0.7f);
+        }
+    } else if (name == "explode") {
+        // A centre block with four pieces pushed out along the diagonals.
+        p.polyline({{-0.22f, -0.22f}, {0.22f, -0.22f}, {0.22f, 0.22f}, {-0.22f, 0.22f}}, true);
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                p.polyline({{sx * 0.55f, sy * 0.55f}, {sx * 0.9f, sy * 0.55f}, {sx * 0.9f, sy * 0.9f}, {sx * 0.55f, sy * 0.9f}}, true);
+                p.line(sx * 0.3f, sy * 0.3f, sx * 0.45f, sy * 0.45f);
+            }
+    } else if (name == "focus") {
+        // Cross hairs on a target: fly to the part.
+        p.circle(0, 0, 0.55f);
+        p.dot(0, 0, 0.12f);
+        p.line(0, -0.95f, 0, -0.7f);
+        p.line(0, 0.7f, 0, 0.95f);
+        p.line(-0.95f, 0, -0.7f, 0);
+        p.line(0.7f, 0, 0.95f, 0);
+    } else if (name == "size") {
+        // A box with its width and height marked.
+        p.polyline({{-0.5f, -0.3f}, {0.5f, -0.3f}, {0.5f, 0.7f}, {-0.5f, 0.7f}}, true);
+        p.line(-0.5f, -0.7f, 0.5f, -0.7f);
+        p.line(-0.5f, -0.85f, -0.5f, -0.55f);
+        p.line(0.5f, -0.85f, 0.5f, -0.55f);
+        p.line(0.85f, -0.3f, 0.85f, 0.7f);
     } else if (name == "tree") {
         // An assembly tree: a root and three indented rows below it.
         p.polyline({{-0.85f, -0.85f}, {-0.35f, -0.85f}, {-0.35f, -0.45f}, {-0.85f, -0.45f}}, true);

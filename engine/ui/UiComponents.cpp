@@ -9,6 +9,7 @@
 #include "engine/ui/Icon.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Line.h"
 #include "engine/ui/EdgeStrip.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
@@ -152,6 +153,11 @@ void registerUiComponents() {
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortingOrder", &Canvas::sortingOrder);
 
+    {
+        auto b = ComponentRegistry::define<Line>("Line");
+        graphicFields(b);
+        b.field("rising", &Line::rising).field("width", &Line::width);
+    }
     ComponentRegistry::define<CanvasGroup>("CanvasGroup")
         .field("alpha", &CanvasGroup::alpha)
         .field("interactable", &CanvasGroup::interactable)

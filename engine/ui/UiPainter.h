@@ -25,6 +25,7 @@ class GlRenderer;
 class Image;
 class Text;
 class Icon;
+class Line;
 class Toggle;
 class Slider;
 class InputField;
@@ -71,6 +72,7 @@ private:
     void drawImage(const Image& image, const UiRect& r, float alpha, float shade, float scale, bool focused);
     void drawText(const Text& text, const UiRect& r, float alpha, float shade, float scale);
     void drawIcon(const Icon& icon, const UiRect& r, float alpha, float shade, float scale);
+    void drawLine(const Line& line, const UiRect& r, float alpha, float scale);
     void drawSwitch(const Toggle& t, const UiRect& r, float alpha, float scale);
     void drawSlider(const Slider& s, const UiRect& r, float alpha, float scale);
     void drawCaret(const InputField& f, float alpha);

@@ -1,0 +1,45 @@
+#include "app/viewer/tools/ToolCommands.h"
+
+#include <glm/glm.hpp>
+
+#include "app/viewer/ClickEvent.h"
+#include "app/viewer/PartLocator.h"
+#include "app/viewer/tools/ExplodeTool.h"
+#include "app/viewer/tools/MeasureTool.h"
+
+std::string ToolCommands::run(const std::string& command, const std::string& text, const std::vector<double>& numbers) {
+    MeasureTool* measure = MeasureTool::ofMainCamera();
+    ExplodeTool* explode = ExplodeTool::ofMainCamera();
+    if (command == "measure") {
+        if (!measure) return "the viewer is not open";
+        measure->setMeasuring(text == "on");
+        return {};
+    }
+    if (command == "measure-points") {
+        if (!measure) return "the viewer is not open";
+        if (numbers.size() != 4) return "measure-points takes two screen points";
+        const bool was = measure->measuring();
+        measure->setMeasuring(true);
+        const bool first = measure->pickAt(glm::vec2(numbers[0], numbers[1]));
+        const bool second = first && measure->pickAt(glm::vec2(numbers[2], numbers[3]));
+        if (first && !second) measure->setMeasuring(false);  // drops the lone first point
+        measure->setMeasuring(was);
+        if (!first) return "no shown part at the first point";
+        if (!second) return "no shown part at the second point";
+        return {};
+    }
+    if (command == "explode") {
+        if (!explode || numbers.empty()) return "the viewer is not open";
+        explode->setAmount(static_cast<float>(numbers[0] / 100.0), false);
+        return {};
+    }
+    if (command == "focus") {
+        ClickEvent* click = ClickEvent::ofMainCamera();
+        if (!click) return "the viewer is not open";
+        engine::GameObject* part = PartLocator::find(text);
+        if (!part) return "no active part \"" + text + "\"";
+        if (!click->focusOn(*part)) return "\"" + text + "\" cannot be selected";
+        return {};
+    }
+    return "unknown tool command " + command;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The viewer tools' script commands, for tests and automation: `measure on|off`,
+// `measure-points X1 Y1 X2 Y2` (screen pixels, origin bottom left), `explode PERCENT`,
+// `focus NAME...` (a part of the displayed model, found as tap-part finds it). Returns an empty
+// string when the command was done, else what stood in its way.
+class ToolCommands {
+public:
+    static std::string run(const std::string& command, const std::string& text, const std::vector<double>& numbers);
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+class GameObject;
+class Slider;
+}
+
+// The viewer's tools tray ("ToolsTray", a column of buttons at the screen's left edge): measure
+// ("MeasureButton") and explode ("ExplodeButton", which opens the slider "ExplodeSlider", 0 to
+// 100%). A tool that is on shows its button filled. The tools themselves hang on "Main Camera"
+// (MeasureTool, ExplodeTool); the tray only switches them and shows their state.
+class ToolsTray : public engine::Component {
+public:
+    void start() override;
+    void update() override;
+    void onDestroy() override;
+
+    void toggleMeasure();
+    // Opens the slider (exploding to kOpenAmount when the model is together) or closes it.
+    void toggleExplode();
+
+    static constexpr float kOpenAmount = 0.5f;
+
+private:
+    static void showOn(engine::GameObject* button, bool on);
+    engine::Handle<engine::GameObject> measureButton_, explodeButton_, explodePanel_;
+    engine::Handle<engine::Slider> slider_;
+    int listener_ = -1;
+};
