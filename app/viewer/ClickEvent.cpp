@@ -119,7 +119,6 @@ void ClickEvent::showSize() {
     engine::Text* label = sizeLabel();
     if (!selected || !label) return;
     label->text = MeasureTool::formatSize(MeasureTool::ownSize(*selected));
-    label->gameObject().setActive(true);
     Log::line("[ClickEvent] Size of " + selected->name() + ": " + label->text);
 }
 
@@ -199,7 +198,7 @@ void ClickEvent::evaluate(GameObject& clicked, std::int32_t levelCount, std::int
 void ClickEvent::setInfoCanvas() {
     deselectParts();
     // The size shown belongs to the part named before.
-    if (engine::Text* size = sizeLabel()) size->gameObject().setActive(false);
+    if (engine::Text* size = sizeLabel()) size->text.clear();
     GameObject* selected = correctParent.get();
     if (engine::Text* label = part.get()) label->text = selected ? selected->name() : std::string();
     showBasketButton();

@@ -49,6 +49,9 @@ protected:
     // boxes of known size placed by their nodes: one plain, one scaled and turned, one mirrored
     // and turned, the last inside a group of its own so that it can be isolated.
     static constexpr float kRootScale = 0.5f;
+    static constexpr glm::vec3 kMountT{0.0f, 0.0f, 0.5f};
+    static constexpr float kMountS = 1.2f;
+    const glm::quat kMountR = glm::angleAxis(glm::radians(15.0f), glm::vec3(0, 0, 1));
     struct Placed {
         const char* name;
         glm::vec3 size, t;
@@ -59,7 +62,7 @@ protected:
         return {
             {"Plain", {0.4f, 0.3f, 0.2f}, {-1.5f, 0.0f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)},
             {"Scaled", {0.2f, 0.2f, 0.2f}, {1.5f, 0.2f, 0.0f}, glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)), {2.5f, 1.0f, 1.5f}},
-            {"Mirrored", {0.3f, 0.5f, 0.25f}, {0.0f, 0.0f, 0.8f}, glm::angleAxis(glm::radians(-20.0f), glm::vec3(1, 0, 0)), {-1.0f, 1.0f, 1.0f}},
+            {"Mirrored", {0.3f, 0.5f, 0.25f}, {0.0f, 0.0f, 0.3f}, glm::angleAxis(glm::radians(-20.0f), glm::vec3(1, 0, 0)), {-1.0f, 1.0f, 1.0f}},
         };
     }
     void openGenerated() {
@@ -68,9 +71,10 @@ protected:
         const int root = glb.addNode("Rig", -1, glm::vec3(0.0f), -1, glm::quat(1, 0, 0, 0), glm::vec3(kRootScale));
         const int group = glb.addNode("Mirror Group", root, {0.0f, 0.1f, 0.0f});
         glb.addNode("Group Base", group, {0.0f, -0.6f, 0.8f}, glb.addMesh("base", tools::MeshGeometry::box({0.6f, 0.1f, 0.6f}), grey));
+        const int mount = glb.addNode("Mirror Mount", group, kMountT, -1, kMountR, glm::vec3(kMountS));
         for (const Placed& p : parts()) {
             const int mesh = glb.addMesh(p.name, tools::MeshGeometry::box(p.size), grey);
-            glb.addNode(p.name, std::string(p.name) == "Mirrored" ? group : root, p.t, mesh, p.r, p.s);
+            glb.addNode(p.name, std::string(p.name) == "Mirrored" ? mount : root, p.t, mesh, p.r, p.s);
         }
         const auto bytes = glb.build();
         std::ofstream(server.bundles() / "demo" / "Rig.glb", std::ios::binary)
@@ -78,16 +82,17 @@ protected:
         open(std::make_shared<Machine>(9, server.origin() + "/bundles/demo/Rig.glb", "Rig", 2));
         t.frames(3);
     }
-    // Where a corner of the part's box lies in the model's own coordinates, from the placements
-    // the file was written with.
-    glm::vec3 cornerInModel(const std::string& name, int corner, bool isolatedGroup = false) {
+    // Where a corner of the part's box (numbered in the engine's space) lies in the file's
+    // coordinates, from the placements it was written with. The engine mirrors glTF's
+    // right-handed space along z, which changes no distance.
+    glm::vec3 cornerInModel(const std::string& name, int corner) {
         for (const Placed& p : parts()) {
             if (name != p.name) continue;
             const glm::vec3 h = p.size * 0.5f;
-            const glm::vec3 c((corner & 1) ? h.x : -h.x, (corner & 2) ? h.y : -h.y, (corner & 4) ? h.z : -h.z);
+            const glm::vec3 c((corner & 1) ? h.x : -h.x, (corner & 2) ? h.y : -h.y, (corner & 4) ? -h.z : h.z);
             glm::mat4 m = placement(p.t, p.r, p.s);
-            if (name == "Mirrored") m = placement({0.0f, 0.1f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)) * m;
-            (void)isolatedGroup;
+            if (name == "Mirrored")
+                m = placement({0.0f, 0.1f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)) * placement(kMountT, kMountR, glm::vec3(kMountS)) * m;
             return glm::vec3(glm::scale(glm::mat4(1.0f), glm::vec3(kRootScale)) * m * glm::vec4(c, 1.0f));
         }
         ADD_FAILURE() << name;
@@ -224,10 +229,10 @@ TEST_F(Tools, MeasuringByTapsLeavesALabelOnTheScreenAndSelectsNothing) {
     EXPECT_TRUE(measure().measurements().empty());
 
     ASSERT_EQ(run("measure-points", "", {a->first.x, a->first.y, b->first.x, b->first.y}), "");
-    ASSERT_NE(GameObject::find("MeasureLabel 1"), nullptr);
+    ASSERT_NE(GameObject::find("MeasureLabel 2"), nullptr) << "numbers are not given twice";
     rc().ResetViewer();
     t.frames(2);
-    EXPECT_EQ(GameObject::find("MeasureLabel 1"), nullptr);
+    EXPECT_EQ(GameObject::find("MeasureLabel 2"), nullptr);
     EXPECT_EQ(run("measure-points", "", {5, 5, 6, 6}), "no shown part at the first point");
 }
 

@@ -74,14 +74,18 @@ MeasureTool* MeasureTool::ofMainCamera() {
     return camera ? camera->getComponent<MeasureTool>() : nullptr;
 }
 
-void MeasureTool::start() { setHint(""); }
+void MeasureTool::start() {
+    // Found while it is still active: GameObject::find sees no inactive object.
+    if (GameObject* hint = GameObject::find("MeasureHint")) hint_ = hint->handle();
+    setHint("");
+}
 
 void MeasureTool::onDestroy() { clear(); }
 
 GameObject* MeasureTool::container() const { return GameObject::find("Measurements"); }
 
 void MeasureTool::setHint(const std::string& text) {
-    GameObject* hint = GameObject::find("MeasureHint");
+    GameObject* hint = hint_.get();
     if (!hint) return;
     if (auto* t = hint->getComponent<engine::Text>()) t->text = text;
     hint->setActive(!text.empty());

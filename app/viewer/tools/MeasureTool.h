@@ -81,6 +81,7 @@ private:
     bool measuring_ = false;
     std::optional<Point> pending_;
     engine::Handle<engine::GameObject> pendingMarker_;
+    engine::Handle<engine::GameObject> hint_;
     std::vector<Measurement> measurements_;
     int counter_ = 0;
 };
