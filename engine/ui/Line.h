@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/Color.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
@@ -11,6 +12,9 @@ class Line : public Graphic {
 public:
     bool rising = true;
     float width = 6.0f;  // canvas units
+    // A band of another colour on both sides, so the stroke reads over anything below it.
+    float outlineWidth = 0.0f;  // canvas units; 0: none
+    Color outlineColor = Color::hex(0xFFFFFF);
 };
 
 }  // namespace engine

@@ -156,7 +156,8 @@ void registerUiComponents() {
     {
         auto b = ComponentRegistry::define<Line>("Line");
         graphicFields(b);
-        b.field("rising", &Line::rising).field("width", &Line::width);
+        b.field("rising", &Line::rising).field("width", &Line::width).field("outlineWidth", &Line::outlineWidth);
+        b.template field<Color>("outlineColor", &Line::outlineColor);
     }
     ComponentRegistry::define<CanvasGroup>("CanvasGroup")
         .field("alpha", &CanvasGroup::alpha)

@@ -400,7 +400,9 @@ void UiPainter::drawIcon(const Icon& icon, const UiRect& r, float alpha, float s
 void UiPainter::drawLine(const Line& line, const UiRect& r, float alpha, float scale) {
     const glm::vec2 a = toList(line.rising ? r.min : glm::vec2(r.min.x, r.max.y));
     const glm::vec2 b = toList(line.rising ? r.max : glm::vec2(r.max.x, r.min.y));
-    list_->AddLine(iv(a), iv(b), col(line.color, alpha), std::max(1.5f, line.width * scale));
+    const float width = std::max(1.5f, line.width * scale);
+    if (line.outlineWidth > 0.0f) list_->AddLine(iv(a), iv(b), col(line.outlineColor, alpha), width + 2.0f * line.outlineWidth * scale);
+    list_->AddLine(iv(a), iv(b), col(line.color, alpha), width);
 }
 
 void UiPainter::drawSwitch(const Toggle& t, const UiRect& r, float alpha, float scale) {

@@ -201,11 +201,10 @@ GameObject& MeasureTool::makeMarker(const std::string& name, bool snapped) {
     r.sizeDelta = glm::vec2(kEndSize);
     auto& img = marker.addComponent<engine::Image>();
     // A snapped end is a filled dot; one on the open surface a ring.
-    img.color = engine::Theme::primary;
+    img.color = snapped ? engine::Theme::primary : engine::Theme::surface;
     img.cornerRadius = kEndSize * 0.5f;
-    img.fill = snapped;
-    img.borderWidth = snapped ? 0.0f : 6.0f;
-    img.borderColor = engine::Theme::primary;
+    img.borderWidth = snapped ? 4.0f : 6.0f;
+    img.borderColor = snapped ? engine::Theme::surface : engine::Theme::primary;
     img.raycastTarget = false;
     return marker;
 }
@@ -217,7 +216,10 @@ void MeasureTool::build(Measurement& m) {
     if (parent) line.setParent(parent, false);
     rectOn(line);
     auto& stroke = line.addComponent<engine::Line>();
-    stroke.color = engine::Theme::primary;
+    // Dark on a white band: it reads along any edge of any colour.
+    stroke.color = engine::Theme::textPrimary;
+    stroke.outlineWidth = 3.0f;
+    stroke.outlineColor = engine::Theme::surface;
     stroke.raycastTarget = false;
     m.line = line.handle();
     m.endA = makeMarker("MeasureEnd " + n + " A", m.a.snap != Snap::Surface).handle();
