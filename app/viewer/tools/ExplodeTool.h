@@ -41,7 +41,7 @@ public:
     static ExplodeTool* ofMainCamera();
 
     // How far a group goes at the full amount, as a share of the shown model's diagonal.
-    static constexpr float kSpread = 0.6f;
+    static constexpr float kSpread = 0.35f;
     // The time the view takes from 0 to the full amount.
     static constexpr float kSeconds = 0.3f;
 
