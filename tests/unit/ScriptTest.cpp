@@ -71,6 +71,14 @@ Outcome runScript(const std::string& text) {
         if (name == "Drive Unit") p.point = glm::vec2(300, 400);
         return p;
     };
+    // The viewer's tools: each call is recorded; a focus on "Nothing" fails.
+    std::vector<std::string> tools;
+    hooks.tool = [&tools](const std::string& command, const std::string& rest, const std::vector<double>& numbers) {
+        std::string call = command + (rest.empty() ? "" : " " + rest);
+        for (double n : numbers) call += " " + std::to_string(static_cast<int>(n));
+        tools.push_back(call);
+        return rest == "Nothing" ? std::string("no active part \"Nothing\"") : std::string();
+    };
     ScriptRunner runner(t.engine(), hooks);
     Outcome out;
     runner.setReporter([&](const std::string& r) { out.report = r; });
@@ -79,6 +87,7 @@ Outcome runScript(const std::string& text) {
     if (!script) return {2, {}, error};
     out.code = runner.run(*script);
     out.seen = rec.seen;
+    for (const auto& call : tools) out.seen.push_back("tool " + call);
     return out;
 }
 
@@ -133,6 +142,15 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"tap-part Hidden Gear", 1, {}, "script line 1: the part \"Hidden Gear\" shows nowhere"},
         {"tap-part Flux Capacitor", 2, {}, "no active part \"Flux Capacitor\""},
         {"tap-part", 2, {}, "line 1: tap-part takes NAME..."},
+        // The viewer's tools get their words and numbers, measure-points' points bottom-left.
+        {"measure on\nmeasure off", 0, {"tool measure on", "tool measure off"}, ""},
+        {"measure-points 10 20 30 40", 0, {"tool measure-points 10 1900 30 1880"}, ""},
+        {"explode 60\nfocus CW-2300 Drive Unit", 0, {"tool explode 60", "tool focus CW-2300 Drive Unit"}, ""},
+        {"focus Nothing", 1, {}, "script line 1: no active part \"Nothing\""},
+        {"measure maybe", 2, {}, "line 1: measure takes on or off"},
+        {"measure-points 1 2 3", 2, {}, "line 1: measure-points takes X1 Y1 X2 Y2"},
+        {"explode 120", 2, {}, "line 1: explode takes PERCENT from 0 to 100"},
+        {"focus", 2, {}, "line 1: focus takes NAME..."},
     };
     for (const auto& c : cases) {
         Outcome o = runScript(c.script);
