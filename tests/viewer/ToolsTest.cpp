@@ -155,6 +155,16 @@ TEST_F(Tools, AMeasurementBetweenTwoCornersIsTheirDistanceInTheModel) {
         EXPECT_NEAR(measure().measurements().back().distance, expected, expected * 1e-5f) << from << " to " << to;
         EXPECT_EQ(labelText(n), MeasureTool::formatLength(expected));
     }
+    // Exploded, the points are picked where the parts show; the figure stays the model's.
+    ASSERT_EQ(run("explode", "", {50}), "");
+    {
+        const auto a = visibleCorner("Plain"), b = visibleCorner("Scaled");
+        ASSERT_TRUE(a && b);
+        const float expected = glm::distance(cornerInModel("Plain", a->second), cornerInModel("Scaled", b->second));
+        ASSERT_EQ(run("measure-points", "", {a->first.x, a->first.y, b->first.x, b->first.y}), "");
+        EXPECT_NEAR(measure().measurements().back().distance, expected, expected * 1e-5f) << "exploded";
+    }
+    ASSERT_EQ(run("explode", "", {0}), "");
     // The mirrored part's own size: its box along its own axes, the root's scale applied.
     ASSERT_EQ(run("measure", "off"), "");
     ASSERT_TRUE(tapPart("Plain"));
@@ -292,6 +302,14 @@ TEST_F(Tools, ExplodeMovesTheGroupsApartAndZeroPutsEveryPlacementBackExactly) {
     rc().UndoMemento();
     t.frames(2);
     ASSERT_EQ(displayed(), model);
+    // A search result taken while exploded goes back to its real place too.
+    click().setParentsSearch(*PartLocator::find("CW-2320 Gearbox"));
+    t.frames(2);
+    ASSERT_EQ(cardName(), "CW-2320 Gearbox");
+    rc().UndoMemento();
+    t.frames(2);
+    ASSERT_EQ(displayed(), model);
+    EXPECT_FLOAT_EQ(explode().amount(), 0.5f);
     ASSERT_EQ(run("explode", "", {0}), "");
     const auto after = snapshot();
     ASSERT_EQ(after.size(), before.size());
