@@ -228,6 +228,25 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
 
     std::printf("balancer: %zu price requests answered, %d failed requests retried, %zu refresh tokens used\n",
                 answered.priceRequests.size(), answered.failures, answered.usedRefreshTokens.size());
+    {
+        // How the balancer spread the load: requests (and sign-ins) each instance answered.
+        std::string spread;
+        for (const auto& instance : instances) {
+            const std::string log = instance->stderrText();
+            std::size_t requests = 0, signIns = 0;
+            for (std::size_t at = log.find("[request] "); at != std::string::npos; at = log.find("[request] ", at + 1)) {
+                ++requests;
+                if (log.compare(at, 22, "[request] POST /login ") == 0) ++signIns;
+            }
+            spread += " " + std::to_string(requests) + " (" + std::to_string(signIns) + " sign-ins)";
+            EXPECT_GT(signIns, 0u) << "the balancer sent an instance no sign-ins";
+        }
+        std::printf("balancer: requests per instance:%s\n", spread.c_str());
+        if (std::getenv("PV_BALANCER_VERBOSE")) {
+            haproxy.waitForLine("\x01", std::chrono::seconds(1));
+            std::printf("%s", haproxy.output().c_str());
+        }
+    }
     EXPECT_EQ(answered.clientsDone, kClients) << "every client ended its rounds, its failed requests retried";
     EXPECT_LE(answered.failures, kill ? kClients * 3 : kClients) << "only requests in flight at the kill (and their retries) fail";
     testing_support::ServerDatabase db(*instances[0]);

@@ -34,10 +34,11 @@ std::filesystem::path BalancerProcess::configFor(const std::filesystem::path& fo
         if (at == std::string::npos) throw std::runtime_error(std::string(PV_HAPROXY_CONFIG) + " has no " + from);
         config.replace(at, from.size(), to);
     };
-    replace("bind 127.0.0.1:8443", "bind 127.0.0.1:" + std::to_string(front));
-    const char* shipped[] = {"127.0.0.1:8444", "127.0.0.1:8445", "127.0.0.1:8446"};
+    // The directives themselves, not the comments that name the same addresses.
+    replace("\n    bind 127.0.0.1:8443\n", "\n    bind 127.0.0.1:" + std::to_string(front) + "\n");
+    const char* shipped[] = {"\n    server a 127.0.0.1:8444\n", "\n    server b 127.0.0.1:8445\n", "\n    server c 127.0.0.1:8446\n"};
     for (std::size_t i = 0; i < 3; ++i)
-        replace(shipped[i], "127.0.0.1:" + std::to_string(ports[std::min(i, ports.size() - 1)]));
+        replace(shipped[i], std::string(shipped[i]).substr(0, 14) + "127.0.0.1:" + std::to_string(ports[std::min(i, ports.size() - 1)]) + "\n");
     const auto file = folder / "haproxy.cfg";
     std::ofstream(file) << config;
     return file;

@@ -24,6 +24,9 @@ public:
     // false when it did not within the limit.
     bool waitUntilServing(const std::filesystem::path& ca, std::chrono::seconds limit = std::chrono::seconds(10));
     const std::string& output() const { return haproxy_.output(); }
+    // Reads what HAProxy wrote (its log of servers going down and up) until a line holds the
+    // fragment or the limit passes.
+    std::string waitForLine(const std::string& fragment, std::chrono::seconds limit) { return haproxy_.waitForLine(fragment, limit); }
 
     // A port of 127.0.0.1 free at the moment of asking.
     static int freePort();
