@@ -231,15 +231,16 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
     {
         // How the balancer spread the load: requests (and sign-ins) each instance answered.
         std::string spread;
-        for (const auto& instance : instances) {
-            const std::string log = instance->stderrText();
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const std::string log = instances[i]->stderrText();
             std::size_t requests = 0, signIns = 0;
             for (std::size_t at = log.find("[request] "); at != std::string::npos; at = log.find("[request] ", at + 1)) {
                 ++requests;
                 if (log.compare(at, 22, "[request] POST /login ") == 0) ++signIns;
             }
             spread += " " + std::to_string(requests) + " (" + std::to_string(signIns) + " sign-ins)";
-            EXPECT_GT(signIns, 0u) << "the balancer sent an instance no sign-ins";
+            // The killed one may have answered none before it died.
+            if (!(kill && i == 1)) EXPECT_GT(signIns, 0u) << "the balancer sent instance " << i << " no sign-ins";
         }
         std::printf("balancer: requests per instance:%s\n", spread.c_str());
         if (std::getenv("PV_BALANCER_VERBOSE")) {
