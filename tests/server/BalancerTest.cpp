@@ -240,7 +240,9 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
             }
             spread += " " + std::to_string(requests) + " (" + std::to_string(signIns) + " sign-ins)";
             // The killed one may have answered none before it died.
-            if (!(kill && i == 1)) EXPECT_GT(signIns, 0u) << "the balancer sent instance " << i << " no sign-ins";
+            if (!(kill && i == 1)) {
+                EXPECT_GT(signIns, 0u) << "the balancer sent instance " << i << " no sign-ins";
+            }
         }
         std::printf("balancer: requests per instance:%s\n", spread.c_str());
         if (std::getenv("PV_BALANCER_VERBOSE")) {
