@@ -51,7 +51,8 @@ std::unique_ptr<httplib::SSLClient> balancerClient(int port, const std::filesyst
 
 // The short run of the test command: 50 clients, 8 rounds, one kill. bench/server/balancer_load.sh
 // runs it long: PV_BALANCER_CLIENTS, PV_BALANCER_ROUNDS, PV_BALANCER_INSTANCES (1 or 3),
-// PV_BALANCER_PIN (cores per instance, taskset), PV_BALANCER_KILL (0: no kill).
+// PV_BALANCER_PIN (cores per instance, taskset), PV_BALANCER_KILL (0: no kill); PV_BALANCER_VERBOSE
+// prints HAProxy's log (servers going down and up) after the load.
 int setting(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && std::atoi(v) >= 0 && *v ? std::atoi(v) : fallback;
