@@ -73,8 +73,11 @@ struct World {
         std::filesystem::create_directories(server.bundles() / "bench");
         const auto served = server.bundles() / "bench" / "Gen2M.glb";
         if (const char* given = std::getenv("PV_OPENING_BENCH_FILE")) {
-            // A model made before (tools/modelgen), linked in place of the generated one.
-            std::filesystem::create_symlink(std::filesystem::absolute(given), served);
+            // A model made before (tools/modelgen) in place of the generated one: a hard link where
+            // it can be (the back end serves no symbolic link), else a copy.
+            std::error_code linkError;
+            std::filesystem::create_hard_link(given, served, linkError);
+            if (linkError) std::filesystem::copy_file(given, served);
         } else {
             const auto bytes = tools::ModelGenerator::generate({.parts = 20000, .triangles = 2000000});
             std::ofstream(served, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
