@@ -78,7 +78,8 @@ double makeModel(const std::filesystem::path& file, int parts, long long triangl
         close(fds[0]);
         if (!given) {
             const auto bytes = tools::ModelGenerator::generate({.parts = parts, .triangles = triangles});
-            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
         double total = 0.0;
         const auto loaded = engine::assets::GltfLoader::loadFromFile(file);
@@ -102,7 +103,8 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
     engine::Log::setHistoryLimit(0);
     // PV_MEMORY_BENCH_FILE: measure that model instead of the generated one (it is left in place).
     const char* given = std::getenv("PV_MEMORY_BENCH_FILE");
-    const auto file = given ? std::filesystem::path(given) : std::filesystem::temp_directory_path() / "pv-memory-bench.glb";
+    const auto file =
+        given ? std::filesystem::path(given) : std::filesystem::temp_directory_path() / "pv-memory-bench.glb";
     const double modelBytes = makeModel(file, static_cast<int>(state.range(0)), state.range(1), given != nullptr);
     if (modelBytes <= 0.0) {
         state.SkipWithError("the generated model could not be made or read");

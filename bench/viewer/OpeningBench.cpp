@@ -80,7 +80,8 @@ struct World {
             if (linkError) std::filesystem::copy_file(given, served);
         } else {
             const auto bytes = tools::ModelGenerator::generate({.parts = 20000, .triangles = 2000000});
-            std::ofstream(served, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(served, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
         url = server.origin() + "/bundles/bench/Gen2M.glb";
 
@@ -287,9 +288,18 @@ int main(int argc, char** argv) {
     // PV_OPENING_BENCH_ITERATIONS: fewer runs for a model that takes many seconds to open.
     const char* runs = std::getenv("PV_OPENING_BENCH_ITERATIONS");
     const benchmark::IterationCount n = runs ? std::max(1, std::atoi(runs)) : 5;
-    benchmark::RegisterBenchmark("BM_Anchor/Gen2M", BM_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(n);
-    benchmark::RegisterBenchmark("BM_Opening/Gen2M", BM_Opening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(n);
-    benchmark::RegisterBenchmark("BM_OpeningAt60Hz/Gen2M", BM_OpeningAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(n);
+    benchmark::RegisterBenchmark("BM_Anchor/Gen2M", BM_Anchor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(n);
+    benchmark::RegisterBenchmark("BM_Opening/Gen2M", BM_Opening)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(n);
+    benchmark::RegisterBenchmark("BM_OpeningAt60Hz/Gen2M", BM_OpeningAt60Hz)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(n);
     benchmark::Initialize(&argc, argv);
     OpeningReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -169,10 +169,12 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             double longest = 0.0;
             int n = 0;
             while (!Log::contains(c.text)) {
-                if (n == most) return fail(c, "no log line contains \"" + c.text + "\" after " + std::to_string(n) + " frames");
+                if (n == most)
+                    return fail(c, "no log line contains \"" + c.text + "\" after " + std::to_string(n) + " frames");
                 const auto frameStart = Clock::now();
                 if (!frames(1)) return Outcome::Quit;
-                longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+                longest =
+                    std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
                 ++n;
             }
             char figures[160];

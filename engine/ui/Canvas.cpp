@@ -22,8 +22,12 @@ std::vector<Canvas*>& registry() {
 
 Canvas::Canvas() { registry().push_back(this); }
 
-Canvas::Canvas(const Canvas& other) : Component(other), referenceResolution(other.referenceResolution),
-      matchWidthOrHeight(other.matchWidthOrHeight), sortingOrder(other.sortingOrder), screenOffset(other.screenOffset) {
+Canvas::Canvas(const Canvas& other)
+    : Component(other),
+      referenceResolution(other.referenceResolution),
+      matchWidthOrHeight(other.matchWidthOrHeight),
+      sortingOrder(other.sortingOrder),
+      screenOffset(other.screenOffset) {
     registry().push_back(this);
 }
 

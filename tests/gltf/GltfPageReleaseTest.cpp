@@ -25,7 +25,8 @@ long residentKiB(const void* start) {
     std::string line;
     bool inside = false;
     while (std::getline(in, line)) {
-        if (line.find('-') != std::string::npos && line.find(' ') > line.find('-') && std::isxdigit(static_cast<unsigned char>(line[0])))
+        if (line.find('-') != std::string::npos && line.find(' ') > line.find('-') &&
+            std::isxdigit(static_cast<unsigned char>(line[0])))
             inside = line.rfind(head, 0) == 0;
         else if (inside && line.rfind("Rss:", 0) == 0)
             return std::stol(line.substr(4));
@@ -74,7 +75,8 @@ TEST(GltfPageRelease, PiecesReadInTurnHandBackTheirPagesWhole) {
         ASSERT_GE(residentKiB(m.data), 4000);
         GltfDocument doc;
         doc.releasable = {m.data, Mapping::kSize};
-        for (std::size_t at = 0; at + c.piece <= Mapping::kSize; at += c.piece + c.gap) doc.release(m.data + at, c.piece);
+        for (std::size_t at = 0; at + c.piece <= Mapping::kSize; at += c.piece + c.gap)
+            doc.release(m.data + at, c.piece);
         EXPECT_LE(residentKiB(m.data), c.mostResidentKiB);
         EXPECT_EQ(m.data[Mapping::kSize / 2], 7) << "a page handed back reads the file again";
     }

@@ -2,8 +2,8 @@
 
 #include "NetTestSupport.h"
 #include "TestServers.h"
-#include "engine/net/HttpClient.h"
 #include "engine/core/DeviceMemory.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/DataFileReader.h"
 
 #include <gtest/gtest.h>
@@ -113,10 +113,12 @@ TEST(HttpDownload, OversizedAndTricklingDownloadsEndWithAClearReason) {
     auto& s = TestServers::get();
     // A bundle may take a quarter of the device's memory, never less than the build setting (1 GiB):
     // 6 GiB on a machine of 24 GiB, so a machine of 1,000,000 parts (1.12 GiB) comes in.
-    const auto physical = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+    const auto physical =
+        static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
     EXPECT_EQ(engine::HttpSettings{}.maxDownloadBytes, std::max(std::uint64_t{1} << 30, physical / 4));
     EXPECT_EQ(engine::DeviceMemory::maxBundleBytes(), engine::HttpSettings{}.maxDownloadBytes);
-    EXPECT_EQ(engine::DataFileReader::capOf(engine::DataFileReader::Kind::Bundle), engine::DeviceMemory::maxBundleBytes())
+    EXPECT_EQ(engine::DataFileReader::capOf(engine::DataFileReader::Kind::Bundle),
+              engine::DeviceMemory::maxBundleBytes())
         << "a kept bundle is read up to the size it may be downloaded at";
     EXPECT_EQ(engine::HttpSettings{}.maxReplyBytes, 16ull << 20);
     struct Case {

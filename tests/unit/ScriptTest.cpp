@@ -200,8 +200,11 @@ TEST(Script, WaitLogRunsFramesUntilTheLineShowsOrItsTimeIsUp) {
         runner.setReporter([&](const std::string& s) { report += s; });
         EXPECT_EQ(runner.run(*script), c.code) << report;
         EXPECT_EQ(Time::frameCount(), 1u + c.framesRun);
-        if (c.code == 0) EXPECT_TRUE(Log::contains("[ScriptRunner] line 1: \"[LateLogger] ready\" after "));
-        else EXPECT_NE(report.find("no log line contains \"[LateLogger] ready\" after 6 frames"), std::string::npos) << report;
+        if (c.code == 0)
+            EXPECT_TRUE(Log::contains("[ScriptRunner] line 1: \"[LateLogger] ready\" after "));
+        else
+            EXPECT_NE(report.find("no log line contains \"[LateLogger] ready\" after 6 frames"), std::string::npos)
+                << report;
     }
 }
 

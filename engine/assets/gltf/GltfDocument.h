@@ -236,7 +236,6 @@ private:
     mutable std::uintptr_t runFrom_ = 0, runTo_ = 0, runReleased_ = 0;
 
 public:
-
     // Components of one element; 0 for Unknown.
     static int componentCount(ElementType type) {
         switch (type) {

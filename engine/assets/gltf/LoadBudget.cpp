@@ -15,9 +15,7 @@ std::string size(std::uint64_t bytes) {
 
 }  // namespace
 
-std::uint64_t LoadBudget::ceiling() {
-    return DeviceMemory::quarterAtLeast(kMinCeiling);
-}
+std::uint64_t LoadBudget::ceiling() { return DeviceMemory::quarterAtLeast(kMinCeiling); }
 
 void LoadBudget::addInput(std::uint64_t bytes) {
     const std::uint64_t top = ceiling();
