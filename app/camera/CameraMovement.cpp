@@ -145,7 +145,8 @@ bool CameraMovement::edgeOn(const engine::Bounds& box, const glm::quat& turn) {
     return area < kEdgeOnShare * largestFace;
 }
 
-CameraMovement::View CameraMovement::framed(const engine::Bounds& box, const std::vector<engine::Bounds>& parts, const glm::quat& turn) const {
+CameraMovement::View CameraMovement::framed(const engine::Bounds& box, const std::vector<engine::Bounds>& parts,
+                                            const glm::quat& turn) const {
     View v;
     v.rotation = turn;
     v.pivot = box.center();
@@ -205,7 +206,8 @@ float CameraMovement::nearLimit() const {
     const glm::vec3 pivot = pivotObject ? pivotObject->transform().position() : shown_.center();
     const auto* cam = gameObject().getComponent<engine::Camera>();
     // Outside the bounding sphere wherever panning has put the pivot.
-    return glm::distance(pivot, near.center()) + glm::length(near.extents()) * 1.05f + (cam ? cam->nearClipPlane : 0.0f);
+    return glm::distance(pivot, near.center()) + glm::length(near.extents()) * 1.05f +
+           (cam ? cam->nearClipPlane : 0.0f);
 }
 
 float CameraMovement::farLimit() const {

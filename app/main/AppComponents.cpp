@@ -1,7 +1,10 @@
 #include "app/main/AppComponents.h"
 
 #include "app/account/Login.h"
+#include "app/account/RegisterComponents.h"
 #include "app/account/TogglePasswordVisible.h"
+#include "app/basket/BasketComponents.h"
+#include "app/basket/PriceRequestComponents.h"
 #include "app/camera/CameraComponents.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/MenuController.h"
@@ -11,24 +14,21 @@
 #include "app/core/ScenesManager.h"
 #include "app/core/VersionCanvasHandler.h"
 #include "app/core/back.h"
-#include "app/account/RegisterComponents.h"
-#include "app/basket/BasketComponents.h"
-#include "app/basket/PriceRequestComponents.h"
 #include "app/machines/MachineListComponents.h"
 #include "app/viewer/AssetBundleController.h"
 #include "app/viewer/Breadcrumb.h"
 #include "app/viewer/ClickEvent.h"
-#include "app/viewer/tools/ExplodeTool.h"
-#include "app/viewer/tools/MeasureTool.h"
-#include "app/viewer/tools/ToolsTray.h"
 #include "app/viewer/InputController.h"
 #include "app/viewer/KeptBundleCheck.h"
 #include "app/viewer/RuntimeController.h"
 #include "app/viewer/RuntimeNavigation.h"
+#include "app/viewer/Search.h"
 #include "app/viewer/Tooltip.h"
 #include "app/viewer/TreePanel.h"
 #include "app/viewer/ViewerKeys.h"
-#include "app/viewer/Search.h"
+#include "app/viewer/tools/ExplodeTool.h"
+#include "app/viewer/tools/MeasureTool.h"
+#include "app/viewer/tools/ToolsTray.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -109,7 +109,9 @@ void registerPicking() {
         .op("showSize", &ClickEvent::showSize);
     ComponentRegistry::define<MeasureTool>("MeasureTool");
     ComponentRegistry::define<ExplodeTool>("ExplodeTool");
-    ComponentRegistry::define<ToolsTray>("ToolsTray").op("toggleMeasure", &ToolsTray::toggleMeasure).op("toggleExplode", &ToolsTray::toggleExplode);
+    ComponentRegistry::define<ToolsTray>("ToolsTray")
+        .op("toggleMeasure", &ToolsTray::toggleMeasure)
+        .op("toggleExplode", &ToolsTray::toggleExplode);
     ComponentRegistry::define<ViewerKeys>("ViewerKeys");
     ComponentRegistry::define<Tooltip>("Tooltip");
     ComponentRegistry::define<Breadcrumb>("Breadcrumb").op("stepBackTo", &Breadcrumb::stepBackTo);

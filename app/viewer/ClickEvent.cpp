@@ -78,7 +78,8 @@ void ClickEvent::update() {
         // The second tap of a double tap: into empty space it brings the whole model back into
         // view; on a part the first tap has selected, and the view flies to the selection.
         if (!hit) fitView();
-        else focusSelection();
+        else
+            focusSelection();
         return;
     }
     if (hit) {

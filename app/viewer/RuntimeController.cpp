@@ -225,9 +225,11 @@ void RuntimeController::tellListeners(void (ViewReplaced::*what)()) {
         for (ViewReplaced* listener : camera->getComponents<ViewReplaced>()) (listener->*what)();
 }
 
-glm::mat4 RuntimeController::inModel(const GameObject& o, const std::function<const glm::vec3*(const GameObject&)>& home) const {
+glm::mat4 RuntimeController::inModel(const GameObject& o,
+                                     const std::function<const glm::vec3*(const GameObject&)>& home) const {
     auto matrix = [](const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
-        return glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(glm::mat4(1.0f), scale);
+        return glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) *
+               glm::scale(glm::mat4(1.0f), scale);
     };
     glm::mat4 m(1.0f);
     for (const GameObject* at = &o; at;) {

@@ -52,7 +52,8 @@ public:
     // the fit's scale left out, and a group taken out for the view on screen placed where it
     // belongs. home gives the model's own local position of an object that stands elsewhere
     // now (an exploded group), or nullptr.
-    glm::mat4 inModel(const engine::GameObject& o, const std::function<const glm::vec3*(const engine::GameObject&)>& home = {}) const;
+    glm::mat4 inModel(const engine::GameObject& o,
+                      const std::function<const glm::vec3*(const engine::GameObject&)>& home = {}) const;
     // The placement relative to an ancestor of child's, from that of its parent.
     static glm::mat4 below(const glm::mat4& toParent, const engine::Transform& child);
     void FocusOnActive();

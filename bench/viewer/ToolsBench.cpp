@@ -93,7 +93,8 @@ void BM_SnapQuery(benchmark::State& state) {
     engine::Camera* camera = nullptr;
     engine::Bounds box;
     GameObject& placed = place(*bundle, camera, box);
-    for (auto* r : placed.getComponentsInChildren<engine::MeshRenderer>()) r->gameObject().addComponent<engine::MeshCollider>();
+    for (auto* r : placed.getComponentsInChildren<engine::MeshRenderer>())
+        r->gameObject().addComponent<engine::MeshCollider>();
     eng.runFrame();
     engine::Physics::prepare();
     const glm::vec2 screen = engine::Camera::screenSize();
@@ -169,7 +170,12 @@ void BM_ExplodeFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SnapQuery)->Iterations(500)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExplodeFrame)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics(
-    "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_ExplodeFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 BENCHMARK_MAIN();

@@ -48,8 +48,8 @@ struct ScriptCommand {
     LifecycleEvent lifecycle = LifecycleEvent::Pause;  // for Lifecycle
     Key key = Key::Enter;                              // for Key
     int line = 0;
-    std::string name;     // NAME, FILE, the scene of expect-scene, the tool command's word
-    std::string text;     // the rest of the line for type, expect, expect-log, wait-log, tap-part, measure, focus
+    std::string name;  // NAME, FILE, the scene of expect-scene, the tool command's word
+    std::string text;  // the rest of the line for type, expect, expect-log, wait-log, tap-part, measure, focus
     std::vector<double> numbers;
     bool secondary = false;
 };

@@ -37,7 +37,9 @@ public:
         // the rest of its line and its numbers (measure-points' screen points already turned to
         // pixels with the origin bottom left). Returns an empty string when it was done, else what
         // went wrong.
-        std::function<std::string(const std::string& command, const std::string& text, const std::vector<double>& numbers)> tool;
+        std::function<std::string(const std::string& command, const std::string& text,
+                                  const std::vector<double>& numbers)>
+            tool;
         // Writes a PNG of the screen; empty when the backend does not render.
         std::function<bool(const std::string& file, std::string& error)> screenshot;
     };

@@ -131,7 +131,11 @@ void IconStrokes::draw(ImDrawList& list, const std::string& name, const ImVec2& 
         p.polyline({{-0.22f, -0.22f}, {0.22f, -0.22f}, {0.22f, 0.22f}, {-0.22f, 0.22f}}, true);
         for (float sx : {-1.0f, 1.0f})
             for (float sy : {-1.0f, 1.0f}) {
-                p.polyline({{sx * 0.55f, sy * 0.55f}, {sx * 0.9f, sy * 0.55f}, {sx * 0.9f, sy * 0.9f}, {sx * 0.55f, sy * 0.9f}}, true);
+                p.polyline({{sx * 0.55f, sy * 0.55f},
+                            {sx * 0.9f, sy * 0.55f},
+                            {sx * 0.9f, sy * 0.9f},
+                            {sx * 0.55f, sy * 0.9f}},
+                           true);
                 p.line(sx * 0.3f, sy * 0.3f, sx * 0.45f, sy * 0.45f);
             }
     } else if (name == "focus") {

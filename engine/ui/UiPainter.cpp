@@ -19,10 +19,10 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/FontLocator.h"
 #include "engine/ui/Icon.h"
-#include "engine/ui/Line.h"
 #include "engine/ui/IconStrokes.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Line.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -180,7 +180,8 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade
             if (auto* img = dynamic_cast<const Image*>(c.get())) drawImage(*img, r, alpha, shade, scale, field && field->isFocused());
             else if (auto* txt = dynamic_cast<const Text*>(c.get())) drawText(*txt, r, alpha, shade, scale);
             else if (auto* icon = dynamic_cast<const Icon*>(c.get())) drawIcon(*icon, r, alpha, shade, scale);
-            else if (auto* line = dynamic_cast<const Line*>(c.get())) drawLine(*line, r, alpha, scale);
+            else if (auto* line = dynamic_cast<const Line*>(c.get()))
+                drawLine(*line, r, alpha, scale);
             else if (auto* t = dynamic_cast<const Toggle*>(c.get()); t && t->drawSwitch) drawSwitch(*t, r, alpha, scale);
             else if (auto* s = dynamic_cast<const Slider*>(c.get())) drawSlider(*s, r, alpha, scale);
         }
@@ -401,7 +402,8 @@ void UiPainter::drawLine(const Line& line, const UiRect& r, float alpha, float s
     const glm::vec2 a = toList(line.rising ? r.min : glm::vec2(r.min.x, r.max.y));
     const glm::vec2 b = toList(line.rising ? r.max : glm::vec2(r.max.x, r.min.y));
     const float width = std::max(1.5f, line.width * scale);
-    if (line.outlineWidth > 0.0f) list_->AddLine(iv(a), iv(b), col(line.outlineColor, alpha), width + 2.0f * line.outlineWidth * scale);
+    if (line.outlineWidth > 0.0f)
+        list_->AddLine(iv(a), iv(b), col(line.outlineColor, alpha), width + 2.0f * line.outlineWidth * scale);
     list_->AddLine(iv(a), iv(b), col(line.color, alpha), width);
 }
 

@@ -427,7 +427,8 @@ TEST(Screens, TheInfoCardShowsALongNameOnTwoLinesClearOfTheSideBands) {
         const engine::UiRect cardRect = card->getComponent<engine::RectTransform>()->screenRect();
         EXPECT_GE(cardRect.min.x, in.left) << c.name;
         EXPECT_LE(cardRect.max.x, 1280.0f - in.right) << c.name;
-        for (const char* button : {"AddToBasket", "SelectBtn", "HideBtn", "HideInfo", "CloseInfo", "SizeButton", "FocusButton"}) {
+        for (const char* button :
+             {"AddToBasket", "SelectBtn", "HideBtn", "HideInfo", "CloseInfo", "SizeButton", "FocusButton"}) {
             const engine::UiRect b = engine::GameObject::find(std::string("InfoCanvas/") + button)->getComponent<engine::RectTransform>()->screenRect();
             EXPECT_LE(b.max.x, 1280.0f - in.right) << button;
             EXPECT_TRUE(d->ink.max.x <= b.min.x || d->ink.min.y >= b.max.y || d->ink.max.y <= b.min.y) << c.name << " runs under " << button;

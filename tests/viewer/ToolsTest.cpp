@@ -61,8 +61,16 @@ protected:
     std::vector<Placed> parts() const {
         return {
             {"Plain", {0.4f, 0.3f, 0.2f}, {-1.5f, 0.0f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)},
-            {"Scaled", {0.2f, 0.2f, 0.2f}, {1.5f, 0.2f, 0.0f}, glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)), {2.5f, 1.0f, 1.5f}},
-            {"Mirrored", {0.3f, 0.5f, 0.25f}, {0.0f, 0.0f, 0.3f}, glm::angleAxis(glm::radians(-20.0f), glm::vec3(1, 0, 0)), {-1.0f, 1.0f, 1.0f}},
+            {"Scaled",
+             {0.2f, 0.2f, 0.2f},
+             {1.5f, 0.2f, 0.0f},
+             glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)),
+             {2.5f, 1.0f, 1.5f}},
+            {"Mirrored",
+             {0.3f, 0.5f, 0.25f},
+             {0.0f, 0.0f, 0.3f},
+             glm::angleAxis(glm::radians(-20.0f), glm::vec3(1, 0, 0)),
+             {-1.0f, 1.0f, 1.0f}},
         };
     }
     void openGenerated() {
@@ -70,7 +78,8 @@ protected:
         const int grey = glb.addMaterial("grey", {0.6f, 0.6f, 0.62f, 1});
         const int root = glb.addNode("Rig", -1, glm::vec3(0.0f), -1, glm::quat(1, 0, 0, 0), glm::vec3(kRootScale));
         const int group = glb.addNode("Mirror Group", root, {0.0f, 0.1f, 0.0f});
-        glb.addNode("Group Base", group, {0.0f, -0.6f, 0.8f}, glb.addMesh("base", tools::MeshGeometry::box({0.6f, 0.1f, 0.6f}), grey));
+        glb.addNode("Group Base", group, {0.0f, -0.6f, 0.8f},
+                    glb.addMesh("base", tools::MeshGeometry::box({0.6f, 0.1f, 0.6f}), grey));
         const int mount = glb.addNode("Mirror Mount", group, kMountT, -1, kMountR, glm::vec3(kMountS));
         for (const Placed& p : parts()) {
             const int mesh = glb.addMesh(p.name, tools::MeshGeometry::box(p.size), grey);
@@ -92,7 +101,8 @@ protected:
             const glm::vec3 c((corner & 1) ? h.x : -h.x, (corner & 2) ? h.y : -h.y, (corner & 4) ? -h.z : h.z);
             glm::mat4 m = placement(p.t, p.r, p.s);
             if (name == "Mirrored")
-                m = placement({0.0f, 0.1f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)) * placement(kMountT, kMountR, glm::vec3(kMountS)) * m;
+                m = placement({0.0f, 0.1f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f)) *
+                    placement(kMountT, kMountR, glm::vec3(kMountS)) * m;
             return glm::vec3(glm::scale(glm::mat4(1.0f), glm::vec3(kRootScale)) * m * glm::vec4(c, 1.0f));
         }
         ADD_FAILURE() << name;
@@ -143,7 +153,8 @@ TEST_F(Tools, AMeasurementBetweenTwoCornersIsTheirDistanceInTheModel) {
     openGenerated();
     ASSERT_EQ(displayed()->name(), "Rig");
     ASSERT_EQ(run("measure", "on"), "");
-    const std::pair<const char*, const char*> pairs[] = {{"Plain", "Scaled"}, {"Scaled", "Mirrored"}, {"Plain", "Mirrored"}};
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Plain", "Scaled"}, {"Scaled", "Mirrored"}, {"Plain", "Mirrored"}};
     int n = 0;
     for (const auto& [from, to] : pairs) {
         const auto a = visibleCorner(from), b = visibleCorner(to);
@@ -176,7 +187,8 @@ TEST_F(Tools, AMeasurementBetweenTwoCornersIsTheirDistanceInTheModel) {
     EXPECT_NEAR(scaled.x, 0.2f * 2.5f * kRootScale, 1e-6f);
     EXPECT_NEAR(scaled.z, 0.2f * 1.5f * kRootScale, 1e-6f);
     ASSERT_TRUE(tapControl("SizeButton"));
-    EXPECT_EQ(GameObject::find("InfoCanvas/SizeLabel")->getComponent<engine::Text>()->text, "200.0 mm \xC3\x97 150.0 mm \xC3\x97 100.0 mm");
+    EXPECT_EQ(GameObject::find("InfoCanvas/SizeLabel")->getComponent<engine::Text>()->text,
+              "200.0 mm \xC3\x97 150.0 mm \xC3\x97 100.0 mm");
 
     // Isolated, the group stands at the origin, refitted: the figures stay the model's.
     ASSERT_TRUE(tapPart("Mirrored"));
@@ -210,7 +222,8 @@ TEST_F(Tools, MeasuringByTapsLeavesALabelOnTheScreenAndSelectsNothing) {
     t.frames(1);
     EXPECT_TRUE(measure().pending());
     ASSERT_NE(GameObject::find("MeasureStart"), nullptr) << "the picked point shows";
-    EXPECT_EQ(GameObject::find("MeasureHint")->getComponent<engine::Text>()->text, "Snapped to a corner: tap the second point");
+    EXPECT_EQ(GameObject::find("MeasureHint")->getComponent<engine::Text>()->text,
+              "Snapped to a corner: tap the second point");
     tapAt(b->first);
     t.frames(1);
     EXPECT_FALSE(cardShown()) << "a tap while measuring selects nothing";
@@ -228,7 +241,10 @@ TEST_F(Tools, MeasuringByTapsLeavesALabelOnTheScreenAndSelectsNothing) {
     engine::Camera* camera = engine::Camera::main();
     const glm::vec2 cornerA(camera->worldToScreenPoint(
         PartLocator::find("Plain")->transform().transformPoint(measure().measurements()[0].a.local), screen));
-    EXPECT_LT(glm::distance(GameObject::find("MeasureEnd 1 A")->getComponent<engine::RectTransform>()->screenRect().center(), cornerA), 2.0f);
+    EXPECT_LT(
+        glm::distance(GameObject::find("MeasureEnd 1 A")->getComponent<engine::RectTransform>()->screenRect().center(),
+                      cornerA),
+        2.0f);
 
     ASSERT_TRUE(tapControl("MeasureButton"));
     EXPECT_FALSE(measure().measuring());
@@ -261,8 +277,9 @@ TEST_F(Tools, ExplodeMovesTheGroupsApartAndZeroPutsEveryPlacementBackExactly) {
             const GameObject* o = stack.back();
             stack.pop_back();
             const auto& tr = o->transform();
-            out[o] = {tr.localPosition().x, tr.localPosition().y, tr.localPosition().z, tr.localRotation().x, tr.localRotation().y,
-                      tr.localRotation().z, tr.localRotation().w, tr.localScale().x, tr.localScale().y, tr.localScale().z};
+            out[o] = {tr.localPosition().x, tr.localPosition().y, tr.localPosition().z, tr.localRotation().x,
+                      tr.localRotation().y, tr.localRotation().z, tr.localRotation().w, tr.localScale().x,
+                      tr.localScale().y,    tr.localScale().z};
             for (const auto& c : o->children()) stack.push_back(c.get());
         }
         return out;
@@ -314,7 +331,8 @@ TEST_F(Tools, ExplodeMovesTheGroupsApartAndZeroPutsEveryPlacementBackExactly) {
     const auto after = snapshot();
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [o, values] : before)
-        EXPECT_EQ(std::memcmp(values.data(), after.at(o).data(), sizeof values), 0) << o->name() << " is not back in place";
+        EXPECT_EQ(std::memcmp(values.data(), after.at(o).data(), sizeof values), 0)
+            << o->name() << " is not back in place";
 
     // Reset sets 0%.
     ASSERT_EQ(run("explode", "", {60}), "");
@@ -325,7 +343,8 @@ TEST_F(Tools, ExplodeMovesTheGroupsApartAndZeroPutsEveryPlacementBackExactly) {
     EXPECT_EQ(explode().target(), 0.0f);
     const auto reset = snapshot();
     for (const auto& [o, values] : before)
-        EXPECT_EQ(std::memcmp(values.data(), reset.at(o).data(), sizeof values), 0) << o->name() << " is not back after Reset";
+        EXPECT_EQ(std::memcmp(values.data(), reset.at(o).data(), sizeof values), 0)
+            << o->name() << " is not back after Reset";
 }
 
 // The tray's slider explodes as it is dragged, and the button opens it at half.
@@ -378,19 +397,22 @@ TEST_F(Tools, ADoubleTapOnAPartFramesItAndTheOrbitTurnsAboutItsCentre) {
             const engine::Bounds b = r->bounds();
             box.encapsulate(b);
             for (int c = 0; c < 8; ++c) {
-                const glm::vec3 s = camera->worldToScreenPoint({(c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z}, screen);
+                const glm::vec3 s = camera->worldToScreenPoint(
+                    {(c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z}, screen);
                 lo = glm::min(lo, glm::vec2(s));
                 hi = glm::max(hi, glm::vec2(s));
             }
         }
         const glm::vec2 size = hi - lo;
-        return std::make_tuple(std::max(size.x, size.y) / std::min(screen.x, screen.y), glm::abs((lo + hi) * 0.5f - screen * 0.5f) / screen, box);
+        return std::make_tuple(std::max(size.x, size.y) / std::min(screen.x, screen.y),
+                               glm::abs((lo + hi) * 0.5f - screen * 0.5f) / screen, box);
     };
     const auto [share, off, box] = selectedOnScreen();
     EXPECT_GE(share, 0.6f);
     EXPECT_LE(off.x, 0.1f);
     EXPECT_LE(off.y, 0.1f);
-    EXPECT_LT(glm::distance(GameObject::find("CameraPoint")->transform().position(), box.center()), 1e-3f * glm::length(box.size()))
+    EXPECT_LT(glm::distance(GameObject::find("CameraPoint")->transform().position(), box.center()),
+              1e-3f * glm::length(box.size()))
         << "the orbit turns about the part's centre";
     EXPECT_EQ(displayed(), model) << "nothing isolated";
     EXPECT_EQ(model->getComponentsInChildren<engine::MeshRenderer>().size(), shownBefore) << "nothing hidden";

@@ -47,9 +47,8 @@ float along(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
 glm::vec3 inModel(const GameObject& part, const glm::vec3& local) {
     if (!RuntimeController::RC) return glm::vec3(part.transform().localToWorld() * glm::vec4(local, 1.0f));
     const ExplodeTool* explode = ExplodeTool::ofMainCamera();
-    const glm::mat4 m = RuntimeController::RC->inModel(part, [explode](const GameObject& o) {
-        return explode ? explode->homePosition(o) : nullptr;
-    });
+    const glm::mat4 m = RuntimeController::RC->inModel(
+        part, [explode](const GameObject& o) { return explode ? explode->homePosition(o) : nullptr; });
     return glm::vec3(m * glm::vec4(local, 1.0f));
 }
 
@@ -61,7 +60,8 @@ engine::RectTransform& rectOn(GameObject& o) {
 }
 
 // Every object of the box's subtree with a shown mesh, with its placement relative to the root.
-void shownMeshes(const GameObject& o, const glm::mat4& toRoot, const std::function<void(const engine::MeshRenderer&, const glm::mat4&)>& f) {
+void shownMeshes(const GameObject& o, const glm::mat4& toRoot,
+                 const std::function<void(const engine::MeshRenderer&, const glm::mat4&)>& f) {
     if (!o.activeSelf()) return;
     if (const auto* r = o.getComponent<engine::MeshRenderer>(); r && r->mesh) f(*r, toRoot);
     for (const auto& child : o.children()) shownMeshes(*child, RuntimeController::below(toRoot, child->transform()), f);
@@ -163,12 +163,15 @@ bool MeasureTool::pickAt(glm::vec2 screenPoint) {
     if (!camera) return false;
     std::optional<Point> p = pointAt(*camera, screenPoint);
     if (!p) {
-        setHint(pending_ ? "No part there: tap the second point on the model" : "No part there: tap a point on the model");
+        setHint(pending_ ? "No part there: tap the second point on the model"
+                         : "No part there: tap a point on the model");
         return false;
     }
     GameObject* part = p->part.get();
     p->model = inModel(*part, p->local);
-    const char* snapped = p->snap == Snap::Vertex ? "Snapped to a corner" : p->snap == Snap::Edge ? "Snapped to an edge" : "On the surface";
+    const char* snapped = p->snap == Snap::Vertex ? "Snapped to a corner"
+                          : p->snap == Snap::Edge ? "Snapped to an edge"
+                                                  : "On the surface";
     if (!pending_) {
         pending_ = p;
         GameObject& marker = makeMarker("MeasureStart", p->snap != Snap::Surface);
@@ -188,8 +191,8 @@ bool MeasureTool::pickAt(glm::vec2 screenPoint) {
     build(m);
     measurements_.push_back(m);
     setHint(std::string(snapped) + ": " + formatLength(m.distance) + ". Tap the next first point");
-    Log::line("[MeasureTool] Measurement " + std::to_string(m.number) + ": " + formatLength(m.distance) + " (" + m.a.part.get()->name() +
-              " to " + part->name() + ")");
+    Log::line("[MeasureTool] Measurement " + std::to_string(m.number) + ": " + formatLength(m.distance) + " (" +
+              m.a.part.get()->name() + " to " + part->name() + ")");
     placeAll();
     return true;
 }
@@ -278,7 +281,8 @@ void MeasureTool::placeAll() {
     auto where = [&](const Point& p) -> std::optional<glm::vec2> {
         const GameObject* part = p.part.get();
         if (!part || !part->activeInHierarchy()) return std::nullopt;
-        const glm::vec3 s = camera->worldToScreenPoint(glm::vec3(part->transform().localToWorld() * glm::vec4(p.local, 1.0f)), screen);
+        const glm::vec3 s =
+            camera->worldToScreenPoint(glm::vec3(part->transform().localToWorld() * glm::vec4(p.local, 1.0f)), screen);
         if (s.z <= 0.0f) return std::nullopt;
         return glm::vec2(s) / scale;
     };
@@ -307,7 +311,8 @@ void MeasureTool::placeAll() {
 }
 
 void MeasureTool::remove(int number) {
-    auto it = std::find_if(measurements_.begin(), measurements_.end(), [number](const Measurement& m) { return m.number == number; });
+    auto it = std::find_if(measurements_.begin(), measurements_.end(),
+                           [number](const Measurement& m) { return m.number == number; });
     if (it == measurements_.end()) return;
     for (auto* h : {&it->line, &it->endA, &it->endB, &it->label})
         if (GameObject* o = h->get()) GameObject::destroy(*o);
@@ -327,8 +332,10 @@ void MeasureTool::clear() {
 std::string MeasureTool::formatLength(float metres) {
     char buf[64];
     const double m = std::abs(static_cast<double>(metres));
-    if (m < 1.0) std::snprintf(buf, sizeof buf, "%.1f mm", m * 1000.0);
-    else std::snprintf(buf, sizeof buf, "%.3f m", m);
+    if (m < 1.0)
+        std::snprintf(buf, sizeof buf, "%.1f mm", m * 1000.0);
+    else
+        std::snprintf(buf, sizeof buf, "%.3f m", m);
     return buf;
 }
 
@@ -347,8 +354,10 @@ glm::vec3 MeasureTool::ownSize(const GameObject& object) {
     glm::mat4 toModel = object.transform().localToWorld();
     if (RuntimeController::RC) {
         const ExplodeTool* explode = ExplodeTool::ofMainCamera();
-        toModel = RuntimeController::RC->inModel(object, [explode](const GameObject& o) { return explode ? explode->homePosition(o) : nullptr; });
+        toModel = RuntimeController::RC->inModel(
+            object, [explode](const GameObject& o) { return explode ? explode->homePosition(o) : nullptr; });
     }
-    const glm::vec3 axes(glm::length(glm::vec3(toModel[0])), glm::length(glm::vec3(toModel[1])), glm::length(glm::vec3(toModel[2])));
+    const glm::vec3 axes(glm::length(glm::vec3(toModel[0])), glm::length(glm::vec3(toModel[1])),
+                         glm::length(glm::vec3(toModel[2])));
     return (box.max - box.min) * axes;
 }

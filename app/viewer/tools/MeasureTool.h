@@ -14,7 +14,7 @@ namespace engine {
 class Camera;
 class GameObject;
 class Text;
-}
+}  // namespace engine
 
 // Measuring on the model. While measuring, each tap picks a point on the shown surfaces, snapped
 // to the nearest corner or edge of the part's triangle under the finger when one lies within

@@ -30,14 +30,16 @@ void ToolsTray::start() {
             slider_ = slider->handle<engine::Slider>();
             listener_ = slider->onValueChanged.addListener([](const engine::OpArg& v) {
                 const float* percent = std::get_if<float>(&v);
-                if (ExplodeTool* explode = ExplodeTool::ofMainCamera(); explode && percent) explode->setAmount(*percent / 100.0f, false);
+                if (ExplodeTool* explode = ExplodeTool::ofMainCamera(); explode && percent)
+                    explode->setAmount(*percent / 100.0f, false);
             });
         }
     if (GameObject* panel = explodePanel_.get()) panel->setActive(false);
 }
 
 void ToolsTray::onDestroy() {
-    if (engine::Slider* slider = slider_.get(); slider && listener_ >= 0) slider->onValueChanged.removeListener(listener_);
+    if (engine::Slider* slider = slider_.get(); slider && listener_ >= 0)
+        slider->onValueChanged.removeListener(listener_);
 }
 
 void ToolsTray::toggleMeasure() {
@@ -55,7 +57,8 @@ void ToolsTray::toggleExplode() {
 
 void ToolsTray::showOn(GameObject* button, bool on) {
     if (!button) return;
-    if (auto* image = button->getComponent<engine::Image>()) image->color = on ? engine::Theme::primary : engine::Theme::surface;
+    if (auto* image = button->getComponent<engine::Image>())
+        image->color = on ? engine::Theme::primary : engine::Theme::surface;
     const engine::Color ink = on ? engine::Theme::onPrimary : engine::Theme::primary;
     for (const auto& child : button->children()) {
         if (auto* icon = child->getComponent<engine::Icon>()) icon->color = ink;
@@ -71,7 +74,9 @@ void ToolsTray::update() {
     if (!explode) return;
     // The slider follows the tool (a reset, a script), without telling it back.
     const float percent = std::round(explode->target() * 100.0f);
-    if (engine::Slider* slider = slider_.get(); slider && slider->value() != percent) slider->setValueWithoutNotify(percent);
+    if (engine::Slider* slider = slider_.get(); slider && slider->value() != percent)
+        slider->setValueWithoutNotify(percent);
     if (GameObject* label = GameObject::find("ExplodePanel/Percent"))
-        if (auto* text = label->getComponent<engine::Text>()) text->text = std::to_string(static_cast<int>(percent)) + "%";
+        if (auto* text = label->getComponent<engine::Text>())
+            text->text = std::to_string(static_cast<int>(percent)) + "%";
 }

@@ -6,7 +6,7 @@
 namespace engine {
 class GameObject;
 class Slider;
-}
+}  // namespace engine
 
 // The viewer's tools tray ("ToolsTray", a column of buttons at the screen's left edge): measure
 // ("MeasureButton") and explode ("ExplodeButton", which opens the slider "ExplodeSlider", 0 to
