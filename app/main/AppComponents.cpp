@@ -15,6 +15,7 @@
 #include "app/basket/BasketComponents.h"
 #include "app/basket/PriceRequestComponents.h"
 #include "app/machines/MachineListComponents.h"
+#include "app/ui/AppTheme.h"
 #include "app/viewer/AssetBundleController.h"
 #include "app/viewer/Breadcrumb.h"
 #include "app/viewer/ClickEvent.h"
@@ -119,6 +120,7 @@ void registerPicking() {
 }  // namespace
 
 void registerAppComponents() {
+    AppTheme::install();
     engine::registerRenderComponents();
     engine::registerUiComponents();
     engine::registerPhysicsComponents();

@@ -12,7 +12,7 @@
 namespace engine {
 
 glm::vec2 Canvas::screenSize() {
-    if (!Engine::exists()) return Theme::referencePortrait;
+    if (!Engine::exists()) return Theme::current().referencePortrait;
     glm::ivec2 s = Engine::current().platform().screenSize();
     return glm::vec2(std::max(s.x, 1), std::max(s.y, 1));
 }
@@ -20,7 +20,7 @@ glm::vec2 Canvas::screenSize() {
 glm::vec2 Canvas::effectiveReference() const {
     if (referenceResolution.x > 0 && referenceResolution.y > 0) return referenceResolution;
     glm::vec2 s = screenSize();
-    return s.x > s.y ? Theme::referenceLandscape : Theme::referencePortrait;
+    return s.x > s.y ? Theme::current().referenceLandscape : Theme::current().referencePortrait;
 }
 
 float Canvas::scaleFactor() const {
