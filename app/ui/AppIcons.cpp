@@ -19,7 +19,7 @@ void eye(const IconPen& p) {
 
 struct IconRow {
     const char* name;
-    engine::IconRegistry::Strokes strokes;
+    void (*strokes)(const IconPen& pen);
 };
 
 // One row per icon: its name in scene files and its strokes in box units (-1..1, x right, y down).

@@ -1,6 +1,7 @@
 #include "engine/ui/IconRegistry.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -12,7 +13,7 @@ std::unordered_map<std::string, IconRegistry::Strokes>& icons() {
 
 }  // namespace
 
-void IconRegistry::add(const std::string& name, Strokes strokes) { icons()[name] = strokes; }
+void IconRegistry::add(const std::string& name, Strokes strokes) { icons()[name] = std::move(strokes); }
 
 bool IconRegistry::known(const std::string& name) { return icons().count(name) != 0; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -10,9 +11,9 @@ class IconPen;
 // first scene; a scene file naming an icon nobody registered is refused.
 class IconRegistry {
 public:
-    using Strokes = void (*)(const IconPen& pen);
+    using Strokes = std::function<void(const IconPen& pen)>;
 
-    static void add(const std::string& name, Strokes strokes);
+    static void add(const std::string& name, Strokes strokes);  // replaces one of that name
     static bool known(const std::string& name);
     // Nothing for a name nobody registered.
     static void draw(const std::string& name, const IconPen& pen);
