@@ -16,6 +16,9 @@ public:
     static glm::vec2 mousePosition();
     static int touchCount();
     static Touch getTouch(int index);
+    // How far apart the first two fingers are, in pixels, now or in the previous frame (a
+    // pinch's measure); 0 with fewer fingers.
+    static float fingerSpread(bool previousFrame = false);
     // "Mouse ScrollWheel" is the only axis.
     static float getAxis(std::string_view name);
     static bool backKeyDown();
