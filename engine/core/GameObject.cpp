@@ -319,11 +319,6 @@ std::string GameObject::path() const {
     return out;
 }
 
-bool GameObject::survivesSceneChange() const {
-    const GameObject* r = this;
-    while (r->parent_) r = r->parent_;
-    return r->survivesSceneChange_;
-}
 
 Component& GameObject::addComponent(std::shared_ptr<Component> component, std::string typeName,
                                     Component::Hooks hooks, std::shared_ptr<Component> (*copier)(const Component&)) {

@@ -69,7 +69,6 @@ public:
     bool inScene() const { return scene_ != nullptr; }
     // Keeps this root object when the scene changes.
     void setSurvivesSceneChange(bool survives) { survivesSceneChange_ = survives; }
-    bool survivesSceneChange() const;
 
     // Components.
     template <class T, class... Args>
@@ -85,8 +84,6 @@ public:
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
-    template <class T>
-    T* getComponentInParent() const;
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
     void removeComponent(Component& component);  // deferred, like destroy
 
@@ -220,13 +217,6 @@ std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const 
     std::vector<T*> out;
     collectInChildren(out, includeInactive, false);
     return out;
-}
-
-template <class T>
-T* GameObject::getComponentInParent() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (auto* t = o->getComponent<T>()) return t;
-    return nullptr;
 }
 
 template <class F>

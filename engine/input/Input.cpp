@@ -54,7 +54,6 @@ bool Input::backKeyDown() { return g().state.backDown; }
 void Input::useBackKey() { g().state.backDown = false; }
 const InputState& Input::state() { return g().state; }
 const GuiEvent& Input::currentEvent() { return g().current; }
-void Input::useCurrentEvent() { g().current.type = GuiEventType::Used; }
 bool Input::touchDevice() { return g().touchDevice; }
 InputState& Input::mutableState() { return g().state; }
 void Input::setCurrentEvent(const GuiEvent& e) { g().current = e; }

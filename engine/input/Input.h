@@ -27,7 +27,6 @@ public:
     static const InputState& state();
     // The GUI event being delivered now (inside onGUI).
     static const GuiEvent& currentEvent();
-    static void useCurrentEvent();
     // Set by the platform: a touch device, where there is no mouse wheel.
     static bool touchDevice();
 

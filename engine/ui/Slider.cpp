@@ -15,7 +15,6 @@ float Slider::constrain(float v) const {
     return v;
 }
 
-void Slider::setValueWithoutNotify(float v) { value_ = constrain(v); }
 
 void Slider::setValue(float v) {
     float next = constrain(v);

@@ -18,7 +18,6 @@ public:
     float value() const { return constrain(value_); }
     // Clamped (and rounded with wholeNumbers); fires onValueChanged when it changes.
     void setValue(float v);
-    void setValueWithoutNotify(float v);
     float normalizedValue() const;
 
     void pointerDown(glm::vec2 p) override;

@@ -134,7 +134,6 @@ void registerUiComponents() {
 
     ComponentRegistry::define<Canvas>("Canvas")
         .field("referenceResolution", &Canvas::referenceResolution)
-        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortingOrder", &Canvas::sortingOrder);
 
     ComponentRegistry::define<CanvasGroup>("CanvasGroup")
