@@ -25,7 +25,6 @@ Canvas::Canvas() { registry().push_back(this); }
 Canvas::Canvas(const Canvas& other)
     : Component(other),
       referenceResolution(other.referenceResolution),
-      matchWidthOrHeight(other.matchWidthOrHeight),
       sortingOrder(other.sortingOrder),
       screenOffset(other.screenOffset) {
     registry().push_back(this);
