@@ -70,7 +70,7 @@ void Login::isJustRegistered() {
     if (!ScenesManager::SM || !ScenesManager::SM->justRegistered || !msgLabel) return;
     // A darker green than the theme's at body size: the one thing to do next must be readable.
     msgLabel->color = engine::Color::rgb8(46, 110, 40);
-    msgLabel->fontSize = engine::Theme::bodySize;
+    msgLabel->fontSize = engine::Theme::current().bodySize;
     msgLabel->bold = true;
     msgLabel->text = "Please check your email and activate your account.";
     if (engine::InputField* email = fieldNamed("InputEmail"); email && email->text().empty())

@@ -218,7 +218,7 @@ void Register::submitRegisterForm2() {
     }
     sending = true;
     isAVGChecked();
-    showMessage(kSendingMessage, engine::Theme::textSecondary);
+    showMessage(kSendingMessage, engine::Theme::current().textSecondary);
     startRoutine(sendRegistration(formValues()));
 }
 
@@ -327,7 +327,7 @@ void Register::showFieldMessage(InputField* field, const std::string& message) {
         rect.anchoredPosition = glm::vec2(0.0f, -2.0f);
         rect.sizeDelta = glm::vec2(-32.0f, 32.0f);
         auto& text = line->addComponent<Text>();
-        text.fontSize = engine::Theme::captionSize;
+        text.fontSize = engine::Theme::current().captionSize;
         text.wrap = false;
         text.raycastTarget = false;
         text.alignment = Text::Alignment::MiddleLeft;
@@ -337,7 +337,7 @@ void Register::showFieldMessage(InputField* field, const std::string& message) {
         text->color = red;
     }
     if (auto* frame = field->gameObject().getComponent<engine::Image>())
-        frame->borderColor = message.empty() ? engine::Theme::divider : red;
+        frame->borderColor = message.empty() ? engine::Theme::current().divider : red;
 }
 
 bool Register::fail(InputField* field, const char* message) {

@@ -59,7 +59,7 @@ public:
     engine::GameObject* panel1 = nullptr;
     engine::GameObject* panel2 = nullptr;
 
-    engine::Color red = engine::Theme::error;
+    engine::Color red = engine::Theme::current().error;
     float ElapsedTime = 0.0f;
     float FinishTime = 0.3f;
     // Panel places in canvas units (the panels' anchored positions): UI placement is 2D.

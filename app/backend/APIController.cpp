@@ -12,7 +12,6 @@
 #include "engine/net/HttpResponse.h"
 #include "engine/net/NetModule.h"
 
-#include <array>
 #include <stdexcept>
 
 using engine::HttpRequest;
@@ -37,23 +36,11 @@ constexpr std::uint64_t kMiB = 1024 * kKiB;
 // A short answer: a status text, tokens, a field list, a version.
 constexpr std::uint64_t kShortReply = 64 * kKiB;
 
-// The protocol's paths: letter case and trailing slashes matter.
-constexpr std::array<CallEntry, 14> kCalls{{
-    {APICallTypes::Login, "Login", "/login", 2, kShortReply},
-    {APICallTypes::AutoLogin, "AutoLogin", "/login/refresh", 0, kShortReply},
-    {APICallTypes::Register, "Register", "/register", 14, kShortReply},
-    {APICallTypes::GetMachineInfo, "GetMachineInfo", "/machine/all", 0, APIController::kMaxMachineListReplyBytes},
-    {APICallTypes::MinimalVersion, "MinimalVersion", "/minimalVersion", 0, kShortReply},
-    {APICallTypes::AvailableVersion, "AvailableVersion", "/availableVersion", 0, kShortReply},
-    {APICallTypes::FetchAssetBundleURL, "FetchAssetBundleURL", "/requestDownload", 4, kShortReply},
-    {APICallTypes::FetchAssetBundle, "FetchAssetBundle", "/machine/", 0, 16 * kMiB},
-    {APICallTypes::RequestMachineHandler, "RequestMachineHandler", "/requestMachineHandler", 0, kShortReply},
-    {APICallTypes::RequestMailLayout, "RequestMailLayout", "/requestMailLayout", 0, 1 * kMiB},
-    {APICallTypes::requestPersonalInformation, "requestPersonalInformation", "/requestPersonalInformation", 2, kShortReply},
-    {APICallTypes::requestPriceHandler, "requestPriceHandler", "/requestPriceHandler", 14, kShortReply},
-    {APICallTypes::savePersonalInformation, "savePersonalInformation", "/savePersonalInformation", 10, kShortReply},
-    {APICallTypes::requestPrice, "requestPrice", "/requestprice/", 1, kShortReply},
-}};
+constexpr CallEntry kCalls[] = {
+#define PV_API_CALL_ROW(name, value, path, postCount, replyCap) {APICallTypes::name, #name, path, postCount, replyCap},
+    PV_API_CALLS(PV_API_CALL_ROW)
+#undef PV_API_CALL_ROW
+};
 
 std::uint64_t replyCapOf(APICallTypes type) {
     for (const auto& c : kCalls)

@@ -50,30 +50,9 @@ bool textLess(const std::string& a, const std::string& b) {
     return U_SUCCESS(status) ? r == UCOL_LESS : a < b;
 }
 
-// Inactive objects are not found by name; the empty-basket message may be hidden.
-GameObject* findIncludingInactive(GameObject& o, std::string_view name) {
-    if (o.name() == name) return &o;
-    for (const auto& child : o.children())
-        if (GameObject* hit = findIncludingInactive(*child, name)) return hit;
-    return nullptr;
-}
-
-GameObject* findInScene(std::string_view name) {
-    engine::Scene* scene = engine::Scene::current();
-    if (!scene) return nullptr;
-    for (const auto& root : scene->roots())
-        if (GameObject* hit = findIncludingInactive(*root, name)) return hit;
-    return nullptr;
-}
-
 void setChildText(GameObject& row, std::string_view child, const std::string& text) {
     if (GameObject* o = row.findChild(child))
         if (auto* label = o->getComponent<engine::Text>()) label->text = text;
-}
-
-void forSubtree(GameObject& o, const std::function<void(GameObject&)>& f) {
-    f(o);
-    for (const auto& child : o.children()) forSubtree(*child, f);
 }
 
 }  // namespace
@@ -143,7 +122,7 @@ void BasketManager::ClearBasket() { Items.clear(); }
 
 float BasketManager::getSize(GameObject& a) {
     glm::vec3 largest(0.0f);
-    forSubtree(a, [&](GameObject& o) {
+    a.visitSubtree([&](GameObject& o) {
         if (auto* renderer = o.getComponent<engine::MeshRenderer>()) {
             largest = glm::max(largest, renderer->bounds().size());
         } else if (auto* collider = o.getComponent<engine::MeshCollider>()) {
@@ -154,7 +133,8 @@ float BasketManager::getSize(GameObject& a) {
 }
 
 void BasketManager::SetEmptyBasketMessageVisibility(bool show) {
-    if (GameObject* message = findInScene("NoItems")) message->setActive(show);
+    // The empty-basket message may be hidden, which find would pass over.
+    if (GameObject* message = GameObject::findIncludingInactive("NoItems")) message->setActive(show);
 }
 
 void BasketManager::DrawBasketItems() {
@@ -214,7 +194,7 @@ void BasketManager::drawRow(const std::shared_ptr<BasketItem>& line, GameObject&
         return;
     }
     // The viewer draws a selected group flat; the copy may have been taken so.
-    forSubtree(preview, [](GameObject& o) {
+    preview.visitSubtree([](GameObject& o) {
         auto* renderer = o.getComponent<engine::MeshRenderer>();
         if (!renderer) return;
         for (std::size_t i = 0; i < renderer->sharedMaterials().size(); ++i)

@@ -46,17 +46,18 @@ bool goingAway(const GameObject& o) {
 GameObject* firstStaying(std::string_view tag) {
     engine::Scene* scene = engine::Scene::current();
     if (!scene) return nullptr;
-    std::vector<GameObject*> stack;
-    for (auto it = scene->roots().rbegin(); it != scene->roots().rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeSelf()) continue;
-        if (o->compareTag(tag) && !goingAway(*o)) return o;
-        const auto& kids = o->children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
+    GameObject* found = nullptr;
+    for (const auto& root : scene->roots()) {
+        const bool walkedThrough = root->visitSubtree(
+            [&](GameObject& o) {
+                if (!o.compareTag(tag) || goingAway(o)) return GameObject::Walk::Into;
+                found = &o;
+                return GameObject::Walk::Stop;
+            },
+            true);
+        if (!walkedThrough) break;
     }
-    return nullptr;
+    return found;
 }
 
 engine::Bounds shownBounds(const GameObject& target, std::vector<engine::Bounds>* parts = nullptr) {
@@ -307,7 +308,7 @@ void CameraMovement::fixedUpdate() {
             doubleTouch = true;
             touchOne = Input::getTouch(0);
             touchTwo = Input::getTouch(1);
-            startDistance = glm::distance(touchOne.position, touchTwo.position);
+            startDistance = Input::fingerSpread();
             startZValue = transform().localPosition().z;
         }
         return;
@@ -318,7 +319,7 @@ void CameraMovement::fixedUpdate() {
         if (Input::touchCount() >= 2) {
             touchOne = Input::getTouch(0);
             touchTwo = Input::getTouch(1);
-            currentDistance = glm::distance(touchOne.position, touchTwo.position);
+            currentDistance = Input::fingerSpread();
             difference = currentDistance - startDistance;
             if (mobilePlatform() && (difference > kPinchThreshold || difference < -kPinchThreshold)) {
                 // Measured from the gesture's start, so fingers held still hold the distance; the

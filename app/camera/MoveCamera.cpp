@@ -22,10 +22,8 @@ void MoveCamera::start() {
 
 void MoveCamera::update() {
     if (Input::touchCount() == 2) {
-        engine::Touch t0 = Input::getTouch(0);
-        engine::Touch t1 = Input::getTouch(1);
-        const float dPrev = glm::distance(t0.position - t0.deltaPosition, t1.position - t1.deltaPosition);
-        const float dNow = glm::distance(t0.position, t1.position);
+        const float dPrev = Input::fingerSpread(true);
+        const float dNow = Input::fingerSpread();
         if (!(dPrev < kMaxFingerDistance && dNow < kMaxFingerDistance)) {
             dragStarted = false;  // resumes from where the fingers come close again
             return;

@@ -97,11 +97,6 @@ void MenuController::buttonClick(std::string button) {
 }
 
 void MenuController::attachChangeSceneEvent(const std::string& name) {
-    for (Scenes s : kAllScenes) {
-        if (s == Scenes::None) continue;
-        if (sceneName(s) == name) {
-            ScenesManager::SM->changeToScene(s);
-            return;
-        }
-    }
+    const Scenes scene = sceneNamed(name);
+    if (scene != Scenes::None) ScenesManager::SM->changeToScene(scene);
 }

@@ -1,19 +1,19 @@
 #include "app/core/Scenes.h"
 
+const SceneRow& sceneRow(Scenes scene) {
+    for (const SceneRow& row : kScenes)
+        if (row.scene == scene) return row;
+    return kScenes[0];
+}
+
 std::string sceneName(Scenes scene) {
-    switch (scene) {
-        case Scenes::None: return "None";
-        case Scenes::PrivacyStatement: return "PrivacyStatement";
-        case Scenes::Login: return "Login";
-        case Scenes::Register: return "Register";
-        case Scenes::Menu: return "Menu";
-        case Scenes::Settings: return "Settings";
-        case Scenes::MachineList: return "MachineList";
-        case Scenes::RuntimeViewer: return "RuntimeViewer";
-        case Scenes::basket: return "basket";
-        case Scenes::RequestMachine: return "RequestMachine";
-        case Scenes::Help: return "Help";
-        case Scenes::RequestPrice: return "RequestPrice";
-    }
+    for (const SceneRow& row : kScenes)
+        if (row.scene == scene) return row.name;
     return std::to_string(static_cast<std::int32_t>(scene));
+}
+
+Scenes sceneNamed(const std::string& name) {
+    for (const SceneRow& row : kScenes)
+        if (row.scene != Scenes::None && name == row.name) return row.scene;
+    return Scenes::None;
 }

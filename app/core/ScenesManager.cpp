@@ -17,9 +17,8 @@ void ScenesManager::awake() {
         SM = this;
         // The scene shown is the first one: the privacy statement, or another one that a
         // developer or a test started in; the way back must know where it is.
-        const std::string first = engine::Engine::current().activeSceneName();
-        for (Scenes s : kAllScenes)
-            if (s != Scenes::None && sceneName(s) == first) currScene_ = s;
+        const Scenes first = sceneNamed(engine::Engine::current().activeSceneName());
+        if (first != Scenes::None) currScene_ = first;
     } else if (SM != this) {
         GameObject::destroy(gameObject());
     }
@@ -39,18 +38,9 @@ void ScenesManager::changeToScene(Scenes scene) {
 }
 
 Scenes ScenesManager::parentScene(Scenes scene) {
-    switch (scene) {
-        case Scenes::MachineList:
-        case Scenes::Settings:
-        case Scenes::basket:
-        case Scenes::Help: return Scenes::Menu;
-        // The demo starts at the sign-in form and has no machine list: its way back leads there.
-        case Scenes::RuntimeViewer:
-            return GlobalControl::GC && GlobalControl::GC->DEMO ? Scenes::Login : Scenes::MachineList;
-        case Scenes::Register: return Scenes::Login;
-        case Scenes::RequestPrice: return Scenes::basket;
-        default: return Scenes::None;
-    }
+    // The demo starts at the sign-in form and has no machine list: its way back leads there.
+    if (scene == Scenes::RuntimeViewer && GlobalControl::GC && GlobalControl::GC->DEMO) return Scenes::Login;
+    return sceneRow(scene).parent;
 }
 
 Scenes ScenesManager::backTarget() const {
@@ -89,7 +79,7 @@ void ScenesManager::sceneInitialization() {
     // On a phone automatic rotation stays off: the orientation is fixed per scene. A tablet and a
     // desktop window show every scene as they are held or sized, and the line names that one.
     engine::Platform& platform = engine::Engine::current().platform();
-    bool landscape = currScene_ == Scenes::RuntimeViewer;
+    bool landscape = sceneRow(currScene_).landscape;
     if (platform.formFactor() == engine::FormFactor::Phone)
         platform.setOrientation(landscape ? engine::Orientation::Landscape : engine::Orientation::Portrait);
     else

@@ -32,8 +32,9 @@ public:
     // Where goPrevScene goes now: the previous scene, or the parent of the scene shown when there
     // is none or it is the scene shown; None when neither exists.
     Scenes backTarget() const;
-    // The scene a back leads to when there is no previous one: Menu for MachineList, Settings,
-    // basket and Help; MachineList for RuntimeViewer; Login for Register; basket for RequestPrice.
+    // The scene a back leads to when there is no previous one: the scene's parent in its row (Menu
+    // for MachineList, Settings, basket and Help; MachineList for RuntimeViewer; Login for
+    // Register; basket for RequestPrice), the sign-in form for the demo's viewer.
     static Scenes parentScene(Scenes scene);
 
     // Removes the stored sign-in (kAccountFiles) and opens the sign-in form: the menu's "Sign out".

@@ -26,7 +26,7 @@ public:
     std::shared_ptr<const engine::GameObject> panelTemplate;   // copied for each machine
     std::shared_ptr<const engine::GameObject> secondTemplate;  // set in the scene; not used
     bool colorSwitch = false;                                  // false: the next panel gets "colors/secondary"
-    float panelSpacing = engine::Theme::controlSpacing;        // canvas units between stacked panels
+    float panelSpacing = engine::Theme::current().controlSpacing;        // canvas units between stacked panels
     float reach = 1.0f;  // viewport heights above and below it whose panels are made ahead of time
 
     void start() override;

@@ -12,6 +12,7 @@
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/tools/ToolCommands.h"
 #include "engine/assets/cache/BundleCache.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -41,10 +42,7 @@ PartsViewApp::~PartsViewApp() {
     // system's kill of the paused app never does, and leaves the kept session for the next start.
     if (session_) session_->quit();
     engine_.reset();  // scene teardown may still use the platform
-    ui_.reset();
-    net_.reset();
-    physics_.reset();
-    render_.reset();  // GL objects go before the context
+    modules_.reset();  // GL objects go before the context
     platform_.reset();
     engine::Log::closeFile();
 }
@@ -73,16 +71,9 @@ bool PartsViewApp::setUp(std::string& error) {
     eo.fixedClock = !options_.script.empty() || options_.backend == LaunchOptions::Backend::Headless;
     eo.paceToRealTime = eo.fixedClock;  // downloads and the back end still take real time
     engine_ = std::make_unique<engine::Engine>(*platform_, eo);
-    net_ = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
-    engine_->addModule(*net_);
-    physics_ = std::make_unique<engine::PhysicsModule>();
-    engine_->addModule(*physics_);
-    if (platform_->renders()) {
-        render_ = std::make_unique<engine::RenderModule>(*platform_);
-        engine_->addModule(*render_);
-    }
-    ui_ = std::make_unique<engine::UiModule>(*platform_, render_.get());
-    engine_->addModule(*ui_);
+    engine::ModuleSet::Options modules = engine::ModuleSet::all();
+    modules.caFile = AppConfig::current().caFile;
+    modules_ = std::make_unique<engine::ModuleSet>(*engine_, *platform_, modules);
     if (!engine_->sceneExists(options_.firstScene)) {
         error = "there is no scene named " + options_.firstScene;
         return false;
@@ -181,9 +172,9 @@ int PartsViewApp::runScript() {
     hooks.tool = [](const std::string& command, const std::string& rest, const std::vector<double>& numbers) {
         return ToolCommands::run(command, rest, numbers);
     };
-    if (render_) {
-        hooks.screenshot = [this](const std::string& file, std::string& error) {
-            if (render_->screenshot(file)) return true;
+    if (engine::RenderModule* render = modules_ ? modules_->render() : nullptr) {
+        hooks.screenshot = [render](const std::string& file, std::string& error) {
+            if (render->screenshot(file)) return true;
             error = "could not write " + file;
             return false;
         };
@@ -194,7 +185,8 @@ int PartsViewApp::runScript() {
 
 int PartsViewApp::writeScreenshot() {
     engine_->run(static_cast<std::uint64_t>(options_.frames.value_or(kDefaultScreenshotFrames)));
-    if (!render_ || !render_->screenshot(options_.screenshot)) {
+    engine::RenderModule* render = modules_ ? modules_->render() : nullptr;
+    if (!render || !render->screenshot(options_.screenshot)) {
         std::fprintf(stderr, "partsview: could not write the screenshot %s\n", options_.screenshot.c_str());
         return 1;
     }

@@ -9,11 +9,8 @@
 
 namespace engine {
 class Engine;
-class NetModule;
-class PhysicsModule;
+class ModuleSet;
 class Platform;
-class RenderModule;
-class UiModule;
 }  // namespace engine
 
 // The program: picks the backend, sets up the engine with its modules and the app's content,
@@ -46,11 +43,9 @@ private:
     bool alreadyRunning_ = false;
     std::string unlockedBecause_;
     std::unique_ptr<engine::Platform> platform_;
-    std::unique_ptr<engine::NetModule> net_;  // outlives the engine: scene teardown may still cancel exchanges
-    std::unique_ptr<engine::PhysicsModule> physics_;  // outlives the engine: scene teardown removes colliders
+    // Outlive the engine: scene teardown may still cancel exchanges and remove colliders.
+    std::unique_ptr<engine::ModuleSet> modules_;
     std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<engine::RenderModule> render_;
-    std::unique_ptr<engine::UiModule> ui_;
     std::unique_ptr<SessionKeeper> session_;
     std::unique_ptr<LowMemoryResponder> memory_;
 };

@@ -78,8 +78,8 @@ void Breadcrumb::layOut() {
     for (std::size_t i = 0; i < levels_.size(); ++i) chars += characters(levels_[i]) + (i ? characters(kSeparator) : 0);
     // The whole path on one line where it fits, in a smaller type down to the least size; a
     // longer one wraps, and its crumbs (which follow one line) step aside for the undo button.
-    float em = engine::Theme::captionSize;
-    if (chars > 0 && room > 0.0f) em = std::clamp(room / (static_cast<float>(chars) * kAdvance), engine::Theme::minTextSize, em);
+    float em = engine::Theme::current().captionSize;
+    if (chars > 0 && room > 0.0f) em = std::clamp(room / (static_cast<float>(chars) * kAdvance), engine::Theme::current().minTextSize, em);
     const bool oneLine = room <= 0.0f || static_cast<float>(chars) * em * kAdvance <= room;
     if (text) {
         text->fontSize = em;

@@ -27,13 +27,14 @@ engine::Handle<GameObject> handleOf(GameObject* o) { return o ? o->handle() : en
 bool hasRenderer(const GameObject& o) { return o.getComponent<engine::MeshRenderer>() != nullptr; }
 
 // Active mesh renderers in the subtree (its root included), counted up to `enough`.
-int activeRenderers(const GameObject& o, int enough) {
-    if (!o.activeSelf()) return 0;
-    int n = hasRenderer(o) ? 1 : 0;
-    for (const auto& child : o.children()) {
-        if (n >= enough) break;
-        n += activeRenderers(*child, enough - n);
-    }
+int activeRenderers(GameObject& o, int enough) {
+    int n = 0;
+    o.visitSubtree(
+        [&](GameObject& visited) {
+            if (hasRenderer(visited)) ++n;
+            return n >= enough ? GameObject::Walk::Stop : GameObject::Walk::Into;
+        },
+        true);
     return n;
 }
 
@@ -214,18 +215,15 @@ void ClickEvent::setInfoCanvas() {
         return;
     }
     // The selected group with every active mesh in it, drawn flat and ringed.
-    std::vector<GameObject*> stack{selected};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeSelf()) continue;
-        if (auto* renderer = o->getComponent<engine::MeshRenderer>()) {
-            setFirstShader(*o, "Unlit/Color");
-            renderer->highlight.outline = true;
-            highlightedParts.push_back(o->handle());
-        }
-        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
-    }
+    selected->visitSubtree(
+        [&](GameObject& o) {
+            if (auto* renderer = o.getComponent<engine::MeshRenderer>()) {
+                setFirstShader(o, "Unlit/Color");
+                renderer->highlight.outline = true;
+                highlightedParts.push_back(o.handle());
+            }
+        },
+        true);
 }
 
 void ClickEvent::showBasketButton() {

@@ -11,26 +11,19 @@
 
 using engine::GameObject;
 
-namespace {
-
-// Depth-first over the active objects, the root included; stops when f returns true.
-template <class F>
-bool forActive(GameObject& o, F&& f) {
-    if (!o.activeSelf()) return false;
-    if (f(o)) return true;
-    for (const auto& child : o.children())
-        if (forActive(*child, f)) return true;
-    return false;
-}
-
-}  // namespace
-
 GameObject* PartLocator::displayedModel() { return GameObject::findWithTag("machine"); }
 
 GameObject* PartLocator::findByName(std::string_view name) {
     GameObject* model = displayedModel();
     GameObject* found = nullptr;
-    if (model) forActive(*model, [&](GameObject& o) { return o.name() == name ? (found = &o, true) : false; });
+    if (model)
+        model->visitSubtree(
+            [&](GameObject& o) {
+                if (o.name() != name) return GameObject::Walk::Into;
+                found = &o;
+                return GameObject::Walk::Stop;
+            },
+            true);
     return found;
 }
 

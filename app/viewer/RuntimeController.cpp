@@ -27,32 +27,6 @@ using HiddenSet = MachineMemento::HiddenSet;
 
 namespace {
 
-void forActiveInSubtree(GameObject& root, const std::function<void(GameObject&)>& f) {
-    if (!root.activeSelf()) return;
-    f(root);
-    for (const auto& child : root.children()) forActiveInSubtree(*child, f);
-}
-
-// The scene ships the undo and reset buttons hidden until a model stands, so the look-up
-// must see inactive objects too (GameObject::find does not).
-GameObject* findEvenInactive(std::string_view name) {
-    engine::Scene* scene = engine::Scene::current();
-    if (!scene) return nullptr;
-    for (const auto& root : scene->roots()) {
-        if (root->name() == name) return root.get();
-        std::vector<GameObject*> stack{root.get()};
-        while (!stack.empty()) {
-            GameObject* o = stack.back();
-            stack.pop_back();
-            for (const auto& child : o->children()) {
-                if (child->name() == name) return child.get();
-                stack.push_back(child.get());
-            }
-        }
-    }
-    return nullptr;
-}
-
 // The world box of the model's active renderers. A model at the scene root and unturned (as
 // FocusOnActive places it) has its parts' boxes taken relative to it, then placed with its own
 // matrix: the same box, without working out (and caching) every part's world placement, which
@@ -103,15 +77,9 @@ void place(GameObject& o, const Pose& p) {
 
 // Every object below root (root itself left out) whose own active flag is off.
 void collectSwitchedOff(GameObject& root, HiddenSet& out) {
-    std::vector<GameObject*> stack{&root};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& child : o->children()) {
-            if (!child->activeSelf()) out.push_back(child->handle());
-            stack.push_back(child.get());
-        }
-    }
+    root.visitSubtree([&](GameObject& o) {
+        if (&o != &root && !o.activeSelf()) out.push_back(o.handle());
+    });
 }
 
 std::unordered_set<GameObject*> asSet(const HiddenSet* hidden) {
@@ -137,16 +105,19 @@ void RuntimeController::start() {
     Mementos.clear();
     // clearCustomShaders() and setMeshColliders() in one walk over the model: a large machine
     // has tens of thousands of objects, and this frame also shows the first snapshot.
-    forActiveInSubtree(*root, [](GameObject& o) {
-        auto* renderer = o.getComponent<engine::MeshRenderer>();
-        if (!renderer) return;
-        useLitShader(*renderer);
-        if (!o.getComponent<engine::MeshCollider>()) o.addComponent<engine::MeshCollider>();
-    });
+    root->visitSubtree(
+        [](GameObject& o) {
+            auto* renderer = o.getComponent<engine::MeshRenderer>();
+            if (!renderer) return;
+            useLitShader(*renderer);
+            if (!o.getComponent<engine::MeshCollider>()) o.addComponent<engine::MeshCollider>();
+        },
+        true);
     GameObject& model = root->child(0);
     aimRotation(&model);
-    GameObject* reset = findEvenInactive("Reset");
-    GameObject* stepBack = findEvenInactive("stepBackBtn");
+    // The scene ships the undo and reset buttons hidden until a model stands.
+    GameObject* reset = GameObject::findIncludingInactive("Reset");
+    GameObject* stepBack = GameObject::findIncludingInactive("stepBackBtn");
     resetBtn = reset ? reset->handle() : engine::Handle<GameObject>();
     backBtn = stepBack ? stepBack->handle() : engine::Handle<GameObject>();
     showOrHide(resetBtn.get(), false);
@@ -190,9 +161,11 @@ void RuntimeController::onDestroy() {
 void RuntimeController::clearCustomShaders() {
     GameObject* root = GameObject::find("machine");
     if (!root) return;
-    forActiveInSubtree(*root, [](GameObject& o) {
-        if (auto* renderer = o.getComponent<engine::MeshRenderer>()) useLitShader(*renderer);
-    });
+    root->visitSubtree(
+        [](GameObject& o) {
+            if (auto* renderer = o.getComponent<engine::MeshRenderer>()) useLitShader(*renderer);
+        },
+        true);
 }
 
 void RuntimeController::useLitShader(engine::MeshRenderer& renderer) {
@@ -205,10 +178,12 @@ void RuntimeController::useLitShader(engine::MeshRenderer& renderer) {
 void RuntimeController::setMeshColliders() {
     GameObject* root = GameObject::find("machine");
     if (!root) return;
-    forActiveInSubtree(*root, [](GameObject& o) {
-        if (o.getComponent<engine::MeshRenderer>() && !o.getComponent<engine::MeshCollider>())
-            o.addComponent<engine::MeshCollider>();
-    });
+    root->visitSubtree(
+        [](GameObject& o) {
+            if (o.getComponent<engine::MeshRenderer>() && !o.getComponent<engine::MeshCollider>())
+                o.addComponent<engine::MeshCollider>();
+        },
+        true);
 }
 
 void RuntimeController::FocusOnActive() {

@@ -242,7 +242,7 @@ void Search::showSuggestionRows() {
             if (auto* text = label->getComponent<engine::Text>()) text->text = suggestions_[i];
         // The row the arrows picked stands out, as under a pointer.
         if (auto* image = row.getComponent<engine::Image>())
-            image->color = static_cast<std::int32_t>(i) == highlighted_ ? kHighlightRow : engine::Theme::surface;
+            image->color = static_cast<std::int32_t>(i) == highlighted_ ? kHighlightRow : engine::Theme::current().surface;
     }
     if (auto* rect = list->getComponent<engine::RectTransform>(); rect && bottom > 0.0f) rect->sizeDelta.y = bottom + kListPadding;
 }

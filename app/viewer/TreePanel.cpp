@@ -221,7 +221,7 @@ void TreePanel::bindRow(Row& row, int rowIndex) {
         rect->sizeDelta.y = rowHeight - 4.0f;
     }
     if (auto* image = o->getComponent<engine::Image>())
-        image->color = object && object == lastSelection_ ? kSelectedRow : engine::Theme::surface;
+        image->color = object && object == lastSelection_ ? kSelectedRow : engine::Theme::current().surface;
 
     GameObject* expander = o->findChild("Expander");
     const bool group = !n.children.empty();
@@ -239,7 +239,7 @@ void TreePanel::bindRow(Row& row, int rowIndex) {
     const bool visible = object && object->activeSelf();
     if (auto* label = componentOf<engine::Text>(o, "Label")) {
         label->text = n.name;
-        label->color = visible ? engine::Theme::textPrimary : engine::Theme::textSecondary;
+        label->color = visible ? engine::Theme::current().textPrimary : engine::Theme::current().textSecondary;
     }
     if (auto* count = componentOf<engine::Text>(o, "Count")) count->text = group ? std::to_string(n.children.size()) : "";
     if (GameObject* eye = o->findChild("Eye")) {

@@ -14,22 +14,18 @@
 #include <vector>
 
 #include "app/camera/RotateAxis.h"
-#include "app/core/SaveData.h"
-#include "app/main/AppComponents.h"
 #include "app/viewer/ClickEvent.h"
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/ViewerBenchWorld.h"
 #include "engine/assets/bundle/ModelBundle.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Resources.h"
-#include "engine/physics/PhysicsModule.h"
-#include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "tools/modelgen/ModelGenerator.h"
 
 using engine::GameObject;
 using Clock = std::chrono::steady_clock;
@@ -39,9 +35,8 @@ namespace {
 constexpr int kParts = 20000;
 
 struct Viewer {
-    std::unique_ptr<engine::HeadlessPlatform> platform;
-    std::unique_ptr<engine::PhysicsModule> physics;  // the ray casts' world; outlives the engine
-    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<ViewerBenchWorld> world;
+    engine::Engine* engine = nullptr;
     engine::Camera* camera = nullptr;
     ClickEvent* click = nullptr;
     std::size_t meshBytes = 0;
@@ -53,43 +48,17 @@ Viewer& viewerFor(long long triangles) {
     static std::unique_ptr<Viewer> current;  // one engine at a time
     static long long key = 0;
     if (current && key == triangles) return *current;
-    if (current) {
-        current->engine.reset();
-        current.reset();
-    }
+    current.reset();
     key = triangles;
     current = std::make_unique<Viewer>();
     Viewer& v = *current;
-    engine::Log::setEcho(false);
-    engine::Log::setHistoryLimit(0);
-    engine::PlatformOptions po;
-    po.dataFolder = std::filesystem::temp_directory_path() / "partsview-memento-bench";
-    po.useSystemKeyStore = false;
-    v.platform = std::make_unique<engine::HeadlessPlatform>(po);
-    engine::EngineOptions eo;
-    eo.fixedClock = true;
-    v.physics = std::make_unique<engine::PhysicsModule>();
-    v.engine = std::make_unique<engine::Engine>(*v.platform, eo);
-    v.engine->addModule(*v.physics);
-    engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
-    registerAppComponents();
-
-    GameObject::create("SaveData").addComponent<SaveData>();
-    GameObject& camera = GameObject::create("Main Camera");
-    v.camera = &camera.addComponent<engine::Camera>();
-    v.camera->farClipPlane = 5000.0f;
-
-    tools::ModelGenerator::Settings settings;
-    settings.parts = kParts;
-    settings.triangles = triangles;
-    settings.partsPerAssembly = 10;
-    settings.assembliesPerModule = 200;
-    auto bytes = tools::ModelGenerator::generate(settings);
-    engine::ModelBundle::LoadError error;
-    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
-    if (!bundle) throw std::runtime_error(error.text);
-    GameObject& placed = GameObject::instantiate(bundle->mainObject());
-    placed.setName("machine");
+    engine::ModuleSet::Options modules;
+    modules.physics = true;
+    v.world = std::make_unique<ViewerBenchWorld>("partsview-memento-bench", modules);
+    v.engine = &v.world->engine();
+    v.camera = &v.world->camera();
+    GameObject& camera = v.camera->gameObject();
+    GameObject& placed = ViewerBenchWorld::placeGenerated(kParts, triangles);
     std::set<const engine::MeshData*> seen;
     for (auto* r : placed.getComponentsInChildren<engine::MeshRenderer>(true)) {
         ++v.parts;
@@ -97,7 +66,6 @@ Viewer& viewerFor(long long triangles) {
         if (!d || !seen.insert(d).second) continue;
         v.meshBytes += d->byteSize();
     }
-    bundle->unload();
     camera.addComponent<RotateAxis>();
     camera.addComponent<RuntimeController>();
     v.click = &camera.addComponent<ClickEvent>();
@@ -189,7 +157,7 @@ void BM_MementoBytes(benchmark::State& state) {
     state.counters["memento_per_mesh_byte"] = largest / static_cast<double>(v.meshBytes);
     state.counters["collider_world_bytes"] = world;
     state.counters["held_after_10_undone_isolates"] = cycles;
-    state.counters["colliders"] = static_cast<double>(v.physics->colliderCount());
+    state.counters["colliders"] = static_cast<double>(v.world->modules().physics()->colliderCount());
 }
 
 // Times a step from a prepared state (untimed): the step with the frame in which its result
@@ -211,7 +179,7 @@ void timeStep(benchmark::State& state, Prepare prepare, Step step) {
         stands.push_back(ms(Clock::now() - start));
         firstTap(v);
         withTap.push_back(ms(Clock::now() - start));
-        colliders = std::max(colliders, v.physics->colliderCount());
+        colliders = std::max(colliders, v.world->modules().physics()->colliderCount());
     }
     backToStart(v);
     state.counters["colliders"] = static_cast<double>(colliders);

@@ -10,21 +10,16 @@
 #include <vector>
 
 #include "app/camera/RotateAxis.h"
-#include "app/core/SaveData.h"
-#include "app/main/AppComponents.h"
 #include "app/viewer/ClickEvent.h"
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/PartNameIndex.h"
 #include "app/viewer/RuntimeController.h"
-#include "engine/assets/bundle/ModelBundle.h"
+#include "bench/support/ViewerBenchWorld.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Resources.h"
 #include "engine/physics/PhysicsModule.h"
-#include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/render/Camera.h"
-#include "tools/modelgen/ModelGenerator.h"
 
 using engine::GameObject;
 using Clock = std::chrono::steady_clock;
@@ -35,9 +30,8 @@ constexpr int kParts = 20000;
 constexpr long long kTriangles = 2000000;
 
 struct Viewer {
-    std::unique_ptr<engine::HeadlessPlatform> platform;
-    std::unique_ptr<engine::PhysicsModule> physics;  // the ray casts' world; outlives the engine
-    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<ViewerBenchWorld> world;
+    engine::Engine* engine = nullptr;
     engine::Camera* camera = nullptr;
     ClickEvent* click = nullptr;
     std::vector<glm::vec2> hits;  // screen points where a tap meets the model
@@ -47,36 +41,13 @@ Viewer& viewer() {
     static std::unique_ptr<Viewer> v;
     if (v) return *v;
     v = std::make_unique<Viewer>();
-    engine::Log::setEcho(false);
-    engine::Log::setHistoryLimit(0);
-    engine::PlatformOptions po;
-    po.dataFolder = std::filesystem::temp_directory_path() / "partsview-picking-bench";
-    po.useSystemKeyStore = false;
-    v->platform = std::make_unique<engine::HeadlessPlatform>(po);
-    engine::EngineOptions eo;
-    eo.fixedClock = true;
-    v->physics = std::make_unique<engine::PhysicsModule>();
-    v->engine = std::make_unique<engine::Engine>(*v->platform, eo);
-    v->engine->addModule(*v->physics);
-    engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
-    registerAppComponents();
-
-    GameObject::create("SaveData").addComponent<SaveData>();
-    GameObject& camera = GameObject::create("Main Camera");
-    v->camera = &camera.addComponent<engine::Camera>();
-    v->camera->farClipPlane = 5000.0f;
-    tools::ModelGenerator::Settings settings;
-    settings.parts = kParts;
-    settings.triangles = kTriangles;
-    settings.partsPerAssembly = 10;
-    settings.assembliesPerModule = 200;
-    auto bytes = tools::ModelGenerator::generate(settings);
-    engine::ModelBundle::LoadError error;
-    auto bundle = engine::ModelBundle::loadFromMemory(bytes, error);
-    if (!bundle) throw std::runtime_error(error.text);
-    GameObject& placed = GameObject::instantiate(bundle->mainObject());
-    placed.setName("machine");
-    bundle->unload();
+    engine::ModuleSet::Options modules;
+    modules.physics = true;  // the ray casts' world
+    v->world = std::make_unique<ViewerBenchWorld>("partsview-picking-bench", modules);
+    v->engine = &v->world->engine();
+    v->camera = &v->world->camera();
+    GameObject& camera = v->camera->gameObject();
+    ViewerBenchWorld::placeGenerated(kParts, kTriangles);
     camera.addComponent<RotateAxis>();
     camera.addComponent<RuntimeController>();
     v->click = &camera.addComponent<ClickEvent>();

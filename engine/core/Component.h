@@ -63,7 +63,6 @@ public:
     };
     const Hooks& hooks() const { return hooks_; }
 
-    bool awoken() const { return awoken_; }
     bool started() const { return started_; }
     std::uint64_t id() const { return id_; }
 

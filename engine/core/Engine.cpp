@@ -63,11 +63,6 @@ bool Engine::sceneExists(const std::string& name) const {
     return std::filesystem::exists(options_.scenesFolder / (name + ".json"));
 }
 
-void Engine::setFrameHooks(std::function<void()> before, std::function<void()> after) {
-    beforeFrame_ = std::move(before);
-    afterFrame_ = std::move(after);
-}
-
 void Engine::applySceneLoad() {
     if (!pendingScene_) return;
     std::string name = *pendingScene_;
@@ -109,7 +104,6 @@ void Engine::advanceTime() {
 
 void Engine::runFrame() {
     const auto frameStart = std::chrono::steady_clock::now();
-    if (beforeFrame_) beforeFrame_();
     advanceTime();
 
     applySceneLoad();  // 1
@@ -164,7 +158,6 @@ void Engine::runFrame() {
     scene_->flushDestroyQueue();
     for (auto* m : modules_) m->endFrame();
     if (platform_.renders()) platform_.present();
-    if (afterFrame_) afterFrame_();
     if (options_.fixedClock && options_.paceToRealTime)
         std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(options_.frameStep));
 }

@@ -64,9 +64,6 @@ public:
     std::optional<std::string> pendingScene() const { return pendingScene_; }
     bool sceneExists(const std::string& name) const;
 
-    // Called before each frame's first step and after its last (automation).
-    void setFrameHooks(std::function<void()> before, std::function<void()> after);
-
     void runFrame();
     // Runs frames until the platform is asked to quit or maxFrames have run; returns 0.
     int run(std::optional<std::uint64_t> maxFrames = std::nullopt);
@@ -80,8 +77,6 @@ private:
     std::unique_ptr<Scene> scene_;
     std::vector<EngineModule*> modules_;
     std::optional<std::string> pendingScene_;
-    std::function<void()> beforeFrame_;
-    std::function<void()> afterFrame_;
     double lastClock_ = -1.0;
     double accumulator_ = 0.0;
 };

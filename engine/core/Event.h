@@ -40,9 +40,7 @@ public:
     void setBindingTarget(std::size_t index, Handle<GameObject> target) { bindings_.at(index).target = std::move(target); }
     int addListener(Listener listener);
     void removeListener(int id);
-    void removeAllListeners() { listeners_.clear(); }
     const std::vector<Binding>& bindings() const { return bindings_; }
-    std::size_t listenerCount() const { return listeners_.size(); }
 
     // Calls every binding, then every listener, in the order they were added.
     void invoke(const OpArg& value = {}) const;

@@ -91,13 +91,9 @@ void collectActive(const std::vector<std::shared_ptr<GameObject>>& objects, std:
 }
 
 void remapTree(GameObject& copy, const CopyContext& ctx) {
-    std::vector<GameObject*> stack{&copy};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& c : o->components()) c->remapReferences(ctx);
-        for (const auto& child : o->children()) stack.push_back(child.get());
-    }
+    copy.visitSubtree([&](GameObject& o) {
+        for (const auto& c : o.components()) c->remapReferences(ctx);
+    });
 }
 
 }  // namespace
@@ -323,11 +319,6 @@ std::string GameObject::path() const {
     return out;
 }
 
-bool GameObject::survivesSceneChange() const {
-    const GameObject* r = this;
-    while (r->parent_) r = r->parent_;
-    return r->survivesSceneChange_;
-}
 
 Component& GameObject::addComponent(std::shared_ptr<Component> component, std::string typeName,
                                     Component::Hooks hooks, std::shared_ptr<Component> (*copier)(const Component&)) {
@@ -475,6 +466,21 @@ GameObject* GameObject::find(std::string_view nameOrPath) {
 
 GameObject* GameObject::findInSubtree(std::string_view nameOrPath) {
     return findAmong({shared_from_this()}, nameOrPath);
+}
+
+GameObject* GameObject::findIncludingInactive(std::string_view name) {
+    Scene* scene = Scene::current();
+    if (!scene) return nullptr;
+    GameObject* hit = nullptr;
+    for (const auto& root : scene->roots()) {
+        const bool walkedThrough = root->visitSubtree([&](GameObject& o) {
+            if (o.name() != name) return Walk::Into;
+            hit = &o;
+            return Walk::Stop;
+        });
+        if (!walkedThrough) break;
+    }
+    return hit;
 }
 
 GameObject* GameObject::findWithTag(std::string_view tag) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -68,7 +69,6 @@ public:
     bool inScene() const { return scene_ != nullptr; }
     // Keeps this root object when the scene changes.
     void setSurvivesSceneChange(bool survives) { survivesSceneChange_ = survives; }
-    bool survivesSceneChange() const;
 
     // Components.
     template <class T, class... Args>
@@ -84,8 +84,6 @@ public:
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>
     std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
-    template <class T>
-    T* getComponentInParent() const;
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
     void removeComponent(Component& component);  // deferred, like destroy
 
@@ -98,9 +96,20 @@ public:
     static GameObject* find(std::string_view nameOrPath);
     // The same look-up within this object's subtree (itself included); "/A/B" starts at this object.
     GameObject* findInSubtree(std::string_view nameOrPath);
+    // The first object of the running scene with the name, in tree order, active or not.
+    static GameObject* findIncludingInactive(std::string_view name);
     // Active objects with the tag, in tree order.
     static GameObject* findWithTag(std::string_view tag);
     static std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag);
+
+    // What a walk over a subtree does after an object: on into its children, past them, or stop.
+    enum class Walk { Into, Past, Stop };
+    // Visits this object and everything below it, depth-first in tree order, without recursion (a
+    // model may be deep); with activeOnly an object whose own flag is off is passed over with its
+    // subtree. visit(GameObject&) returns nothing (on into the children) or a Walk. False when
+    // visit stopped the walk.
+    template <class F>
+    bool visitSubtree(F&& visit, bool activeOnly = false);
 
     // Copies the object with its whole subtree and every component, keeping active states.
     // The copy is placed under parent (or as a root of the running scene, or detached when the
@@ -210,11 +219,23 @@ std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const 
     return out;
 }
 
-template <class T>
-T* GameObject::getComponentInParent() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (auto* t = o->getComponent<T>()) return t;
-    return nullptr;
+template <class F>
+bool GameObject::visitSubtree(F&& visit, bool activeOnly) {
+    std::vector<GameObject*> stack{this};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (activeOnly && !o->activeSelf()) continue;
+        Walk next = Walk::Into;
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, GameObject&>>)
+            visit(*o);
+        else
+            next = visit(*o);
+        if (next == Walk::Stop) return false;
+        if (next == Walk::Past) continue;
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+    }
+    return true;
 }
 
 }  // namespace engine

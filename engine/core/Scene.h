@@ -68,7 +68,6 @@ private:
     template <class F>
     void forEachLive(std::vector<std::weak_ptr<Component>>& list, F&& f);
     void resumeWhere(bool endOfFrame);
-    void awakenTree(GameObject& object);
 
     std::string name_;
     std::vector<std::shared_ptr<GameObject>> roots_;

@@ -42,12 +42,18 @@ Touch Input::getTouch(int index) {
     return t[static_cast<std::size_t>(index)];
 }
 
+float Input::fingerSpread(bool previousFrame) {
+    if (touchCount() < 2) return 0.0f;
+    const Touch a = getTouch(0), b = getTouch(1);
+    if (previousFrame) return glm::distance(a.position - a.deltaPosition, b.position - b.deltaPosition);
+    return glm::distance(a.position, b.position);
+}
+
 float Input::getAxis(std::string_view name) { return name == "Mouse ScrollWheel" ? g().state.scroll : 0.0f; }
 bool Input::backKeyDown() { return g().state.backDown; }
 void Input::useBackKey() { g().state.backDown = false; }
 const InputState& Input::state() { return g().state; }
 const GuiEvent& Input::currentEvent() { return g().current; }
-void Input::useCurrentEvent() { g().current.type = GuiEventType::Used; }
 bool Input::touchDevice() { return g().touchDevice; }
 InputState& Input::mutableState() { return g().state; }
 void Input::setCurrentEvent(const GuiEvent& e) { g().current = e; }

@@ -16,6 +16,9 @@ public:
     static glm::vec2 mousePosition();
     static int touchCount();
     static Touch getTouch(int index);
+    // How far apart the first two fingers are, in pixels, now or in the previous frame (a
+    // pinch's measure); 0 with fewer fingers.
+    static float fingerSpread(bool previousFrame = false);
     // "Mouse ScrollWheel" is the only axis.
     static float getAxis(std::string_view name);
     static bool backKeyDown();
@@ -24,7 +27,6 @@ public:
     static const InputState& state();
     // The GUI event being delivered now (inside onGUI).
     static const GuiEvent& currentEvent();
-    static void useCurrentEvent();
     // Set by the platform: a touch device, where there is no mouse wheel.
     static bool touchDevice();
 

@@ -78,7 +78,6 @@ HttpClient::~HttpClient() {
 
 void HttpClient::setCaFile(std::string path) { impl_->settings.caFile = std::move(path); }
 void HttpClient::setUseSystemStore(bool use) { impl_->settings.useSystemStore = use; }
-void HttpClient::setConnectTimeout(std::chrono::milliseconds timeout) { impl_->settings.connectTimeout = timeout; }
 void HttpClient::setTimeout(std::chrono::milliseconds timeout) { impl_->settings.timeout = timeout; }
 void HttpClient::setSettings(HttpSettings settings) { impl_->settings = std::move(settings); }
 const HttpSettings& HttpClient::settings() const { return impl_->settings; }

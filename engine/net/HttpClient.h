@@ -36,7 +36,6 @@ public:
 
     void setCaFile(std::string path);
     void setUseSystemStore(bool use);
-    void setConnectTimeout(std::chrono::milliseconds timeout);
     void setTimeout(std::chrono::milliseconds timeout);
     void setSettings(HttpSettings settings);
     const HttpSettings& settings() const;

@@ -22,9 +22,6 @@ public:
     std::optional<std::string> unprotect(std::string_view protectedText);
     static bool looksProtected(std::string_view text);
 
-    // Where the key came from: "Secret Service" or "key file".
-    const std::string& keySource() const { return keySource_; }
-
 private:
     bool ensureKey();
 

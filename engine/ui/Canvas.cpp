@@ -25,7 +25,6 @@ Canvas::Canvas() { registry().push_back(this); }
 Canvas::Canvas(const Canvas& other)
     : Component(other),
       referenceResolution(other.referenceResolution),
-      matchWidthOrHeight(other.matchWidthOrHeight),
       sortingOrder(other.sortingOrder),
       screenOffset(other.screenOffset) {
     registry().push_back(this);
@@ -42,7 +41,7 @@ Canvas::~Canvas() {
 const std::vector<Canvas*>& Canvas::all() { return registry(); }
 
 glm::vec2 Canvas::screenSize() {
-    if (!Engine::exists()) return Theme::referencePortrait;
+    if (!Engine::exists()) return Theme::current().referencePortrait;
     glm::ivec2 s = Engine::current().platform().screenSize();
     return glm::vec2(std::max(s.x, 1), std::max(s.y, 1));
 }
@@ -50,7 +49,7 @@ glm::vec2 Canvas::screenSize() {
 glm::vec2 Canvas::effectiveReference() const {
     if (referenceResolution.x > 0 && referenceResolution.y > 0) return referenceResolution;
     glm::vec2 s = screenSize();
-    return s.x > s.y ? Theme::referenceLandscape : Theme::referencePortrait;
+    return s.x > s.y ? Theme::current().referenceLandscape : Theme::current().referencePortrait;
 }
 
 float Canvas::scaleFactor() const {

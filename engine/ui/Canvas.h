@@ -35,8 +35,6 @@ public:
 
     // Zero: by the screen's orientation, 1080 x 1920 in portrait, 1920 x 1080 in landscape.
     glm::vec2 referenceResolution{0.0f};
-    // Kept for scene files written for a scaler that blended width and height; no longer used.
-    float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;  // higher draws later (on top) and is hit first
     // Moves a root canvas's content on the screen, in pixels: the UI module lifts it so that the
     // field being edited stays above the on-screen keyboard.

@@ -14,8 +14,6 @@ public:
     static EventSystem* current();
 
     GameObject* currentSelectedGameObject() const { return selectedObject(); }
-    void setSelectedGameObject(GameObject* object) { setSelected(object); }
-    bool isPointerOverGameObject(int pointerId = -1) const { return isPointerOverUI(pointerId); }
 
     // The selected object (nullptr once it is destroyed or deactivated).
     static GameObject* selectedObject();

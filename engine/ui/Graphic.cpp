@@ -5,21 +5,6 @@
 
 namespace engine {
 
-float Graphic::groupAlpha(const GameObject& object) {
-    float a = 1.0f;
-    for (const GameObject* o = &object; o; o = o->parent())
-        for (auto* g : o->getComponents<CanvasGroup>())
-            if (g->enabled()) a *= g->alpha;
-    return a;
-}
-
-bool Graphic::groupBlocksRaycasts(const GameObject& object) {
-    for (const GameObject* o = &object; o; o = o->parent())
-        for (auto* g : o->getComponents<CanvasGroup>())
-            if (g->enabled() && (!g->blocksRaycasts || g->alpha <= 0.0f)) return false;
-    return true;
-}
-
 bool Graphic::groupInteractable(const GameObject& object) {
     for (const GameObject* o = &object; o; o = o->parent())
         for (auto* g : o->getComponents<CanvasGroup>())

@@ -7,23 +7,17 @@
 
 namespace engine {
 
-// A line icon drawn by the app as simple strokes, centred in its element, in its colour:
-// "eye", "eyeClosed", "search", "undo", "reset", "basket", "help", "back", "close", "phone",
-// "plus", "minus", "check", "spinner" (turns while shown), "machine", "settings", "isolate",
-// "tree", "home" (a house: back to the start), "fit" (arrows to the corners: all in view),
-// "measure" (a ruler), "explode" (pieces pushed apart), "focus" (cross hairs), "size" (a box with
-// its dimensions).
+// A line icon, centred in its element, in its colour: the strokes registered under its name in
+// IconRegistry.
 class Icon : public Graphic {
 public:
     Icon() {
-        color = Theme::textPrimary;
+        color = Theme::current().textPrimary;
         raycastTarget = false;
     }
     std::string icon = "help";
-    float size = Theme::iconSize;        // canvas units
-    float stroke = Theme::iconStroke;    // canvas units
-
-    static bool known(const std::string& name);
+    float size = Theme::current().iconSize;        // canvas units
+    float stroke = Theme::current().iconStroke;    // canvas units
 };
 
 }  // namespace engine

@@ -17,7 +17,7 @@ public:
     std::shared_ptr<Material> material;
     float cornerRadius = 0.0f;  // canvas units; "control" in scene files is the theme radius
     float borderWidth = 0.0f;   // canvas units; 0: no border
-    Color borderColor = Theme::divider;
+    Color borderColor = Theme::current().divider;
     bool fill = true;           // false: only the border (outlined buttons)
     bool preserveAspect = false;
 

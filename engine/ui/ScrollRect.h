@@ -18,7 +18,7 @@ public:
     Handle<GameObject> content;  // default: the child "Content"
     bool vertical = true;
     bool horizontal = false;
-    float scrollSensitivity = Theme::controlHeight;  // canvas units per wheel step
+    float scrollSensitivity = Theme::current().controlHeight;  // canvas units per wheel step
     float dragThreshold = 20.0f;                     // canvas units
 
     RectTransform* contentRect() const;

@@ -19,8 +19,8 @@ public:
     bool interactable = true;
     Navigation navigation = Navigation::Automatic;
     Handle<GameObject> selectOnUp, selectOnDown, selectOnLeft, selectOnRight;  // Explicit navigation
-    float disabledAlpha = Theme::disabledAlpha;  // opacity of the whole control while not interactable
-    float pressedShade = Theme::pressedShade;    // colour factor of its graphic while pressed
+    float disabledAlpha = Theme::current().disabledAlpha;  // opacity of the whole control while not interactable
+    float pressedShade = Theme::current().pressedShade;    // colour factor of its graphic while pressed
 
     // Its own flag and every CanvasGroup above (alpha 0 also disables).
     bool isInteractable() const;

@@ -18,6 +18,7 @@ public:
     float value() const { return constrain(value_); }
     // Clamped (and rounded with wholeNumbers); fires onValueChanged when it changes.
     void setValue(float v);
+    // Sets the value without firing onValueChanged (a control showing a value set elsewhere).
     void setValueWithoutNotify(float v);
     float normalizedValue() const;
 

@@ -8,18 +8,18 @@
 namespace engine {
 
 // A text label drawn in DejaVu Sans (found under /usr/share/fonts at run time) inside its
-// element's rectangle. Sizes are canvas units; drawing never goes below Theme::minTextSize.
+// element's rectangle. Sizes are canvas units; drawing never goes below the theme's minTextSize.
 class Text : public Graphic {
 public:
     enum class Alignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
     Text() {
-        color = Theme::textPrimary;
+        color = Theme::current().textPrimary;
         raycastTarget = false;  // labels let taps through to the control they name
     }
 
     std::string text;
-    float fontSize = Theme::bodySize;
+    float fontSize = Theme::current().bodySize;
     bool bold = false;
     Alignment alignment = Alignment::UpperLeft;
     bool wrap = true;  // break lines at the rectangle's width

@@ -6,46 +6,50 @@
 
 namespace engine {
 
-// The one look of the app: colours, type sizes, control sizes and radii, in canvas units of the
-// reference canvas. Scene files reach the colours by name ("primary", "textSecondary", ...), the
-// type sizes by name ("title", "heading", "body", "caption") and the control radius as "control";
-// the templates under assets/prefabs/UI use only those names.
+// The slots of a look: colours, type sizes, control sizes and radii, in canvas units of the
+// reference canvas. The app fills them with its own look and hands it over with use() before its
+// first scene; widgets read current() when they are made and drawn. Scene files reach the colours by
+// name ("primary", "textSecondary", ...), the type sizes by name ("title", "heading", "body",
+// "caption") and the control radius as "control".
 struct Theme {
-    static constexpr Color background = Color::hex(0xF4F6F8);
-    static constexpr Color surface = Color::hex(0xFFFFFF);
-    static constexpr Color primary = Color::hex(0x1F5FAF);
-    static constexpr Color onPrimary = Color::hex(0xFFFFFF);
-    static constexpr Color textPrimary = Color::hex(0x1B1F24);
-    static constexpr Color textSecondary = Color::hex(0x5B6570);
-    static constexpr Color error = Color::rgb8(240, 52, 52);
-    static constexpr Color success = Color::rgb8(113, 161, 93);
-    static constexpr Color divider = Color::hex(0xDDE2E7);
-    static constexpr Color toggleOff = Color::hex(0xB8C0C8);  // the track of a switched-off toggle
-    static constexpr Color overlay = Color::rgb8(16, 20, 24, 150);  // darkens the screen behind a dialog
-    static constexpr Color viewerTop = Color::hex(0xFFFFFF);        // the viewer's gradient
-    static constexpr Color viewerBottom = Color::hex(0xD9DDE2);
+    Color background;
+    Color surface;
+    Color primary;
+    Color onPrimary;
+    Color textPrimary;
+    Color textSecondary;
+    Color error;
+    Color success;
+    Color divider;
+    Color toggleOff;     // the track of a switched-off toggle
+    Color overlay;       // darkens the screen behind a dialog
+    Color viewerTop;     // the viewer's gradient
+    Color viewerBottom;
+    Color selection;     // what marks a selected part in the 3D view
 
-    static constexpr float titleSize = 64.0f;
-    static constexpr float headingSize = 48.0f;
-    static constexpr float bodySize = 40.0f;
-    static constexpr float captionSize = 32.0f;
-    static constexpr float minTextSize = 28.0f;  // text is never drawn smaller
+    float titleSize = 0.0f;
+    float headingSize = 0.0f;
+    float bodySize = 0.0f;
+    float captionSize = 0.0f;
+    float minTextSize = 0.0f;  // text is never drawn smaller
 
-    static constexpr float controlHeight = 120.0f;  // 44 points
-    static constexpr float cornerRadius = 24.0f;
-    static constexpr float edgePadding = 48.0f;
-    static constexpr float controlSpacing = 32.0f;
-    static constexpr float iconSize = 64.0f;
-    static constexpr float borderWidth = 3.0f;
-    static constexpr float iconStroke = 6.0f;
-    static constexpr float disabledAlpha = 0.4f;  // a disabled control is 40% opaque
-    static constexpr float pressedShade = 0.82f;  // a pressed control's colour is darkened this much
+    float controlHeight = 0.0f;
+    float cornerRadius = 0.0f;
+    float edgePadding = 0.0f;
+    float controlSpacing = 0.0f;
+    float iconSize = 0.0f;
+    float borderWidth = 0.0f;
+    float iconStroke = 0.0f;
+    float disabledAlpha = 1.0f;  // opacity of a disabled control
+    float pressedShade = 1.0f;   // a pressed control's colour is multiplied by this
 
-    static constexpr glm::vec2 referencePortrait{1080.0f, 1920.0f};
-    static constexpr glm::vec2 referenceLandscape{1920.0f, 1080.0f};
+    glm::vec2 referencePortrait{0.0f};
+    glm::vec2 referenceLandscape{0.0f};
 
-    // Gives the colours their names for scene files (Color::parse).
-    static void defineColorNames();
+    // The look in use.
+    static const Theme& current();
+    // Makes look the one in use and gives its colours their names for scene files (Color::parse).
+    static void use(const Theme& look);
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/ui/EdgeStrip.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Icon.h"
+#include "engine/ui/IconRegistry.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Line.h"
@@ -33,13 +34,13 @@ bool readSize(const DataValue& v, float& out) {
     }
     if (!v.isString()) return false;
     std::string s = v.asString();
-    if (s == "title") out = Theme::titleSize;
-    else if (s == "heading") out = Theme::headingSize;
-    else if (s == "body") out = Theme::bodySize;
-    else if (s == "caption") out = Theme::captionSize;
-    else if (s == "control") out = Theme::cornerRadius;
-    else if (s == "controlHeight") out = Theme::controlHeight;
-    else if (s == "icon") out = Theme::iconSize;
+    if (s == "title") out = Theme::current().titleSize;
+    else if (s == "heading") out = Theme::current().headingSize;
+    else if (s == "body") out = Theme::current().bodySize;
+    else if (s == "caption") out = Theme::current().captionSize;
+    else if (s == "control") out = Theme::current().cornerRadius;
+    else if (s == "controlHeight") out = Theme::current().controlHeight;
+    else if (s == "icon") out = Theme::current().iconSize;
     else return false;
     return true;
 }
@@ -72,25 +73,9 @@ void selectableFields(ComponentRegistry::Builder<T>& b) {
 
 }  // namespace
 
-void Theme::defineColorNames() {
-    Color::defineName("background", background);
-    Color::defineName("surface", surface);
-    Color::defineName("primary", primary);
-    Color::defineName("onPrimary", onPrimary);
-    Color::defineName("textPrimary", textPrimary);
-    Color::defineName("textSecondary", textSecondary);
-    Color::defineName("error", error);
-    Color::defineName("success", success);
-    Color::defineName("divider", divider);
-    Color::defineName("overlay", overlay);
-    Color::defineName("viewerTop", viewerTop);
-    Color::defineName("viewerBottom", viewerBottom);
-    Color::defineName("clear", Color{1, 1, 1, 0});
-}
-
 void registerUiComponents() {
     registerRenderComponents();
-    Theme::defineColorNames();
+    Color::defineName("clear", Color{1, 1, 1, 0});  // for any look
 
     ComponentRegistry::define<RectTransform>("RectTransform")
         .field("anchorMin", &RectTransform::anchorMin)
@@ -150,7 +135,6 @@ void registerUiComponents() {
 
     ComponentRegistry::define<Canvas>("Canvas")
         .field("referenceResolution", &Canvas::referenceResolution)
-        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .field("sortingOrder", &Canvas::sortingOrder);
 
     {
@@ -203,7 +187,7 @@ void registerUiComponents() {
         auto b = ComponentRegistry::define<Icon>("Icon");
         graphicFields(b);
         b.field("size", &Icon::size).field("stroke", &Icon::stroke).field("icon", Reader<Icon>([](Icon& i, const DataValue& v, SceneLoadContext&) {
-            if (!v.isString() || !Icon::known(v.asString())) return false;
+            if (!v.isString() || !IconRegistry::known(v.asString())) return false;
             i.icon = v.asString();
             return true;
         }));

@@ -145,7 +145,7 @@ void UiModule::followEditedField() {
     UiRect r = rect->screenRect();
     r.min -= canvas->screenOffset;
     r.max -= canvas->screenOffset;
-    const float margin = Theme::controlSpacing * canvas->scaleFactor();
+    const float margin = Theme::current().controlSpacing * canvas->scaleFactor();
     const float keyboard = platform_.keyboardHeight();
     float lift = keyboard > 0.0f ? std::max(0.0f, keyboard + margin - r.min.y) : 0.0f;
     lift = std::min(lift, std::max(0.0f, Canvas::screenSize().y - margin - r.max.y + lift));  // never past the top

@@ -19,7 +19,8 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/FontLocator.h"
 #include "engine/ui/Icon.h"
-#include "engine/ui/IconStrokes.h"
+#include "engine/ui/IconPen.h"
+#include "engine/ui/IconRegistry.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Line.h"
@@ -203,7 +204,7 @@ float UiPainter::drawnSlack(const GameObject& o, float scale) const {
     // around the box's centre, whatever the box.
     float slack = 0.0f;
     for (const auto& c : o.components()) {
-        if (auto* txt = dynamic_cast<const Text*>(c.get())) slack = std::max(slack, std::max(txt->fontSize, Theme::minTextSize) * scale);
+        if (auto* txt = dynamic_cast<const Text*>(c.get())) slack = std::max(slack, std::max(txt->fontSize, Theme::current().minTextSize) * scale);
         else if (auto* icon = dynamic_cast<const Icon*>(c.get())) slack = std::max(slack, icon->size * scale);
     }
     return slack;
@@ -236,7 +237,7 @@ void UiPainter::drawImage(const Image& image, const UiRect& r, float alpha, floa
     }
     if (image.borderWidth > 0.0f) {
         float w = image.borderWidth * scale * (focused ? 1.5f : 1.0f);
-        Color bc = focused ? Theme::primary : image.borderColor;
+        Color bc = focused ? Theme::current().primary : image.borderColor;
         glm::vec2 inset(w * 0.5f);
         list_->AddRect(iv(a + inset), iv(b - inset), col(bc, alpha, shade), std::max(rounding - w * 0.5f, 0.0f), 0, w);
     }
@@ -268,7 +269,7 @@ std::vector<std::pair<const char*, const char*>> UiPainter::lines(const std::str
 
 void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float shade, float scale) {
     if (text.text.empty()) return;
-    float px = std::max(text.fontSize, Theme::minTextSize) * scale;
+    float px = std::max(text.fontSize, Theme::current().minTextSize) * scale;
     ImFont* f = font(px, text.bold);
     glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
     float width = b.x - a.x;
@@ -339,10 +340,10 @@ void UiPainter::drawScrollCue(const ScrollRect& list, const UiRect& r, float alp
     const float viewH = r.size().y, contentH = content->screenRect().size().y;
     if (contentH <= viewH + 1.0f || viewH <= 0.0f) return;
     const float w = 8.0f * scale, margin = 6.0f * scale;
-    const float thumb = std::max(Theme::controlHeight * 0.5f * scale, viewH * viewH / contentH);
+    const float thumb = std::max(Theme::current().controlHeight * 0.5f * scale, viewH * viewH / contentH);
     const float top = (r.max.y - margin) - (1.0f - list.verticalNormalizedPosition()) * (viewH - 2.0f * margin - thumb);
     glm::vec2 a = toList(glm::vec2(r.max.x - margin - w, top)), b = toList(glm::vec2(r.max.x - margin, top - thumb));
-    list_->AddRectFilled(iv(a), iv(b), col(Theme::textSecondary, alpha * 0.6f), w * 0.5f);
+    list_->AddRectFilled(iv(a), iv(b), col(Theme::current().textSecondary, alpha * 0.6f), w * 0.5f);
 }
 
 void UiPainter::drawTooltip() {
@@ -350,20 +351,20 @@ void UiPainter::drawTooltip() {
     // Sized like a caption on the screen's canvas, kept on the screen, above the finger.
     float scale = 1.0f;
     if (auto canvases = UiRaycaster::rootCanvases(); !canvases.empty()) scale = canvases.front()->scaleFactor();
-    const float px = Theme::captionSize * scale, pad = 24.0f * scale;
+    const float px = Theme::current().captionSize * scale, pad = 24.0f * scale;
     ImFont* f = font(px, false);
     const float maxWidth = std::min(static_cast<float>(size_.x) - 2.0f * pad, 900.0f * scale);
     auto ls = lines(tooltip_, f, px, maxWidth - 2.0f * pad);
     float w = 0.0f;
     for (const auto& [s, e] : ls) w = std::max(w, f->CalcTextSizeA(px, FLT_MAX, 0.0f, s, e).x);
     const glm::vec2 box(w + 2.0f * pad, px * 1.2f * static_cast<float>(ls.size()) + 2.0f * pad);
-    glm::vec2 at = toList(tooltipAt_) - glm::vec2(box.x * 0.5f, box.y + Theme::controlHeight * 0.5f * scale);
-    if (at.y < pad) at.y = toList(tooltipAt_).y + Theme::controlHeight * 0.5f * scale;  // no room above: below
+    glm::vec2 at = toList(tooltipAt_) - glm::vec2(box.x * 0.5f, box.y + Theme::current().controlHeight * 0.5f * scale);
+    if (at.y < pad) at.y = toList(tooltipAt_).y + Theme::current().controlHeight * 0.5f * scale;  // no room above: below
     at = glm::clamp(at, glm::vec2(pad), glm::max(glm::vec2(pad), glm::vec2(size_) - box - glm::vec2(pad)));
-    list_->AddRectFilled(iv(at), iv(at + box), col(Theme::textPrimary, 0.92f), Theme::cornerRadius * scale * 0.5f);
+    list_->AddRectFilled(iv(at), iv(at + box), col(Theme::current().textPrimary, 0.92f), Theme::current().cornerRadius * scale * 0.5f);
     float y = at.y + pad;
     for (const auto& [s, e] : ls) {
-        list_->AddText(f, px, ImVec2(std::round(at.x + pad), std::round(y)), col(Theme::surface, 1.0f), s, e);
+        list_->AddText(f, px, ImVec2(std::round(at.x + pad), std::round(y)), col(Theme::current().surface, 1.0f), s, e);
         y += px * 1.2f;
     }
 }
@@ -376,7 +377,7 @@ void UiPainter::drawCaret(const InputField& field, float alpha) {
     if (!rect) return;
     UiRect r = rect->screenRect();
     float scale = rect->scaleFactor();
-    float px = std::max(label->fontSize, Theme::minTextSize) * scale;
+    float px = std::max(label->fontSize, Theme::current().minTextSize) * scale;
     ImFont* f = font(px, label->bold);
     std::string shown = field.shownText();
     std::string before = field.text().substr(0, field.caretPosition());
@@ -388,14 +389,14 @@ void UiPainter::drawCaret(const InputField& field, float alpha) {
     float x = a.x + (b.x - a.x - full) * label->horizontalFraction() + f->CalcTextSizeA(px, FLT_MAX, 0.0f, before.c_str()).x;
     float lineHeight = px * 1.2f;
     float top = a.y + (b.y - a.y - lineHeight) * label->verticalFraction();
-    list_->AddLine(ImVec2(x + 1, top + px * 0.05f), ImVec2(x + 1, top + lineHeight - px * 0.05f), col(Theme::textPrimary, alpha),
+    list_->AddLine(ImVec2(x + 1, top + px * 0.05f), ImVec2(x + 1, top + lineHeight - px * 0.05f), col(Theme::current().textPrimary, alpha),
                    std::max(2.0f, 3.0f * scale));
 }
 
 void UiPainter::drawIcon(const Icon& icon, const UiRect& r, float alpha, float shade, float scale) {
     glm::vec2 c = toList(r.center());
-    IconStrokes::draw(*list_, icon.icon, iv(c), icon.size * scale, col(icon.color, alpha, shade), std::max(1.5f, icon.stroke * scale),
-                      Time::time());
+    IconRegistry::draw(icon.icon, IconPen(*list_, c, icon.size * scale, col(icon.color, alpha, shade), std::max(1.5f, icon.stroke * scale),
+                                          Time::time()));
 }
 
 void UiPainter::drawLine(const Line& line, const UiRect& r, float alpha, float scale) {
@@ -414,10 +415,10 @@ void UiPainter::drawSwitch(const Toggle& t, const UiRect& r, float alpha, float 
     glm::vec2 c = toList(r.center());
     glm::vec2 a = c - glm::vec2(w, h) * 0.5f, b = c + glm::vec2(w, h) * 0.5f;
     float shade = t.isPressed() ? t.pressedShade : 1.0f;
-    list_->AddRectFilled(iv(a), iv(b), col(t.isOn() ? Theme::primary : Theme::toggleOff, alpha, shade), h * 0.5f);
+    list_->AddRectFilled(iv(a), iv(b), col(t.isOn() ? Theme::current().primary : Theme::current().toggleOff, alpha, shade), h * 0.5f);
     float knob = h * 0.5f - 5.0f * scale;
     float kx = t.isOn() ? b.x - h * 0.5f : a.x + h * 0.5f;
-    list_->AddCircleFilled(ImVec2(kx, c.y), knob, col(Theme::surface, alpha), 32);
+    list_->AddCircleFilled(ImVec2(kx, c.y), knob, col(Theme::current().surface, alpha), 32);
 }
 
 void UiPainter::drawSlider(const Slider& s, const UiRect& r, float alpha, float scale) {
@@ -427,12 +428,12 @@ void UiPainter::drawSlider(const Slider& s, const UiRect& r, float alpha, float 
     float th = s.showHandle ? 12.0f * scale : std::min(b.y - a.y, 24.0f * scale);
     float x0 = a.x + knob, x1 = b.x - knob;
     float x = x0 + (x1 - x0) * s.normalizedValue();
-    list_->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x1, cy + th * 0.5f), col(Theme::divider, alpha), th * 0.5f);
-    if (x > x0) list_->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x, cy + th * 0.5f), col(Theme::primary, alpha), th * 0.5f);
+    list_->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x1, cy + th * 0.5f), col(Theme::current().divider, alpha), th * 0.5f);
+    if (x > x0) list_->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x, cy + th * 0.5f), col(Theme::current().primary, alpha), th * 0.5f);
     if (s.showHandle) {
         float shade = s.isPressed() ? s.pressedShade : 1.0f;
-        list_->AddCircleFilled(ImVec2(x, cy), knob, col(Theme::surface, alpha, shade), 32);
-        list_->AddCircle(ImVec2(x, cy), knob - 1.5f * scale, col(Theme::primary, alpha, shade), 32, 3.0f * scale);
+        list_->AddCircleFilled(ImVec2(x, cy), knob, col(Theme::current().surface, alpha, shade), 32);
+        list_->AddCircle(ImVec2(x, cy), knob - 1.5f * scale, col(Theme::current().primary, alpha, shade), 32, 3.0f * scale);
     }
 }
 

@@ -22,7 +22,8 @@ protected:
 }  // namespace
 
 TEST_F(SceneContent, EveryScenesValueHasASceneThatLoadsCleanlyWithTheObjectsEverySceneCarries) {
-    for (Scenes s : kAllScenes) {
+    for (const SceneRow& row : kScenes) {
+        const Scenes s = row.scene;
         if (s == Scenes::None) continue;
         const auto file = kAssets / "scenes" / (sceneName(s) + ".json");
         ASSERT_TRUE(std::filesystem::exists(file)) << "no scene for " << sceneName(s);

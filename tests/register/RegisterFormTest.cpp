@@ -21,7 +21,7 @@ protected:
     // The message on the line under the field, in the error colour; the field keeps its text.
     void expectMessage(const std::string& fieldName, const std::string& message) {
         EXPECT_EQ(RegisterSceneDriver::fieldMessage(fieldName), message) << fieldName;
-        EXPECT_EQ(RegisterSceneDriver::text(fieldName + "/Error").color, Theme::error) << fieldName;
+        EXPECT_EQ(RegisterSceneDriver::text(fieldName + "/Error").color, Theme::current().error) << fieldName;
     }
 
     RegisterSceneDriver scene;

@@ -90,7 +90,7 @@ TEST_F(RegisterAgainstServer, ASuccessfulRegistrationOpensLoginAndMailsTheActiva
     // The sign-in form has the address just registered and a notice to read at body size.
     EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), email);
     EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, "Please check your email and activate your account.");
-    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").fontSize, engine::Theme::bodySize);
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").fontSize, engine::Theme::current().bodySize);
     EXPECT_EQ(activationMailsFor(email), 1);
     EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all
 }
@@ -134,7 +134,7 @@ TEST_F(RegisterAgainstServer, ARefusalKeepsTheFormAndSaysWhy) {
         EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), c.email);
         EXPECT_EQ(RegisterSceneDriver::fieldMessage("InputEmail"), c.emailMessage);  // without its "<br>"
         if (c.emailMessage.empty()) continue;
-        EXPECT_EQ(RegisterSceneDriver::text("InputEmail/Error").color, engine::Theme::error);
+        EXPECT_EQ(RegisterSceneDriver::text("InputEmail/Error").color, engine::Theme::current().error);
         EXPECT_EQ(RegisterSceneDriver::field("InputCountry").text(), "Nederland");  // the rest stays for the next try
     }
     EXPECT_FALSE(log.contains("Abcdefg1"));  // nothing typed is logged, the password least of all

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/AppTheme.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -38,6 +39,7 @@ public:
         eo.scenesFolder = tempDir();
         eo.fixedClock = true;
         engine = std::make_unique<engine::Engine>(platform(), eo);
+        AppTheme::install();
         render = std::make_unique<engine::RenderModule>(platform());
         ui = std::make_unique<engine::UiModule>(platform(), render.get());
         engine->addModule(*render);

@@ -327,8 +327,7 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
             if (!ScenesManager::SM) {
                 eng.loadScene(scene);
             } else {
-                for (Scenes s : kAllScenes)
-                    if (sceneName(s) == scene) ScenesManager::SM->changeToScene(s);
+                if (sceneNamed(scene) != Scenes::None) ScenesManager::SM->changeToScene(sceneNamed(scene));
             }
             for (int i = 0; i < 20; ++i) eng.runFrame();
             const glm::ivec2 now = platform.screenSize();

@@ -38,7 +38,7 @@ TEST(ThemeTemplates, ScenesInstantiateThemWithOverrides) {
     ]})");
     EXPECT_EQ(engine::UiModule::displayedText(world.object("LoginButton")), "Sign in");
     // The template's colour comes from the theme by name.
-    EXPECT_EQ(world.object("LoginButton").getComponent<engine::Image>()->color, engine::Theme::primary);
+    EXPECT_EQ(world.object("LoginButton").getComponent<engine::Image>()->color, engine::Theme::current().primary);
     // The stretched label keeps the template's inset and fills the button's height.
     auto* label = world.object("InputPassword/Text").getComponent<engine::RectTransform>();
     auto r = label->canvasRect();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/AppTheme.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -46,6 +47,7 @@ public:
         eo.scenesFolder = folder_;
         eo.fixedClock = true;
         engine = std::make_unique<engine::Engine>(*platform, eo);
+        AppTheme::install();
         ui = std::make_unique<engine::UiModule>(*platform);
         engine->addModule(*ui);
         engine::ComponentRegistry::define<Recorder>("Recorder")

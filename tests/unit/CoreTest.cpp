@@ -171,6 +171,40 @@ TEST_F(CoreTest, LookupsByNamePathAndTagSeeActiveObjectsOnly) {
     EXPECT_NE(GameObject::find("Canvas")->findChild("Hidden/Inner"), nullptr);
 }
 
+TEST_F(CoreTest, SubtreeWalksGoInTreeOrderAndLookUpsByNameMaySeeInactiveObjects) {
+    t.writeScene("S", R"({"objects": [
+      {"name": "Root", "children": [
+        {"name": "A", "children": [{"name": "A1"}, {"name": "A2"}]},
+        {"name": "Off", "active": false, "children": [{"name": "Under"}]},
+        {"name": "B"}]},
+      {"name": "Second", "children": [{"name": "Under"}]}]})");
+    t.engine().loadScene("S");
+    t.frames(1);
+    GameObject& root = *GameObject::find("Root");
+    auto walk = [&](bool activeOnly, const char* pastAt, const char* stopAt) {
+        std::string order;
+        const bool through = root.visitSubtree(
+            [&](GameObject& o) {
+                order += o.name() + " ";
+                if (o.name() == (stopAt ? stopAt : "")) return GameObject::Walk::Stop;
+                if (o.name() == (pastAt ? pastAt : "")) return GameObject::Walk::Past;
+                return GameObject::Walk::Into;
+            },
+            activeOnly);
+        return order + (through ? "|" : "stopped");
+    };
+    EXPECT_EQ(walk(false, nullptr, nullptr), "Root A A1 A2 Off Under B |");
+    EXPECT_EQ(walk(true, nullptr, nullptr), "Root A A1 A2 B |");  // the switched-off branch left out
+    EXPECT_EQ(walk(false, "A", nullptr), "Root A Off Under B |");
+    EXPECT_EQ(walk(false, nullptr, "A1"), "Root A A1 stopped");
+
+    // The first of a name in tree order, inactive or below an inactive object, as find is not.
+    ASSERT_NE(GameObject::findIncludingInactive("Off"), nullptr);
+    EXPECT_EQ(GameObject::findIncludingInactive("Under")->path(), "Root/Off/Under");
+    EXPECT_EQ(GameObject::find("Under")->path(), "Second/Under");
+    EXPECT_EQ(GameObject::findIncludingInactive("Nothing"), nullptr);
+}
+
 TEST_F(CoreTest, CopiesTakeTheSubtreeWithComponentsActiveStatesAndInnerReferences) {
     t.writeScene("S", R"({"objects": [
       {"name": "Root", "components": [{"type": "Probe", "label": "r", "buddy": "Root/Kid",

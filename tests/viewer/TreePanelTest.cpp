@@ -188,7 +188,7 @@ TEST_F(TreePanelTest, ARowTapSelectsAsATapIn3DAndA3DSelectionIsMarkedInTheTree) 
     GameObject* row = rowOf("CW-2000 Conveyor");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->getComponent<engine::Image>()->color, engine::Color::hex(0xE3ECF7));
-    EXPECT_EQ(rowOf("CW-1000 Frame")->getComponent<engine::Image>()->color, engine::Theme::surface);
+    EXPECT_EQ(rowOf("CW-1000 Frame")->getComponent<engine::Image>()->color, engine::Theme::current().surface);
 
     ClickEvent::ofMainCamera()->hideInfoCanvas();
     t.frames(1);

@@ -118,6 +118,11 @@ int main(int argc, char** argv) {
     engine::Resources::setRoot(args[1]);
     engine::registerRenderComponents();
     engine::registerUiComponents();
+    // The sheet's own small look: dark labels, never smaller than the app's text.
+    engine::Theme look;
+    look.textPrimary = engine::Color::hex(0x1B1F24);
+    look.minTextSize = 28.0f;
+    engine::Theme::use(look);
     const fs::path output = args[2];
     const std::vector<std::string> models(args.begin() + 3, args.end());
 

@@ -204,10 +204,10 @@ GameObject& MeasureTool::makeMarker(const std::string& name, bool snapped) {
     r.sizeDelta = glm::vec2(kEndSize);
     auto& img = marker.addComponent<engine::Image>();
     // A snapped end is a filled dot; one on the open surface a ring.
-    img.color = snapped ? engine::Theme::primary : engine::Theme::surface;
+    img.color = snapped ? engine::Theme::current().primary : engine::Theme::current().surface;
     img.cornerRadius = kEndSize * 0.5f;
     img.borderWidth = snapped ? 4.0f : 6.0f;
-    img.borderColor = snapped ? engine::Theme::surface : engine::Theme::primary;
+    img.borderColor = snapped ? engine::Theme::current().surface : engine::Theme::current().primary;
     img.raycastTarget = false;
     return marker;
 }
@@ -220,9 +220,9 @@ void MeasureTool::build(Measurement& m) {
     rectOn(line);
     auto& stroke = line.addComponent<engine::Line>();
     // Dark on a white band: it reads along any edge of any colour.
-    stroke.color = engine::Theme::textPrimary;
+    stroke.color = engine::Theme::current().textPrimary;
     stroke.outlineWidth = 3.0f;
-    stroke.outlineColor = engine::Theme::surface;
+    stroke.outlineColor = engine::Theme::current().surface;
     stroke.raycastTarget = false;
     m.line = line.handle();
     m.endA = makeMarker("MeasureEnd " + n + " A", m.a.snap != Snap::Surface).handle();
@@ -233,15 +233,15 @@ void MeasureTool::build(Measurement& m) {
     auto& lr = rectOn(label);
     lr.sizeDelta = glm::vec2(300.0f, 72.0f);
     auto& card = label.addComponent<engine::Image>();
-    card.color = engine::Theme::surface;
+    card.color = engine::Theme::current().surface;
     card.cornerRadius = 36.0f;
     card.borderWidth = 3.0f;
-    card.borderColor = engine::Theme::primary;
+    card.borderColor = engine::Theme::current().primary;
     auto& text = label.addComponent<engine::Text>();
     text.text = formatLength(m.distance);
-    text.fontSize = engine::Theme::captionSize;
+    text.fontSize = engine::Theme::current().captionSize;
     text.bold = true;
-    text.color = engine::Theme::textPrimary;
+    text.color = engine::Theme::current().textPrimary;
     text.alignment = engine::Text::Alignment::MiddleCenter;
     text.wrap = false;
     m.label = label.handle();
@@ -255,7 +255,7 @@ void MeasureTool::build(Measurement& m) {
     cr.anchoredPosition = glm::vec2(8.0f, 0.0f);
     cr.sizeDelta = glm::vec2(72.0f);
     auto& bg = close.addComponent<engine::Image>();
-    bg.color = engine::Theme::surface;
+    bg.color = engine::Theme::current().surface;
     bg.cornerRadius = 36.0f;
     auto& button = close.addComponent<engine::Button>();
     const int number = m.number;
@@ -266,7 +266,7 @@ void MeasureTool::build(Measurement& m) {
     auto& glyph = icon.addComponent<engine::Icon>();
     glyph.icon = "close";
     glyph.size = 40.0f;
-    glyph.color = engine::Theme::textSecondary;
+    glyph.color = engine::Theme::current().textSecondary;
 }
 
 void MeasureTool::placeAll() {

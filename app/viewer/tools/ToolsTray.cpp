@@ -58,8 +58,8 @@ void ToolsTray::toggleExplode() {
 void ToolsTray::showOn(GameObject* button, bool on) {
     if (!button) return;
     if (auto* image = button->getComponent<engine::Image>())
-        image->color = on ? engine::Theme::primary : engine::Theme::surface;
-    const engine::Color ink = on ? engine::Theme::onPrimary : engine::Theme::primary;
+        image->color = on ? engine::Theme::current().primary : engine::Theme::current().surface;
+    const engine::Color ink = on ? engine::Theme::current().onPrimary : engine::Theme::current().primary;
     for (const auto& child : button->children()) {
         if (auto* icon = child->getComponent<engine::Icon>()) icon->color = ink;
         if (auto* text = child->getComponent<engine::Text>()) text->color = ink;

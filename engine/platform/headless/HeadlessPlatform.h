@@ -14,7 +14,6 @@ public:
     bool renders() const override { return false; }
     void pollEvents(InputState& input) override;
     double clockSeconds() const override { return clock_; }
-    void advanceClock(double seconds) { clock_ += seconds; }
 
     glm::ivec2 screenSize() const override;
     void setScreenSize(glm::ivec2 portraitSize) { portraitSize_ = portraitSize; }

@@ -1,4 +1,0 @@
-#pragma once
-
-// Registers the registration scene's component types for scene files.
-void registerRegisterComponents();
