@@ -5,6 +5,8 @@
 #include "app/camera/CameraComponents.h"
 #include "app/core/GlobalControl.h"
 #include "app/core/MenuController.h"
+#include "app/core/Language.h"
+#include "app/core/LanguageChoice.h"
 #include "app/core/MenuGreeting.h"
 #include "app/core/PrivacyStatementController.h"
 #include "app/core/SaveData.h"
@@ -51,6 +53,10 @@ void registerCore() {
         .op("signOut", &MenuController::signOut)
         .op("hideSupportNotice", &MenuController::hideSupportNotice);
     ComponentRegistry::define<MenuGreeting>("MenuGreeting");
+    ComponentRegistry::define<LanguageChoice>("LanguageChoice")
+        .op("open", &LanguageChoice::open)
+        .op("close", &LanguageChoice::close)
+        .op("choose", &LanguageChoice::choose);
     ComponentRegistry::define<PrivacyStatementController>("PrivacyStatementController")
         .op("performPolicyCheck", &PrivacyStatementController::performPolicyCheck)
         .op("openStatement", &PrivacyStatementController::openStatement);
@@ -119,6 +125,7 @@ void registerPicking() {
 }  // namespace
 
 void registerAppComponents() {
+    Language::registerCatalogue();
     engine::registerRenderComponents();
     engine::registerUiComponents();
     engine::registerPhysicsComponents();
