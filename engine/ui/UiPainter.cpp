@@ -276,7 +276,15 @@ void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float s
         if (const auto* field = p->getComponent<InputField>(); field && field->isFocused() && field->textLabel() == &text)
             editing = true;
     auto ls = lines(text.text, f, px, text.wrap ? width : 0.0f);
-    const std::size_t keep = text.wrap && text.maxLines > 0 ? std::min(ls.size(), static_cast<std::size_t>(text.maxLines)) : ls.size();
+    std::size_t keep = text.wrap && text.maxLines > 0 ? std::min(ls.size(), static_cast<std::size_t>(text.maxLines)) : ls.size();
+    // A wrapped text never runs out of its box onto what lies below (a longer language, a bigger
+    // text size): the last line that fits ends in an ellipsis, the tooltip shows the rest.
+    const float lineHeight = px * 1.2f;
+    if (text.wrap && !editing) {
+        const float height = b.y - a.y;
+        const auto room = static_cast<std::size_t>(std::max(1.0f, std::floor((height + 0.25f * lineHeight) / lineHeight)));
+        keep = std::min(keep, room);
+    }
     DrawnText drawn;
     drawn.text = &text;
     drawn.box = r;
@@ -294,7 +302,6 @@ void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float s
         drawn.lines.push_back(std::move(line));
         drawn.widths.push_back(w);
     }
-    float lineHeight = px * 1.2f;
     float total = lineHeight * static_cast<float>(drawn.lines.size());
     float y = a.y + (b.y - a.y - total) * text.verticalFraction() + (lineHeight - px) * 0.5f;
     unsigned c = col(text.color, alpha, shade);
