@@ -45,6 +45,7 @@ std::string AssetBundleController::getDeviceType() {
 }
 
 void AssetBundleController::start() {
+    showProgress(0.0f);  // the figure in the user's language ("0 %") from the first frame
     GlobalControl& gc = *GlobalControl::GC;
     const auto& selected = gc.selectedMachine();
     if (selected && selected->Name() == "Demo Cratewise" && selected->Path() == "LOCAL")
