@@ -96,7 +96,7 @@ void RuntimeNavigation::setBasketItemAmount() {
     GameObject* badge = badge_.get();
     if (!badge) return;
     const std::size_t lines = BasketManager::BM ? BasketManager::BM->Items.size() : 0;
-    if (auto* label = badge->getComponent<engine::Text>()) label->text = std::to_string(lines);
+    if (auto* label = badge->getComponent<engine::Text>()) label->show({"common.count", {{"value", static_cast<std::int64_t>(lines)}}});
     badge->setActive(lines > 0);  // an empty basket shows no badge
 }
 

@@ -6,6 +6,11 @@
 // single-line text fits or ends in an ellipsis; phones turn per scene while tablets and windows keep
 // their size; on the wide screens every scene spans the width or stands in two columns.
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -454,6 +459,26 @@ TEST(Languages, EveryLanguageHasEveryText) {
         }
     }
     messages.setLocale("root");
+}
+
+// A text a scene file spells out is no catalogue text and would stay English: only names are.
+TEST(Languages, SceneFilesSpellOutNoTextButNames) {
+    const std::set<std::string> names = {"PartsView", "English", "Nederlands", "Deutsch", "Français", "EN"};
+    const std::regex literal(R"re("text"\s*:\s*"((?:[^"\\]|\\.)*)")re");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PV_TEST_ASSETS_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        std::ifstream in(entry.path());
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator m(content.begin(), content.end(), literal), end; m != end; ++m) {
+            const std::string text = (*m)[1].str();
+            const bool words = std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); });
+            EXPECT_TRUE(!words || names.count(text)) << entry.path().filename().string() << ": \"" << text
+                                                     << "\" is spelt out; give it a catalogue key";
+        }
+    }
+    EXPECT_GT(files, 10u);
 }
 
 // Every scene in the language on every screen: nothing untranslated, nothing left in English,
