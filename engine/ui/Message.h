@@ -7,12 +7,9 @@
 #include <variant>
 #include <vector>
 
-namespace engine {
+#include "engine/ui/MessageDate.h"
 
-// A date and time for a message's {name, date} argument: milliseconds since 1970 (UTC).
-struct MessageDate {
-    double millis = 0.0;
-};
+namespace engine {
 
 struct Message;
 
