@@ -158,6 +158,7 @@ void RuntimeController::start() {
     model_ = model.handle();
     modelPose_ = localPose(model);
     SaveMemento(model.transform(), true);
+    Log::line("[RuntimeController] The model is framed.");
 }
 
 void RuntimeController::fitToView(GameObject& model) {

@@ -11,6 +11,8 @@
 // On Mesa's llvmpipe the GPU's buffers live in this process, so they count as resident here.
 // The model is made and measured in a child process first, so none of that shows in the figures.
 // One iteration: the figures belong to the process, a second run would start from a warm heap.
+// PV_MEMORY_BENCH_FILE=FILE measures a model made before (tools/modelgen) in place of the
+// generated one, e.g. 200,000 or 1,000,000 parts; the arguments then only choose the view.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,18 +67,22 @@ double heapBytes() {
 // Lets VmHWM start again from the resident size now (Linux 4.0 and later).
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Writes the model to `file` and returns the bytes of its vertex attributes and indices as the
-// loader holds them (32-bit floats and indices), all in a child process.
-double makeModel(const std::filesystem::path& file, int parts, long long triangles) {
+// Writes the model to `file` (unless `given`, a model made before, e.g. by tools/modelgen) and
+// returns the bytes of its vertex attributes and indices as the loader holds them (32-bit floats
+// and indices), all in a child process.
+double makeModel(const std::filesystem::path& file, int parts, long long triangles, bool given) {
     int fds[2];
     if (pipe(fds) != 0) return 0.0;
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        const auto bytes = tools::ModelGenerator::generate({.parts = parts, .triangles = triangles});
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!given) {
+            const auto bytes = tools::ModelGenerator::generate({.parts = parts, .triangles = triangles});
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
         double total = 0.0;
-        const auto loaded = engine::assets::GltfLoader::loadFromMemory(bytes);
+        const auto loaded = engine::assets::GltfLoader::loadFromFile(file);
         if (loaded.ok())
             for (const auto& mesh : loaded.model->meshes)
                 if (mesh) total += static_cast<double>(mesh->byteSize());
@@ -94,8 +101,11 @@ double makeModel(const std::filesystem::path& file, int parts, long long triangl
 void BM_MemoryOfOpenModel(benchmark::State& state) {
     engine::Log::setEcho(false);
     engine::Log::setHistoryLimit(0);
-    const auto file = std::filesystem::temp_directory_path() / "pv-memory-bench.glb";
-    const double modelBytes = makeModel(file, static_cast<int>(state.range(0)), state.range(1));
+    // PV_MEMORY_BENCH_FILE: measure that model instead of the generated one (it is left in place).
+    const char* given = std::getenv("PV_MEMORY_BENCH_FILE");
+    const auto file =
+        given ? std::filesystem::path(given) : std::filesystem::temp_directory_path() / "pv-memory-bench.glb";
+    const double modelBytes = makeModel(file, static_cast<int>(state.range(0)), state.range(1), given != nullptr);
     if (modelBytes <= 0.0) {
         state.SkipWithError("the generated model could not be made or read");
         return;
@@ -129,7 +139,8 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
             state.SkipWithError(error.text.c_str());
             return;
         }
-        GameObject& model = GameObject::instantiate(bundle->mainObject());
+        // Placed as the viewer's opening places it: the bundle's objects go into the scene, no copy.
+        GameObject& model = bundle->placeInScene();
         bundle.reset();
         const double loadPeak = statusBytes("VmHWM");
 
@@ -172,7 +183,7 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
         state.counters["peakX"] = (peak - empty) / modelBytes;
         GameObject::destroy(model);
     }
-    std::filesystem::remove(file);
+    if (!given) std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #
 #   bash bench/server/balancer_load.sh [BUILD_DIR] [CLIENTS] [CORES_PER_INSTANCE]
 #
-# Starts a throw-away PostgreSQL cluster, then runs BalancerTest twice with CLIENTS clients
+# Starts a throw-away PostgreSQL cluster, then runs BalancerTest three times with CLIENTS clients
 # (default 1000; each signs in, then renews, lists its machines and asks for a price, 8 rounds):
-# once against one instance pinned to CORES cores (default 4, taskset), once against three
-# pinned instances with one of them killed (SIGKILL) 1.5 s into the load and restarted after.
-# Each run prints a "balancer:" line with sign-ins, requests per second and p50/p99 latencies,
-# and checks that every answered price request is in the database and no token renews twice.
+# against one instance pinned to CORES cores (default 4, taskset), against three pinned
+# instances, and against three with one of them killed (SIGKILL) 1.5 s into the load and
+# restarted after. Each run prints "balancer:" lines (first sign-ins of all clients per second,
+# requests per second, p50/p99 latencies, requests per instance) and checks that every answered
+# price request is in the database and no token renews twice. Then DatabaseOutageTest (the
+# database away for 5 s under two instances) prints its "outage:" line. The machine's load
+# average (uptime) is printed before each run: the figures only compare on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
@@ -18,9 +21,13 @@ cores=${3:-4}
 state=$(mktemp -d)
 trap 'tests/postgres/cluster.sh stop "$state"; rm -rf "$state"' EXIT
 tests/postgres/cluster.sh start "$state"
-for instances in 1 3; do
-  kill=$([ "$instances" -eq 3 ] && echo 1 || echo 0)
+for run in "1 0" "3 0" "3 1"; do
+  read -r instances kill <<<"$run"
+  echo "load before the run: $(uptime)"
   PV_TEST_POSTGRES="$state/url" PV_BALANCER_CLIENTS="$clients" PV_BALANCER_INSTANCES="$instances" \
     PV_BALANCER_PIN="$cores" PV_BALANCER_KILL="$kill" \
-    "$build/tests/server/server_tests" --gtest_filter='BalancerTest.*' | grep -E '^balancer:|OK|FAILED|Failure' || true
+    "$build/tests/server/server_tests" --gtest_filter='BalancerTest.*' | grep -E '^balancer:|OK|FAILED|Failure|Expected|Which is' || true
 done
+echo "load before the run: $(uptime)"
+PV_TEST_POSTGRES="$state/url" "$build/tests/server/server_tests" --gtest_filter='DatabaseOutageTest.*' |
+  grep -E '^outage:|OK|FAILED|Failure' || true

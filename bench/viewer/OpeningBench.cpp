@@ -34,6 +34,7 @@
 #include "app/machines/Machine.h"
 #include "app/main/AppComponents.h"
 #include "app/viewer/AssetBundleController.h"
+#include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/assets/bundle/BundleOpener.h"
 #include "engine/assets/cache/BundleCache.h"
@@ -43,6 +44,7 @@
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
 #include "engine/physics/PhysicsModule.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/UiModule.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestEngine.h"
@@ -68,10 +70,19 @@ struct World {
     World() {
         engine::Log::setEcho(false);
         engine::Log::setHistoryLimit(2000);  // enough to see a failure, little to search
-        const auto bytes = tools::ModelGenerator::generate({.parts = 20000, .triangles = 2000000});
         std::filesystem::create_directories(server.bundles() / "bench");
-        std::ofstream(server.bundles() / "bench" / "Gen2M.glb", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const auto served = server.bundles() / "bench" / "Gen2M.glb";
+        if (const char* given = std::getenv("PV_OPENING_BENCH_FILE")) {
+            // A model made before (tools/modelgen) in place of the generated one: a hard link where
+            // it can be (the back end serves no symbolic link), else a copy.
+            std::error_code linkError;
+            std::filesystem::create_hard_link(given, served, linkError);
+            if (linkError) std::filesystem::copy_file(given, served);
+        } else {
+            const auto bytes = tools::ModelGenerator::generate({.parts = 20000, .triangles = 2000000});
+            std::ofstream(served, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
         url = server.origin() + "/bundles/bench/Gen2M.glb";
 
         t = std::make_unique<testing_support::TestEngine>(std::filesystem::path(PARTSVIEW_SOURCE_DIR "/assets/scenes"));
@@ -147,6 +158,19 @@ void BM_Anchor(benchmark::State& state) {
     state.counters["cgltf_ms"] = cgltf / n;
 }
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) * 1024.0;
+    return 0.0;
+}
+
+// Lets VmHWM start again from the resident size now (Linux 4.0 and later).
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // Main-thread CPU time: beside the wall time of a frame, it tells the frame's own work from
 // the time the thread waited for a core on a busy machine.
 double threadCpuMs() {
@@ -168,14 +192,20 @@ void opening(benchmark::State& state, bool paced) {
     // the model's objects are placed (read and made), when its colliders stand (opened), when
     // the viewer's first frame starts; summed over the iterations.
     double toDownloaded = 0.0, toPlaced = 0.0, toOpened = 0.0, toViewer = 0.0;
+    // The first tap after framing (a ray through the screen's centre, as a tap casts it), and the
+    // resident size above the login scene's: its peak while opening, and once the model stands
+    // (headless: no GPU buffers). The longest first tap, the largest sizes over the iterations.
+    double firstTap = 0.0, peak = 0.0, steady = 0.0;
     for (auto _ : state) {
         engine::Log::clearHistory();
+        const double before = statusBytes("VmRSS");
+        resetPeak();
         GlobalControl::GC->setSelectedMachine(w.machine);
         ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
         bool framed = false;
         frames = 0;
         const auto opened = Clock::now();
-        while (!framed && Clock::now() < opened + std::chrono::seconds(60)) {
+        while (!framed && Clock::now() < opened + std::chrono::seconds(600)) {
             framed = RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1;
             const auto start = Clock::now();
             const double cpu = threadCpuMs();
@@ -203,7 +233,7 @@ void opening(benchmark::State& state, bool paced) {
             if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
         }
         if (!framed) {
-            state.SkipWithError("the model was not framed within 60 s");
+            state.SkipWithError("the model was not framed within 600 s");
             return;
         }
         const engine::BundleOpener* opener = nullptr;
@@ -216,6 +246,13 @@ void opening(benchmark::State& state, bool paced) {
             state.SkipWithError("the opening did not pass every stage");
             return;
         }
+        if (engine::Camera* camera = engine::Camera::main()) {
+            const auto tapStart = Clock::now();
+            benchmark::DoNotOptimize(PartLocator::hitAt(*camera, engine::Camera::screenSize() * 0.5f));
+            firstTap = std::max(firstTap, ms(Clock::now() - tapStart));
+        }
+        peak = std::max(peak, statusBytes("VmHWM") - before);
+        steady = std::max(steady, statusBytes("VmRSS") - before);
         toDownloaded += ms(*read - opened);
         toPlaced += ms(*placed - opened);
         toOpened += ms(*standing - opened);
@@ -236,6 +273,9 @@ void opening(benchmark::State& state, bool paced) {
     state.counters["longest_loading_frame_ms"] = longestLoading;
     state.counters["longest_frame_cpu_ms"] = longestCpu;
     state.counters["frames"] = frames;
+    state.counters["first_tap_ms"] = firstTap;
+    state.counters["peak_MiB"] = peak / (1024.0 * 1024.0);
+    state.counters["framed_MiB"] = steady / (1024.0 * 1024.0);
 }
 
 void BM_Opening(benchmark::State& state) { opening(state, false); }
@@ -245,9 +285,21 @@ void BM_OpeningAt60Hz(benchmark::State& state) { opening(state, true); }
 
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::RegisterBenchmark("BM_Anchor/Gen2M", BM_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark("BM_Opening/Gen2M", BM_Opening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark("BM_OpeningAt60Hz/Gen2M", BM_OpeningAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    // PV_OPENING_BENCH_ITERATIONS: fewer runs for a model that takes many seconds to open.
+    const char* runs = std::getenv("PV_OPENING_BENCH_ITERATIONS");
+    const benchmark::IterationCount n = runs ? std::max(1, std::atoi(runs)) : 5;
+    benchmark::RegisterBenchmark("BM_Anchor/Gen2M", BM_Anchor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(n);
+    benchmark::RegisterBenchmark("BM_Opening/Gen2M", BM_Opening)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(n);
+    benchmark::RegisterBenchmark("BM_OpeningAt60Hz/Gen2M", BM_OpeningAt60Hz)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(n);
     benchmark::Initialize(&argc, argv);
     OpeningReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

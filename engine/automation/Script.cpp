@@ -174,6 +174,10 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.kind = K::ExpectLog;
             c.text = restAfter(line, 1);
             if (c.text.empty()) return fail("expect-log takes TEXT...");
+        } else if (cmd == "wait-log") {
+            c.kind = K::WaitLog;
+            if (w.size() < 3 || !numbersFrom(1, 1) || c.numbers[0] < 0) return fail("wait-log takes SECONDS TEXT...");
+            c.text = restAfter(line, 2);
         } else if (cmd == "expect-scene") {
             c.kind = K::ExpectScene;
             if (w.size() != 2) return fail("expect-scene takes NAME");

@@ -12,20 +12,42 @@ namespace engine {
 // An automation script: one command a line, "#" starts a comment.
 //   wait SECONDS | frames N | tap NAME | tap X Y | tap-part NAME... | drag X1 Y1 X2 Y2 SECONDS [secondary]
 //   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS | scroll AMOUNT | type NAME TEXT... | key KEY
-//   double-tap NAME | double-tap X Y | screenshot FILE | expect NAME TEXT... | expect-log TEXT... | expect-scene NAME | quit
-//   pause | resume | low-memory | lose-context (the system's life-cycle events)
+//   double-tap NAME | double-tap X Y | screenshot FILE | expect NAME TEXT... | expect-log TEXT... | expect-scene NAME |
+//   quit wait-log SECONDS TEXT... (frames until a log line contains TEXT, at most SECONDS of the script's clock) pause
+//   | resume | low-memory | lose-context (the system's life-cycle events)
 // NAME is an object's name or a path of names separated by "/" that may start at any object;
 // in double quotes it may hold blanks (expect "BasketListItem/part number" CW-2000 Conveyor).
 // For tap-part the rest of the line names a part of the displayed model (the app decides which).
 // Pixel positions have their origin at the top left of the screen.
 struct ScriptCommand {
-    enum class Kind { Wait, Frames, TapName, TapPoint, DoubleTapName, DoubleTapPoint, TapPart, Drag, Pinch, Scroll, Type, Back, Key, Screenshot, Expect, ExpectLog, ExpectScene, Quit, Lifecycle };
+    enum class Kind {
+        Wait,
+        Frames,
+        TapName,
+        TapPoint,
+        DoubleTapName,
+        DoubleTapPoint,
+        TapPart,
+        Drag,
+        Pinch,
+        Scroll,
+        Type,
+        Back,
+        Key,
+        Screenshot,
+        Expect,
+        ExpectLog,
+        WaitLog,
+        ExpectScene,
+        Quit,
+        Lifecycle
+    };
     Kind kind = Kind::Frames;
     LifecycleEvent lifecycle = LifecycleEvent::Pause;  // for Lifecycle
     Key key = Key::Enter;                              // for Key
     int line = 0;
     std::string name;     // NAME, FILE, the scene of expect-scene
-    std::string text;     // the rest of the line for type, expect, expect-log, tap-part
+    std::string text;     // the rest of the line for type, expect, expect-log, wait-log, tap-part
     std::vector<double> numbers;
     bool secondary = false;
 };

@@ -1,5 +1,7 @@
 #include "engine/automation/ScriptRunner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -158,6 +160,29 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
         case K::ExpectLog:
             if (!Log::contains(c.text)) return fail(c, "no log line contains \"" + c.text + "\"");
             return Outcome::Ok;
+        case K::WaitLog: {
+            // Also a measure: how long (wall time) it took and the longest frame on the way,
+            // e.g. from a tap to the model standing framed.
+            using Clock = std::chrono::steady_clock;
+            const int most = static_cast<int>(std::lround(c.numbers[0] / engine_.options().frameStep));
+            const auto start = Clock::now();
+            double longest = 0.0;
+            int n = 0;
+            while (!Log::contains(c.text)) {
+                if (n == most)
+                    return fail(c, "no log line contains \"" + c.text + "\" after " + std::to_string(n) + " frames");
+                const auto frameStart = Clock::now();
+                if (!frames(1)) return Outcome::Quit;
+                longest =
+                    std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+                ++n;
+            }
+            char figures[160];
+            std::snprintf(figures, sizeof figures, "%.0f ms, %d frames, the longest %.1f ms",
+                          std::chrono::duration<double, std::milli>(Clock::now() - start).count(), n, longest);
+            Log::line("[ScriptRunner] line " + std::to_string(c.line) + ": \"" + c.text + "\" after " + figures);
+            return Outcome::Ok;
+        }
         case K::ExpectScene:
             if (engine_.activeSceneName() != c.name)
                 return fail(c, "expected the scene " + c.name + ", saw " + engine_.activeSceneName());

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "BuildSettings.h"
+#include "engine/core/DeviceMemory.h"
 
 namespace engine {
 
@@ -28,7 +28,8 @@ struct HttpSettings {
     // The most a reply may hold; a larger one is refused as soon as it is announced or
     // reaches the limit, and nothing of it is kept.
     std::uint64_t maxReplyBytes = 16ull << 20;                                 // an API reply (JSON)
-    std::uint64_t maxDownloadBytes = build_settings::kMaxBundleBytes;  // a model bundle (build setting)
+    std::uint64_t maxDownloadBytes =
+        DeviceMemory::maxBundleBytes();  // a model bundle: a quarter of the memory, at least the build setting
     // A reply's header lines: one may hold at most maxHeaderLineBytes, all of them together
     // maxHeaderBytes; more ends the exchange with the reason (a validator is never that long).
     std::size_t maxHeaderLineBytes = std::size_t{8} << 10;

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "BuildSettings.h"
+#include "engine/core/DeviceMemory.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -42,7 +42,7 @@ std::size_t DataFileReader::capOf(Kind kind) {
         case Kind::Record:
             return std::size_t{64} << 10;
         case Kind::Bundle:
-            return static_cast<std::size_t>(build_settings::kMaxBundleBytes);
+            return static_cast<std::size_t>(DeviceMemory::maxBundleBytes());
         case Kind::Settings:
             return std::size_t{64} << 10;
         case Kind::Key:

@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -10,6 +11,35 @@
 #include "engine/ui/Theme.h"
 
 namespace engine {
+namespace {
+
+std::vector<Canvas*>& registry() {
+    static std::vector<Canvas*> canvases;
+    return canvases;
+}
+
+}  // namespace
+
+Canvas::Canvas() { registry().push_back(this); }
+
+Canvas::Canvas(const Canvas& other)
+    : Component(other),
+      referenceResolution(other.referenceResolution),
+      matchWidthOrHeight(other.matchWidthOrHeight),
+      sortingOrder(other.sortingOrder),
+      screenOffset(other.screenOffset) {
+    registry().push_back(this);
+}
+
+Canvas::~Canvas() {
+    auto& canvases = registry();
+    if (auto it = std::find(canvases.begin(), canvases.end(), this); it != canvases.end()) {
+        *it = canvases.back();
+        canvases.pop_back();
+    }
+}
+
+const std::vector<Canvas*>& Canvas::all() { return registry(); }
 
 glm::vec2 Canvas::screenSize() {
     if (!Engine::exists()) return Theme::referencePortrait;

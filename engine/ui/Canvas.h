@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
@@ -17,6 +19,15 @@ namespace engine {
 // (EdgeStrip) take their room from that area first.
 class Canvas : public Component {
 public:
+    Canvas();
+    Canvas(const Canvas& other);
+    Canvas& operator=(const Canvas&) = default;
+    ~Canvas() override;
+
+    // Every canvas that exists, in no order: the UI finds its root canvases among these instead
+    // of walking the scene, which may hold a machine of a million parts.
+    static const std::vector<Canvas*>& all();
+
     // 44 points for a 120-unit control, the touch size phones ask for.
     static constexpr float kPointsPerUnit = 44.0f / 120.0f;
     // A canvas keeps at least this share of the reference's height before it shrinks to fit.

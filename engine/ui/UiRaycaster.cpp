@@ -1,6 +1,9 @@
 #include "engine/ui/UiRaycaster.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -15,15 +18,26 @@
 namespace engine {
 namespace {
 
-void findCanvases(const std::vector<std::shared_ptr<GameObject>>& objects, std::vector<Canvas*>& out) {
-    for (const auto& o : objects) {
-        if (!o->activeSelf()) continue;
-        if (auto* c = o->getComponent<Canvas>(); c && c->enabled()) {
-            out.push_back(c);
-            continue;  // nested canvases belong to this one
-        }
-        findCanvases(o->children(), out);
+// The place of an enabled canvas in the scene's depth-first order (sibling indices from its
+// root down), when it is a root canvas there: it and every object above it active, no enabled
+// canvas above it (nested canvases belong to that one). None otherwise.
+std::optional<std::vector<int>> rootCanvasPlace(Canvas& canvas, const Scene& scene) {
+    GameObject* o = &canvas.gameObject();
+    if (!canvas.enabled() || o->getComponent<Canvas>() != &canvas) return std::nullopt;
+    std::vector<int> place;
+    GameObject* top = o;
+    for (GameObject* p = o; p; p = p->parent()) {
+        if (!p->activeSelf()) return std::nullopt;
+        if (p != o)
+            if (auto* above = p->getComponent<Canvas>(); above && above->enabled()) return std::nullopt;
+        place.push_back(p->siblingIndex());
+        top = p;
     }
+    const auto& roots = scene.roots();
+    const auto at = static_cast<std::size_t>(place.back());
+    if (top->scene() != &scene || at >= roots.size() || roots[at].get() != top) return std::nullopt;
+    std::reverse(place.begin(), place.end());
+    return place;
 }
 
 // False for a subtree the pointer passes through (hidden or not blocking).
@@ -70,7 +84,15 @@ void collectSelectables(GameObject& o, std::vector<Selectable*>& out) {
 
 std::vector<Canvas*> UiRaycaster::rootCanvases() {
     std::vector<Canvas*> out;
-    if (Scene* scene = Scene::current()) findCanvases(scene->roots(), out);
+    Scene* scene = Scene::current();
+    if (!scene) return out;
+    // From the canvases that exist rather than a walk of the scene: a large machine's parts hold none.
+    std::vector<std::pair<std::vector<int>, Canvas*>> found;
+    for (Canvas* c : Canvas::all())
+        if (auto place = rootCanvasPlace(*c, *scene)) found.emplace_back(std::move(*place), c);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.reserve(found.size());
+    for (const auto& f : found) out.push_back(f.second);
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
 }

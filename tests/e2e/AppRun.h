@@ -10,11 +10,12 @@
 #include "tests/support/ServerProcess.h"
 
 // Runs the partsview program headless against a reference back end, with a data folder that
-// lives across runs (as a device's does), and a script.
+// lives across runs (as a device's does), and a script. `origin`: where the app reaches the
+// back end when not at the server itself (a balancer in front of it); empty: the server.
 class AppRun {
 public:
-    AppRun(const testing_support::ServerProcess& server, std::filesystem::path dataDir)
-        : server_(server), data_(std::move(dataDir)) {}
+    AppRun(const testing_support::ServerProcess& server, std::filesystem::path dataDir, std::string origin = {})
+        : server_(server), data_(std::move(dataDir)), origin_(origin.empty() ? server.origin() : std::move(origin)) {}
 
     testing_support::ProcessResult script(const std::string& text, std::vector<std::string> extra = {},
                                           const std::string& scene = "Login",
@@ -22,8 +23,8 @@ public:
         auto file = data_.parent_path() / "script.txt";
         std::ofstream(file) << text;
         std::vector<std::string> argv = {PARTSVIEW_BINARY, "--headless", "--data-dir", data_.string(),
-                                         "--backend", server_.origin(), "--dashboard", server_.origin(),
-                                         "--demo-bundles", server_.origin(), "--ca-file", server_.caFile().string(),
+                                         "--backend", origin_, "--dashboard", origin_,
+                                         "--demo-bundles", origin_, "--ca-file", server_.caFile().string(),
                                          "--scene", scene, "--script", file.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         // Mesa's software GL keeps allocations in a driver it unloads at exit, where the leak
@@ -51,4 +52,5 @@ public:
 private:
     const testing_support::ServerProcess& server_;
     std::filesystem::path data_;
+    std::string origin_;
 };

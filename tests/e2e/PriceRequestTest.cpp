@@ -9,7 +9,9 @@
 
 #include "engine/platform/SecretStore.h"
 #include "tests/e2e/AppRun.h"
+#include "tests/support/BalancerProcess.h"
 #include "tests/support/ServerRecords.h"
+#include "tests/support/SmtpSink.h"
 
 using testing_support::ServerProcess;
 using testing_support::ServerRecords;
@@ -140,6 +142,59 @@ TEST_F(PriceRequestFlow, TextTypedAfterPressingAnyFieldLandsInThatFieldAndInTheM
     auto saved = ServerRecords::savedAddresses(server);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], expected);
+}
+
+// The deployment beyond one machine: HAProxy (deploy/haproxy.cfg) in front of three instances on
+// one store (one data folder; on the PostgreSQL suite one database), each handing its mails to
+// the service desk's SMTP server (a local aiosmtpd sink).
+class BalancedPriceRequest : public ::testing::Test {
+protected:
+    BalancedPriceRequest() {
+        for (std::size_t i = 0; i < 3; ++i) {
+            std::vector<std::string> args = {"--port", std::to_string(ports[i]), "--smtp", sink.url(), "--smtp-retry", "1"};
+            // The first makes the certificate, the schema and the seed accounts; the others share them.
+            if (i == 0) args.push_back("--seed");
+            instances.push_back(std::make_unique<ServerProcess>(args, serverFolder.path() / "data"));
+            for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
+                std::filesystem::copy_file(std::filesystem::path(PARTSVIEW_DEMO_BUNDLES) / f, instances.back()->bundles() / "demo" / f,
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    testing_support::SmtpSink sink;
+    TempFolder serverFolder;
+    std::vector<int> ports = {testing_support::BalancerProcess::freePort(), testing_support::BalancerProcess::freePort(),
+                              testing_support::BalancerProcess::freePort()};
+    std::vector<std::unique_ptr<ServerProcess>> instances;
+    testing_support::BalancerProcess balancer{ports};
+    TempFolder appFolder;
+};
+
+// Made in the app through the balancer, the price request ends as one mail at the service desk's
+// SMTP server, with the Message-ID of the copy in the outbox.
+TEST_F(BalancedPriceRequest, APriceRequestMadeThroughTheBalancerArrivesAtTheServiceDeskOnceWithItsMessageId) {
+    ASSERT_FALSE(sink.url().empty()) << sink.output();
+    ASSERT_TRUE(balancer.waitUntilServing(instances[0]->caFile())) << balancer.output();
+    AppRun app(*instances[0], appFolder.path() / "data", balancer.origin());
+    auto run = app.script(basketFilledScript(*instances[0]) +
+                          "tap RequestForm\nwait 0.5\nexpect bAddress Industrieweg 12\n"
+                          "tap SubmitButton\nwait 1\nexpect-log [EmailHandler] Sent an email!\n"
+                          "expect NoItems/Title Your basket is empty\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const std::string mail = sink.awaitMail(1);
+    ASSERT_FALSE(mail.empty()) << "sink: " << sink.output();
+    using testing_support::SmtpSink;
+    EXPECT_EQ(SmtpSink::header(mail, "X-Envelope-To"), "service-desk@partsview.test");
+    EXPECT_EQ(SmtpSink::header(mail, "Subject"), "Price request from " + instances[0]->seedEmail());
+    EXPECT_NE(mail.find("<tr><td>Cratewise</td><td>CW-1000 Frame</td><td align='right'> 2</td></tr>"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("<tr><td>Cratewise</td><td>CW-2000 Conveyor</td><td align='right'> 1</td></tr>"), std::string::npos);
+    auto kept = ServerRecords::priceMails(*instances[0]);
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string messageId = SmtpSink::header(testing_support::readFile(kept[0]), "Message-ID");
+    ASSERT_FALSE(messageId.empty());
+    EXPECT_EQ(SmtpSink::header(mail, "Message-ID"), messageId);
+    // Three instances watch the one queue: the mail goes out once.
+    EXPECT_EQ(sink.awaitMail(2, std::chrono::seconds(3)), "") << "a second mail: " << sink.output();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/assets/gltf/GltfError.h"
 #include "engine/assets/gltf/GltfLoader.h"
 #include "engine/assets/gltf/LoadBudget.h"
+#include "engine/core/DeviceMemory.h"
 #include "engine/core/Log.h"
 #include "tools/modelgen/ModelGenerator.h"
 
@@ -193,6 +194,7 @@ TEST_F(LoadBudgetTest, LimitGrowsWithTheFileUpToTheCeiling) {
     // The ceiling follows the device: a quarter of its memory, never below 1 GiB.
     const auto physical = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
     EXPECT_EQ(LoadBudget::ceiling(), std::max(LoadBudget::kMinCeiling, physical / 4));
+    EXPECT_EQ(engine::DeviceMemory::physicalBytes(), physical);
     EXPECT_EQ(LoadBudget::kMinCeiling, std::uint64_t{1} << 30);
     LoadBudget budget(0);
     budget.charge(1, LoadBudget::kBase, "all of it");

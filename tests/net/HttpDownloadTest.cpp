@@ -2,9 +2,16 @@
 
 #include "NetTestSupport.h"
 #include "TestServers.h"
+#include "engine/core/DeviceMemory.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/DataFileReader.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include <unistd.h>
 
 using engine::HttpDownload;
 
@@ -100,11 +107,19 @@ TEST(HttpDownload, ReleaseStopsARunningDownload) {
 
 // Every kind of call has a size limit: a bundle that announces more (5 GB) or sends more
 // without a length is refused at once, as an HTTP-side refusal, with nothing kept; the default
-// limits are the build setting (1 GiB) for bundles and 16 MiB for API replies. A trickle of
+// limits follow the device for bundles and 16 MiB for API replies. A trickle of
 // a few bytes a second is a stall, not progress.
 TEST(HttpDownload, OversizedAndTricklingDownloadsEndWithAClearReason) {
     auto& s = TestServers::get();
-    EXPECT_EQ(engine::HttpSettings{}.maxDownloadBytes, 1ull << 30);
+    // A bundle may take a quarter of the device's memory, never less than the build setting (1 GiB):
+    // 6 GiB on a machine of 24 GiB, so a machine of 1,000,000 parts (1.12 GiB) comes in.
+    const auto physical =
+        static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+    EXPECT_EQ(engine::HttpSettings{}.maxDownloadBytes, std::max(std::uint64_t{1} << 30, physical / 4));
+    EXPECT_EQ(engine::DeviceMemory::maxBundleBytes(), engine::HttpSettings{}.maxDownloadBytes);
+    EXPECT_EQ(engine::DataFileReader::capOf(engine::DataFileReader::Kind::Bundle),
+              engine::DeviceMemory::maxBundleBytes())
+        << "a kept bundle is read up to the size it may be downloaded at";
     EXPECT_EQ(engine::HttpSettings{}.maxReplyBytes, 16ull << 20);
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 // 50 clients signing in, renewing, listing and asking for prices while one instance is killed.
 
 #include "tests/server/BackendCalls.h"
+#include "tests/support/BalancerProcess.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ServerDatabase.h"
 #include "tests/support/ServerProcess.h"
@@ -14,10 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <netinet/in.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +25,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,18 +36,6 @@ namespace servertest {
 using testing_support::ServerProcess;
 using testing_support::TempFolder;
 namespace {
-
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t size = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // A client of the balancer: trusts the instances' shared CA, as the app does.
 std::unique_ptr<httplib::SSLClient> balancerClient(int port, const std::filesystem::path& ca) {
@@ -65,7 +51,8 @@ std::unique_ptr<httplib::SSLClient> balancerClient(int port, const std::filesyst
 
 // The short run of the test command: 50 clients, 8 rounds, one kill. bench/server/balancer_load.sh
 // runs it long: PV_BALANCER_CLIENTS, PV_BALANCER_ROUNDS, PV_BALANCER_INSTANCES (1 or 3),
-// PV_BALANCER_PIN (cores per instance, taskset), PV_BALANCER_KILL (0: no kill).
+// PV_BALANCER_PIN (cores per instance, taskset), PV_BALANCER_KILL (0: no kill); PV_BALANCER_VERBOSE
+// prints HAProxy's log (servers going down and up) after the load.
 int setting(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && std::atoi(v) >= 0 && *v ? std::atoi(v) : fallback;
@@ -84,6 +71,7 @@ struct Answered {
     int failures = 0;                                   // requests that failed and were retried
     std::vector<double> signInMs, requestMs;            // latencies of answered requests
     int clientsDone = 0;
+    std::chrono::steady_clock::time_point lastFirstSignIn;  // when the last client was first signed in
 };
 
 // Retries a call (through the balancer, maybe to another instance) until it answers 200.
@@ -123,7 +111,8 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
     const int instanceCount = setting("PV_BALANCER_INSTANCES", 3) == 1 ? 1 : 3;
     const int pin = setting("PV_BALANCER_PIN", 0);
     const bool kill = setting("PV_BALANCER_KILL", 1) != 0 && instanceCount > 1;
-    std::vector<int> ports = {freePort(), freePort(), freePort()};
+    std::vector<int> ports = {testing_support::BalancerProcess::freePort(), testing_support::BalancerProcess::freePort(),
+                              testing_support::BalancerProcess::freePort()};
     std::vector<std::unique_ptr<ServerProcess>> instances;
     // A pinned instance starts on its cores (the affinity the child inherits), so it sizes
     // itself to them from the first moment.
@@ -143,26 +132,10 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
         if (static_cast<int>(i) + 1 >= instanceCount) break;
     }
     const std::string database = instances[0]->databaseAddress();
-    const int front = freePort();
-    {
-        std::ifstream in(PV_HAPROXY_CONFIG);
-        std::string config((std::istreambuf_iterator<char>(in)), {});
-        auto replace = [&](const std::string& from, const std::string& to) { config.replace(config.find(from), from.size(), to); };
-        replace("bind 127.0.0.1:8443", "bind 127.0.0.1:" + std::to_string(front));
-        replace("127.0.0.1:8444", "127.0.0.1:" + std::to_string(ports[0]));
-        replace("127.0.0.1:8445", "127.0.0.1:" + std::to_string(ports[instanceCount > 1 ? 1 : 0]));
-        replace("127.0.0.1:8446", "127.0.0.1:" + std::to_string(ports[instanceCount > 1 ? 2 : 0]));
-        std::ofstream(folder.path() / "haproxy.cfg") << config;
-    }
-    testing_support::BackgroundProcess haproxy({"/usr/sbin/haproxy", "-db", "-f", (folder.path() / "haproxy.cfg").string()});
+    testing_support::BalancerProcess haproxy(std::vector<int>(ports.begin(), ports.begin() + instanceCount));
+    const int front = haproxy.port();
     const auto ca = data / "ca.pem";
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        auto health = balancerClient(front, ca)->Get("/health");
-        up = health && health->status == 200;
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(up) << "the balancer did not answer: " << haproxy.waitForLine("\n", std::chrono::seconds(1)) << haproxy.output();
+    ASSERT_TRUE(haproxy.waitUntilServing(ca)) << "the balancer did not answer: " << haproxy.output();
 
     // 50 activated accounts, made with the server's own code on its database.
     const int kClients = setting("PV_BALANCER_CLIENTS", 50);
@@ -182,6 +155,7 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
     Answered answered;
     std::atomic<bool> stop{false};
     std::vector<std::thread> clients;
+    const auto loadStart = std::chrono::steady_clock::now();
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
             const std::string email = "client" + std::to_string(c) + "@example.com";
@@ -201,6 +175,10 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
                 return true;
             };
             if (!signIn()) return;
+            {
+                std::lock_guard lock(answered.mutex);
+                answered.lastFirstSignIn = std::max(answered.lastFirstSignIn, std::chrono::steady_clock::now());
+            }
             for (int round = 0; !stop && round < rounds; ++round) {
                 auto renewed = balancerClient(front, ca)->Post("/login/refresh", BackendCalls::cookie(refresh), "", "application/x-www-form-urlencoded");
                 if (!renewed || renewed->status != 200) {
@@ -232,7 +210,6 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
             ++answered.clientsDone;
         });
     }
-    const auto loadStart = std::chrono::steady_clock::now();
     if (kill) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ::kill(instances[1]->pid(), SIGKILL);
@@ -240,15 +217,40 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
     }
     for (auto& t : clients) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
-    std::printf("balancer: %d instance(s)%s, %d clients: %zu sign-ins, %zu requests in %.1f s (%.1f requests/s); "
-                "sign-in p50 %.0f ms p99 %.0f ms; request p50 %.0f ms p99 %.0f ms\n",
+    // All clients sign in at once first: their sign-ins over the time until the last was answered.
+    const double signInSeconds = std::chrono::duration<double>(answered.lastFirstSignIn - loadStart).count();
+    std::printf("balancer: %d instance(s)%s, %d clients: first sign-ins of all in %.1f s (%.1f sign-ins/s); %zu sign-ins, "
+                "%zu requests in %.1f s (%.1f requests/s); sign-in p50 %.0f ms p99 %.0f ms; request p50 %.0f ms p99 %.0f ms\n",
                 instanceCount, pin > 0 ? (" pinned to " + std::to_string(pin) + " cores each").c_str() : "", kClients,
-                answered.signInMs.size(), answered.requestMs.size(), seconds, static_cast<double>(answered.requestMs.size()) / seconds,
+                signInSeconds, kClients / signInSeconds, answered.signInMs.size(), answered.requestMs.size(), seconds,
+                static_cast<double>(answered.requestMs.size()) / seconds,
                 percentile(answered.signInMs, 0.5), percentile(answered.signInMs, 0.99), percentile(answered.requestMs, 0.5),
                 percentile(answered.requestMs, 0.99));
 
     std::printf("balancer: %zu price requests answered, %d failed requests retried, %zu refresh tokens used\n",
                 answered.priceRequests.size(), answered.failures, answered.usedRefreshTokens.size());
+    {
+        // How the balancer spread the load: requests (and sign-ins) each instance answered.
+        std::string spread;
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const std::string log = instances[i]->stderrText();
+            std::size_t requests = 0, signIns = 0;
+            for (std::size_t at = log.find("[request] "); at != std::string::npos; at = log.find("[request] ", at + 1)) {
+                ++requests;
+                if (log.compare(at, 22, "[request] POST /login ") == 0) ++signIns;
+            }
+            spread += " " + std::to_string(requests) + " (" + std::to_string(signIns) + " sign-ins)";
+            // The killed one may have answered none before it died.
+            if (!(kill && i == 1)) {
+                EXPECT_GT(signIns, 0u) << "the balancer sent instance " << i << " no sign-ins";
+            }
+        }
+        std::printf("balancer: requests per instance:%s\n", spread.c_str());
+        if (std::getenv("PV_BALANCER_VERBOSE")) {
+            haproxy.waitForLine("\x01", std::chrono::seconds(1));
+            std::printf("%s", haproxy.output().c_str());
+        }
+    }
     EXPECT_EQ(answered.clientsDone, kClients) << "every client ended its rounds, its failed requests retried";
     EXPECT_LE(answered.failures, kill ? kClients * 3 : kClients) << "only requests in flight at the kill (and their retries) fail";
     testing_support::ServerDatabase db(*instances[0]);
@@ -256,10 +258,20 @@ TEST(BalancerTest, ThreeInstancesBehindHaproxyLoseNothingAnsweredWhenOneIsKilled
     for (const auto& [id, body] : answered.priceRequests)
         EXPECT_EQ(db.column("SELECT body FROM basket_requests WHERE id = ?", {std::to_string(id)}), std::vector<std::string>{body});
     EXPECT_GE(answered.priceRequests.size(), static_cast<std::size_t>(kClients));
-    int renewedTwice = 0;
-    for (const auto& used : answered.usedRefreshTokens)
-        if (BackendCalls::renew(*instances[0], used).status != 401) ++renewedTwice;
-    EXPECT_EQ(renewedTwice, 0) << "of " << answered.usedRefreshTokens.size() << " used refresh tokens";
+    // Each used token tried once more, on 16 connections at a time.
+    std::atomic<int> renewedTwice{0};
+    {
+        const std::vector<std::string> used(answered.usedRefreshTokens.begin(), answered.usedRefreshTokens.end());
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> checkers;
+        for (int t = 0; t < 16; ++t)
+            checkers.emplace_back([&] {
+                for (std::size_t i = next++; i < used.size(); i = next++)
+                    if (BackendCalls::renew(*instances[0], used[i]).status != 401) ++renewedTwice;
+            });
+        for (auto& t : checkers) t.join();
+    }
+    EXPECT_EQ(renewedTwice.load(), 0) << "of " << answered.usedRefreshTokens.size() << " used refresh tokens";
 
     if (!kill) return;
     // Restarted on its port, the killed instance takes connections again once its health check passes.

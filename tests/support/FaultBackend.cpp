@@ -9,11 +9,14 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/core/DeviceMemory.h"
+
 namespace testing_support {
 namespace {
 
-// Past both caps of the app: 16 MiB for an API reply and the largest bundle (1 GiB by default).
-constexpr std::uint64_t kHugeLength = (1ull << 30) + (1ull << 20);
+// Past both caps of the app: 16 MiB for an API reply and the largest bundle (a quarter of the
+// device's memory, at least 1 GiB).
+std::uint64_t hugeLength() { return engine::DeviceMemory::maxBundleBytes() + (1ull << 20); }
 
 bool isBundlePath(const std::string& path) { return path.rfind("/bundles/", 0) == 0; }
 
@@ -147,7 +150,7 @@ struct FaultBackend::Impl {
                 return;
             }
             case Fault::Huge:
-                res.set_content_provider(static_cast<std::size_t>(kHugeLength),
+                res.set_content_provider(static_cast<std::size_t>(hugeLength()),
                                          bundle ? "model/gltf-binary" : "application/json",
                                          [&hugeBytes](std::size_t, std::size_t length, httplib::DataSink& sink) {
                                              static const std::string zeros(256 * 1024, '\0');

@@ -156,6 +156,58 @@ TEST(Script, WaitRunsSixtyFramesASecond) {
     EXPECT_EQ(Time::frameCount(), 1u + 30u + 3u);  // the first scene's frame, then the script's
 }
 
+namespace {
+
+// Logs "ready" in its tenth frame, as a loading would after a while.
+class LateLogger : public Component {
+public:
+    int frames = 0;
+    void update() override {
+        if (++frames == 10) Log::line("[LateLogger] ready");
+    }
+};
+
+}  // namespace
+
+// wait-log runs frames until the line shows (and says how long that took), or fails at its bound.
+TEST(Script, WaitLogRunsFramesUntilTheLineShowsOrItsTimeIsUp) {
+    struct Case {
+        const char* script;
+        int code;
+        unsigned framesRun;  // after the first scene's frame
+    };
+    const Case cases[] = {
+        {"wait-log 1 [LateLogger] ready\nexpect-log ready", 0, 9},
+        {"wait-log 0.1 [LateLogger] ready", 1, 6},  // six frames of 1/60 s, the line not yet logged
+        {"wait-log soon ready", 2, 0},
+        {"wait-log 1", 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        TestEngine t;
+        Log::clearHistory();
+        GameObject::create("Loader").addComponent<LateLogger>();
+        std::string error;
+        auto script = Script::parse(c.script, error);
+        if (c.code == 2) {
+            EXPECT_FALSE(script);
+            EXPECT_NE(error.find("wait-log takes SECONDS TEXT"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(script) << error;
+        std::string report;
+        ScriptRunner runner(t.engine(), {});
+        runner.setReporter([&](const std::string& s) { report += s; });
+        EXPECT_EQ(runner.run(*script), c.code) << report;
+        EXPECT_EQ(Time::frameCount(), 1u + c.framesRun);
+        if (c.code == 0)
+            EXPECT_TRUE(Log::contains("[ScriptRunner] line 1: \"[LateLogger] ready\" after "));
+        else
+            EXPECT_NE(report.find("no log line contains \"[LateLogger] ready\" after 6 frames"), std::string::npos)
+                << report;
+    }
+}
+
 TEST(Touches, EachFingerReleasesTheButtonItTookWhicheverLiftsFirst) {
     TestEngine t;
     InputInjector::touchBegin(7, {10, 10});

@@ -15,10 +15,23 @@ void GltfDocument::release(const std::uint8_t* data, std::size_t size) const {
     if (from < begin || from >= end) return;
     const std::uintptr_t to = std::min(end, from + size);
     static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGE_SIZE));
-    const std::uintptr_t first = (from + page - 1) / page * page;
-    const std::uintptr_t last = to / page * page;
+    // Small gaps (a view's alignment, a piece nobody reads) do not break a run.
+    constexpr std::uintptr_t kGap = 64;
+    if (runTo_ == 0 || from > runTo_ + kGap || to + kGap < runFrom_) {
+        runFrom_ = from;
+        runTo_ = to;
+        runReleased_ = 0;
+    } else {
+        runFrom_ = std::min(runFrom_, from);
+        runTo_ = std::max(runTo_, to);
+    }
+    const std::uintptr_t first = std::max((runFrom_ + page - 1) / page * page, runReleased_);
+    const std::uintptr_t last = runTo_ / page * page;
     // A private read-only file mapping: dropped pages come back from the file when touched.
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        runReleased_ = last;
+    }
 }
 
 }  // namespace engine::assets

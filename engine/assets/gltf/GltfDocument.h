@@ -226,9 +226,16 @@ public:
     std::span<const std::uint8_t> releasable;
 
     // Hands back the whole pages of [data, data + size) that lie in `releasable`; no effect
-    // elsewhere. Only resident memory changes, never what the bytes read.
+    // elsewhere. Only resident memory changes, never what the bytes read. Pieces read one after
+    // the other (as a file's accessors mostly are, each often smaller than a page) join into one
+    // run, whose pages go as soon as the run covers them whole.
     void release(const std::uint8_t* data, std::size_t size) const;
 
+private:
+    // The run of read bytes that release() extends: [runFrom_, runTo_), and how far its pages are gone.
+    mutable std::uintptr_t runFrom_ = 0, runTo_ = 0, runReleased_ = 0;
+
+public:
     // Components of one element; 0 for Unknown.
     static int componentCount(ElementType type) {
         switch (type) {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <unistd.h>
-
 #include "engine/assets/gltf/GltfError.h"
+#include "engine/core/DeviceMemory.h"
 
 namespace engine::assets {
 
@@ -16,15 +15,7 @@ std::string size(std::uint64_t bytes) {
 
 }  // namespace
 
-std::uint64_t LoadBudget::ceiling() {
-    static const std::uint64_t value = [] {
-        const long pages = ::sysconf(_SC_PHYS_PAGES);
-        const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-        const std::uint64_t physical = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
-        return std::max(kMinCeiling, physical / 4);
-    }();
-    return value;
-}
+std::uint64_t LoadBudget::ceiling() { return DeviceMemory::quarterAtLeast(kMinCeiling); }
 
 void LoadBudget::addInput(std::uint64_t bytes) {
     const std::uint64_t top = ceiling();

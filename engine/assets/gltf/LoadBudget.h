@@ -33,7 +33,7 @@ public:
     explicit LoadBudget(std::uint64_t inputBytes) { addInput(inputBytes); }
 
     // The most any load may take on this device: a quarter of its physical memory, at least
-    // kMinCeiling (read once).
+    // kMinCeiling (DeviceMemory; the largest bundle follows the memory the same way).
     static std::uint64_t ceiling();
 
     // More input read (an external buffer or image): the limit grows with it.
