@@ -14,6 +14,8 @@ PACKAGES=(
   libsimdjson-dev libtinygltf-dev libdraco-dev libmeshoptimizer-dev libembree-dev
   # engine: network, text, JSON, patterns, credentials
   libcurl4-openssl-dev nlohmann-json3-dev libpcre2-dev libicu-dev libsecret-1-dev libsodium-dev
+  # the message catalogues: genrb, icupkg and genccode compile them into the program
+  icu-devtools
   # reference back end
   libcpp-httplib-dev libssl-dev libsqlite3-dev openssl
   # the back end on a shared database, behind a balancer, delivering mail (and their tests:

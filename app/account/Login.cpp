@@ -53,8 +53,14 @@ void Login::start() {
     system = engine::EventSystem::current();
 }
 
-void Login::showMessage(const std::string& text) {
-    if (msgLabel) msgLabel->text = text;
+void Login::showMessage(const engine::Message& message) {
+    if (msgLabel) msgLabel->show(message);
+}
+
+void Login::showReply(const std::string& text) {
+    if (!msgLabel) return;
+    msgLabel->forgetMessage();
+    msgLabel->text = text;
 }
 
 void Login::showLogin(bool state) {
@@ -72,7 +78,7 @@ void Login::isJustRegistered() {
     msgLabel->color = engine::Color::rgb8(46, 110, 40);
     msgLabel->fontSize = engine::Theme::current().bodySize;
     msgLabel->bold = true;
-    msgLabel->text = "Please check your email and activate your account.";
+    msgLabel->show({"login.activate", {}});
     if (engine::InputField* email = fieldNamed("InputEmail"); email && email->text().empty())
         email->setTextWithoutNotify(ScenesManager::SM->registeredEmail);
 }
@@ -83,13 +89,11 @@ void Login::initializationCheck() {
         // A sign-in would work for this run only, and the next start would ask again unexplained.
         // The privacy gate could not keep its acceptance: said once, here, where the user goes on.
         if (PrivacyStatementController::takeReadOnlyNotice()) {
-            showMessage(PrivacyStatementController::kReadOnlyNotice);
+            showMessage({PrivacyStatementController::kReadOnlyNotice, {}});
         } else if (std::string why; !SaveData::SD->canWrite(&why)) {
             Log::line("[Login:InitalizationCheck] The data folder cannot be written (" + why +
                       "); a sign-in would not be kept.");
-            showMessage(
-                "PartsView cannot save anything on this device: its storage is full or read-only. You can sign in, "
-                "but you will have to sign in again next time; free some space, then start the app again.");
+            showMessage({"login.cannotSaveSignIn", {}});
         }
         return;
     }
@@ -100,8 +104,7 @@ void Login::initializationCheck() {
         if (std::string why; !SaveData::SD->canWrite(&why)) {
             Log::line("[Login:InitalizationCheck] The data folder cannot be written (" + why + "); the sign-in is kept and not renewed.");
             showLogin(true);
-            showMessage("PartsView cannot save anything on this device: its storage is full or read-only. Your sign-in is kept; "
-                        "free some space, then start the app again.");
+            showMessage({"login.cannotSaveKept", {}});
             return;
         }
         std::string reply;
@@ -110,13 +113,13 @@ void Login::initializationCheck() {
         } catch (const UntrustedServerError& e) {
             Log::line(std::string("[Login:InitalizationCheck] Renewal failed: ") + e.what());
             showLogin(true);
-            showMessage(UntrustedServerError::kMessage);
+            showMessage({UntrustedServerError::kMessage, {}});
             return;
         } catch (const std::exception& e) {
             // The back end could not be reached: the form lets the user sign in again.
             Log::line(std::string("[Login:InitalizationCheck] Renewal failed: ") + e.what());
             showLogin(true);
-            showMessage("Could not reach the server. Sign in again, or try later.");
+            showMessage({"login.renewUnreachable", {}});
             return;
         }
         ProcessAutoLogin(reply);
@@ -144,7 +147,7 @@ void Login::ProcessAutoLogin(const std::string& response) {
         showLogin(true);
         // Not a refusal ("false"): the back end failed or sent something unreadable, so the form
         // alone would look as if the sign-in had ended for no reason.
-        showMessage("The server could not renew your sign-in. Sign in again, or try later.");
+        showMessage({"login.renewFailed", {}});
         return;
     }
     SaveData::SD->save("bearer.txt", *reply->access_token);
@@ -154,14 +157,14 @@ void Login::ProcessAutoLogin(const std::string& response) {
 
 bool Login::FieldHasInput(engine::InputField* field, const std::string& desc) {
     if (field && !field->text().empty()) return true;
-    showMessage("The '" + desc + "' field is empty.");
+    showMessage({"login.fieldEmpty", {{"field", desc}}});
     return false;
 }
 
 void Login::submitLoginForm() {
     engine::InputField* email = fieldNamed("InputEmail");
     engine::InputField* password = fieldNamed("InputPassword");
-    showMessage("");
+    showMessage({});
     if (!FieldHasInput(email, "Email") || !FieldHasInput(password, "Password")) {
         Log::line("[Login] Either the 'Email' or 'Password' field is empty.");
         return;
@@ -172,11 +175,11 @@ void Login::submitLoginForm() {
         reply = APIController::PostAndResponseAsync(APICallTypes::Login, values, "POST");
     } catch (const UntrustedServerError& e) {
         Log::line(std::string("[Login] Sign-in failed: ") + e.what());
-        showMessage(UntrustedServerError::kMessage);
+        showMessage({UntrustedServerError::kMessage, {}});
         return;
     } catch (const std::exception& e) {
         Log::line(std::string("[Login] Sign-in failed: ") + e.what());
-        showMessage("Could not reach the server. Please try again.");
+        showMessage({"login.unreachable", {}});
         return;
     }
     newLogin(reply);
@@ -185,7 +188,7 @@ void Login::submitLoginForm() {
 void Login::newLogin(const std::string& response) {
     if (response.empty()) {
         Log::line("[Login] No reply to the sign-in (no connection).");
-        showMessage("No internet connection. Please try again when you are online.");
+        showMessage({"register.offline", {}});
         return;
     }
     LoginJSON_2 reply;
@@ -193,23 +196,23 @@ void Login::newLogin(const std::string& response) {
         reply = LoginJSON_2::parse(response);
     } catch (const std::exception& e) {
         Log::line(std::string("[Login] The sign-in reply could not be read: ") + e.what());
-        showMessage("The server gave an answer that could not be read. Please try again later.");
+        showMessage({"login.unreadable", {}});
         return;
     }
     if (reply.errors && (*reply.errors == kWrongCredentials || reply.errors->empty())) {
-        showMessage("Invalid credentials.");
+        showMessage({"login.invalidCredentials", {}});
         return;
     }
     if (reply.errors && *reply.errors == kTooManyAttempts) {
         Log::line("[Login] The back end holds sign-ins back for a while after repeated failures.");
-        showMessage(kTooManyAttempts);
+        showReply(kTooManyAttempts);  // the back end's own words
         return;
     }
     // Any other error, or a reply without an access token or with an empty one, is no sign-in
     // either: the renewal is judged the same way.
     if (reply.errors || !reply.access_token || reply.access_token->empty()) {
         Log::line("[Login] The back end refused the sign-in.");
-        showMessage("Signing in did not work. Please try again later.");
+        showMessage({"login.refused", {}});
         return;
     }
     SaveData& sd = *SaveData::SD;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Message.h"
 
 namespace engine {
 class EventSystem;
@@ -35,5 +36,6 @@ private:
     void newLogin(const std::string& response);
     void ProcessAutoLogin(const std::string& response);
     engine::Routine SelectInputField(engine::InputField* field);
-    void showMessage(const std::string& text);
+    void showMessage(const engine::Message& message);
+    void showReply(const std::string& text);  // a text of the back end, shown as it came
 };

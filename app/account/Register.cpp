@@ -187,7 +187,7 @@ void Register::goBack() {
 }
 
 void Register::submitRegisterForm1() {
-    showMessage("");
+    showMessage(nullptr);
     // Every check runs, so that every faulty field shows its message at once.
     const bool email = isValidEmail();
     const bool name = isValidName();
@@ -203,7 +203,7 @@ void Register::submitRegisterForm1() {
 
 void Register::submitRegisterForm2() {
     if (sending) return;
-    showMessage("");
+    showMessage(nullptr);
     const bool address = isValidAddress();
     const bool postcode = isValidPostcode();
     const bool country = isValidCountry();
@@ -235,7 +235,7 @@ engine::Routine Register::sendRegistration(APIController::Values values) {
         co_return;
     }
     sending = false;
-    showMessage("");
+    showMessage(nullptr);
     processRegister(response);
 }
 
@@ -287,7 +287,7 @@ void Register::displayError(const std::string& errorData) {
         const std::string piece = errorData.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         Log::line(piece);
         if (piece.find("email") != std::string::npos && input_email) {
-            showFieldMessage(input_email, Global::Tools::StringHelper::StripTags(piece));
+            showFieldReply(input_email, Global::Tools::StringHelper::StripTags(piece));
             shown = true;
         }
         if (end == std::string::npos) break;
@@ -297,27 +297,38 @@ void Register::displayError(const std::string& errorData) {
     if (!shown) showMessage(kRefusedMessage);
 }
 
-void Register::showMessage(const std::string& text, engine::Color color) {
+void Register::showMessage(const char* key, engine::Color color) {
     if (messageLabel_) {
-        messageLabel_->text = text;
+        messageLabel_->show({key ? key : "", {}});
         messageLabel_->color = color;
     }
 }
 
 void Register::setForwardLabel(const char* label) {
     Text* text = registerButton ? registerButton->gameObject().getComponentInChildren<Text>(true) : nullptr;
-    if (text) text->text = label;
+    if (text) text->show({label, {}});
 }
 
 void Register::showStep() {
-    if (stepIndicator_) stepIndicator_->text = isRegistered ? "2 of 2" : "1 of 2";
+    if (stepIndicator_) stepIndicator_->show({"register.step", {{"step", std::int64_t{isRegistered ? 2 : 1}}, {"steps", std::int64_t{2}}}});
 }
 
-void Register::showFieldMessage(InputField* field, const std::string& message) {
-    if (!field) return;
+void Register::showFieldMessage(InputField* field, const engine::Message& message) {
+    if (Text* text = fieldMessageLine(field, message.empty())) text->show(message);
+}
+
+void Register::showFieldReply(InputField* field, const std::string& reply) {
+    if (Text* text = fieldMessageLine(field, reply.empty())) {
+        text->forgetMessage();
+        text->text = reply;
+    }
+}
+
+Text* Register::fieldMessageLine(InputField* field, bool empty) {
+    if (!field) return nullptr;
     // Under the field, so that what the user typed stays in it to be corrected.
     GameObject* line = field->gameObject().findChild("Error");
-    if (!line && !message.empty()) {
+    if (!line && !empty) {
         line = &GameObject::create("Error");
         line->setParent(&field->gameObject(), false);
         auto& rect = line->addComponent<engine::RectTransform>();
@@ -332,47 +343,46 @@ void Register::showFieldMessage(InputField* field, const std::string& message) {
         text.raycastTarget = false;
         text.alignment = Text::Alignment::MiddleLeft;
     }
-    if (Text* text = line ? line->getComponent<Text>() : nullptr) {
-        text->text = message;
-        text->color = red;
-    }
+    Text* text = line ? line->getComponent<Text>() : nullptr;
+    if (text) text->color = red;
     if (auto* frame = field->gameObject().getComponent<engine::Image>())
-        frame->borderColor = message.empty() ? engine::Theme::current().divider : red;
+        frame->borderColor = empty ? engine::Theme::current().divider : red;
+    return text;
 }
 
 bool Register::fail(InputField* field, const char* message) {
     if (!field) return false;  // logged at start
-    showFieldMessage(field, message);
+    showFieldMessage(field, {message, {}});
     return false;
 }
 
 bool Register::pass(InputField* field) {
-    showFieldMessage(field, "");
+    showFieldMessage(field, engine::Message{});
     return true;
 }
 
 bool Register::isValidEmail() {
     if (hasText(input_email) && RegexValidator::IsValidRegex(Regexes::email, input_email->text())) return pass(input_email);
-    return fail(input_email, "Invalid email");
+    return fail(input_email, "register.invalidEmail");
 }
 
-bool Register::isValidName() { return hasText(input_name) ? pass(input_name) : fail(input_name, "Invalid name"); }
+bool Register::isValidName() { return hasText(input_name) ? pass(input_name) : fail(input_name, "register.invalidName"); }
 
 bool Register::isValidPassword() {
     if (!hasText(input_password) || !RegexValidator::IsValidRegex(Regexes::password, input_password->text()))
-        return fail(input_password, "Doesn't meet requirements");
+        return fail(input_password, "register.passwordRules");
     if (input_password_check && input_password->text() == input_password_check->text()) return pass(input_password);
-    return fail(input_password, "Passwords don't match");
+    return fail(input_password, "register.passwordsDiffer");
 }
 
-bool Register::isValidCompany() { return hasText(input_company) ? pass(input_company) : fail(input_company, "Invalid company"); }
-bool Register::isValidAddress() { return hasText(input_address) ? pass(input_address) : fail(input_address, "Invalid address"); }
-bool Register::isValidPostcode() { return hasText(input_postcode) ? pass(input_postcode) : fail(input_postcode, "Invalid postcode"); }
-bool Register::isValidCountry() { return hasText(input_country) ? pass(input_country) : fail(input_country, "Invalid country"); }
-bool Register::isValidCity() { return hasText(input_city) ? pass(input_city) : fail(input_city, "Invalid city"); }
+bool Register::isValidCompany() { return hasText(input_company) ? pass(input_company) : fail(input_company, "register.invalidCompany"); }
+bool Register::isValidAddress() { return hasText(input_address) ? pass(input_address) : fail(input_address, "register.invalidAddress"); }
+bool Register::isValidPostcode() { return hasText(input_postcode) ? pass(input_postcode) : fail(input_postcode, "register.invalidPostcode"); }
+bool Register::isValidCountry() { return hasText(input_country) ? pass(input_country) : fail(input_country, "register.invalidCountry"); }
+bool Register::isValidCity() { return hasText(input_city) ? pass(input_city) : fail(input_city, "register.invalidCity"); }
 
 bool Register::IsValidPhone() {
     if (!hasText(input_phone)) return pass(input_phone);
     if (RegexValidator::IsValidRegex(Regexes::phone, withoutWhiteSpace(input_phone->text()))) return pass(input_phone);
-    return fail(input_phone, "Invalid phonenumber");
+    return fail(input_phone, "register.invalidPhone");
 }

@@ -7,6 +7,7 @@
 #include "app/backend/APIController.h"
 #include "engine/core/Component.h"
 #include "engine/render/Color.h"
+#include "engine/ui/Message.h"
 #include "engine/ui/Theme.h"
 
 namespace engine {
@@ -22,14 +23,14 @@ class Toggle;
 // the back end's registration call. Nothing is stored locally.
 class Register : public engine::Component {
 public:
-    static constexpr const char* kNextLabel = "Next";
-    static constexpr const char* kRegisterLabel = "Registreren";
-    static constexpr const char* kOfflineMessage = "No internet connection. Please try again when you are online.";
-    static constexpr const char* kUnreachableMessage = "The server could not be reached. Please try again in a moment.";
-    static constexpr const char* kNotConfirmedMessage =
-        "The registration was not confirmed by the server. Please try again.";
-    static constexpr const char* kRefusedMessage = "The registration was not accepted. Please check your details and try again.";
-    static constexpr const char* kSendingMessage = "Sending your registration…";
+    // Catalogue keys of the form's labels and messages.
+    static constexpr const char* kNextLabel = "register.next";
+    static constexpr const char* kRegisterLabel = "register.registreren";
+    static constexpr const char* kOfflineMessage = "register.offline";
+    static constexpr const char* kUnreachableMessage = "register.unreachable";
+    static constexpr const char* kNotConfirmedMessage = "register.notConfirmed";
+    static constexpr const char* kRefusedMessage = "register.refused";
+    static constexpr const char* kSendingMessage = "register.sending";
 
     // Bound to the bottom bar's buttons.
     void goNext();
@@ -97,13 +98,16 @@ private:
     void processRegister(const std::string& response);
     void displayError(const std::string& errorData);
     // The form's message line ("MessageLabel"), for failures that belong to no field.
-    void showMessage(const std::string& text, engine::Color color);
-    void showMessage(const std::string& text) { showMessage(text, red); }
+    void showMessage(const char* key, engine::Color color);  // a catalogue key; none: no message
+    void showMessage(const char* key) { showMessage(key, red); }
     void setForwardLabel(const char* label);
     void showStep();
     bool slide(glm::vec2 from1, glm::vec2 to1, glm::vec2 from2, glm::vec2 to2);
     // A field's message on the line under it (and a red frame); empty clears both.
-    void showFieldMessage(engine::InputField* field, const std::string& message);
+    void showFieldMessage(engine::InputField* field, const engine::Message& message);
+    // A field's fault as the back end worded it (shown as it came).
+    void showFieldReply(engine::InputField* field, const std::string& reply);
+    engine::Text* fieldMessageLine(engine::InputField* field, bool empty);
     bool fail(engine::InputField* field, const char* message);
     bool pass(engine::InputField* field);
 

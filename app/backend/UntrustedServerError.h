@@ -8,7 +8,6 @@ class UntrustedServerError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 
-    static constexpr const char* kMessage =
-        "The server's identity could not be verified. This is not a network problem: check this device's date, or "
-        "contact support.";
+    // The catalogue key of what the user is told.
+    static constexpr const char* kMessage = "common.untrustedServer";
 };

@@ -31,12 +31,12 @@ void Basket::start() {
     engine::Text* label = nullptr;
     if (banner)
         if (engine::GameObject* text = banner->findChild("Image/Text")) label = text->getComponent<engine::Text>();
-    if (label) label->text = "";
+    if (label) label->show({});
     hideUndoToast();
     if (!ScenesManager::SM) return;
     if (ScenesManager::SM->justRequestedQuotation) {
         // The request form's mail was accepted: say so before the menu follows.
-        if (label) label->text = kFormSent;
+        if (label) label->show({kFormSent, {}});
         startRoutine(returnToMenu());
     }
     ScenesManager::SM->justRequestedQuotation = false;
@@ -49,7 +49,7 @@ engine::Routine Basket::returnToMenu() {
 
 void Basket::offerUndo(std::shared_ptr<BasketItem> line, std::size_t index) {
     if (!line) return;
-    const std::string text = "Removed " + line->text() + ".";
+    const engine::Message text{"basket.removed", {{"part", line->text()}}};
     removed_ = std::move(line);  // an earlier removal is final now: its copy goes
     removedIndex_ = index;
     showUndoToast(text);
@@ -74,11 +74,11 @@ void Basket::UndoRemove() {
     BasketManager::BM->redrawRows();
 }
 
-void Basket::showUndoToast(const std::string& text) {
+void Basket::showUndoToast(const engine::Message& text) {
     engine::GameObject* toast = undoToast();
     if (!toast) return;
     if (engine::GameObject* label = toast->findChild("Text"))
-        if (auto* t = label->getComponent<engine::Text>()) t->text = text;
+        if (auto* t = label->getComponent<engine::Text>()) t->show(text);
     toast->setActive(true);
 }
 

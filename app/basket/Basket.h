@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Message.h"
 
 namespace engine {
 class GameObject;
@@ -38,12 +39,12 @@ public:
 
     static constexpr double kReturnDelaySeconds = 3.0;
     static constexpr double kUndoSeconds = 5.0;
-    static constexpr const char* kFormSent = "Your request has been sent. The service desk will answer by e-mail.";
+    static constexpr const char* kFormSent = "basket.formSent";  // catalogue key
 
 private:
     engine::Routine returnToMenu();
     engine::Routine expireUndo(int generation);
-    void showUndoToast(const std::string& text);
+    void showUndoToast(const engine::Message& text);
     void hideUndoToast();
 
     std::shared_ptr<BasketItem> removed_;

@@ -45,7 +45,7 @@ void BasketController::remove() {
 
 void BasketController::showAmount(const BasketItem& line) {
     if (engine::GameObject* amount = gameObject().findChild("amount"))
-        if (auto* label = amount->getComponent<engine::Text>()) label->text = std::to_string(line.amount());
+        if (auto* label = amount->getComponent<engine::Text>()) label->show({"common.count", {{"value", static_cast<std::int64_t>(line.amount())}}});
 }
 
 }  // namespace Basket

@@ -171,7 +171,8 @@ void BasketManager::drawRow(const std::shared_ptr<BasketItem>& line, GameObject&
     if (auto* controller = row.getComponent<Basket::BasketController>()) controller->basketItem = line;
     setChildText(row, "part number", line->text());
     setChildText(row, "machineName", line->machineName());
-    setChildText(row, "amount", std::to_string(line->amount()));
+    if (GameObject* amount = row.findChild("amount"))
+        if (auto* label = amount->getComponent<engine::Text>()) label->show({"common.count", {{"value", static_cast<std::int64_t>(line->amount())}}});
     row.setParent(&content, true);
     row.transform().setLocalScale(glm::vec3(1.0f));
     const glm::vec3 at = row.transform().localPosition();

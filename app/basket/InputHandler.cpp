@@ -46,9 +46,9 @@ void InputHandler::update() {
     }
 }
 
-void InputHandler::setNotification(const std::string& text) {
+void InputHandler::setNotification(const char* key) {
     GameObject* label = GameObject::find("Notification/Image/Text");
-    if (auto* t = label ? label->getComponent<engine::Text>() : nullptr) t->text = text;
+    if (auto* t = label ? label->getComponent<engine::Text>() : nullptr) t->show({key, {}});
 }
 
 bool InputHandler::showDemoNoticeInDemo() {

@@ -20,12 +20,13 @@ class InputHandler : public engine::Component {
 public:
     engine::Handle<engine::GameObject> demoCanvas;
 
-    static constexpr const char* kSending = "Sending your request…";
-    static constexpr const char* kSent = "Your request has been sent to Varnel!";
-    static constexpr const char* kOffline = "You are offline. Your basket is kept: send the request when you are back online.";
-    static constexpr const char* kFailed = "Your request could not be sent. Your basket is kept: please try again later.";
+    // Catalogue keys of the notification's texts.
+    static constexpr const char* kSending = "basket.sending";
+    static constexpr const char* kSent = "basket.sent";
+    static constexpr const char* kOffline = "basket.offline";
+    static constexpr const char* kFailed = "basket.failed";
     // The back end takes no request this large (or answered 413): the basket is kept.
-    static constexpr const char* kTooLarge = "Your basket is too large for one request: split it";
+    static constexpr const char* kTooLarge = "basket.tooLarge";
     static constexpr double kReturnDelaySeconds = 3.0;
 
     void start() override;
@@ -40,7 +41,7 @@ public:
     bool requesting() const { return requesting_; }
 
 private:
-    void setNotification(const std::string& text);
+    void setNotification(const char* key);  // a catalogue key
     // True (with the demo notice shown) in demo mode, where no price can be requested.
     bool showDemoNoticeInDemo();
     engine::Routine awaitRequest(engine::HttpTransfer request);

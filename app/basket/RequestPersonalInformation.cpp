@@ -55,7 +55,7 @@ void RequestPersonalInformation::start() {
     GameObject* notice = canvas ? canvas->findChild("Notification") : nullptr;
     if (!notice) return;
     if (GameObject* text = notice->findChild("Text"))
-        if (auto* t = text->getComponent<engine::Text>()) t->text = kNotLoaded;
+        if (auto* t = text->getComponent<engine::Text>()) t->show({kNotLoaded, {}});
     notice->setActive(true);
 }
 

@@ -13,7 +13,7 @@ public:
 
     void start() override;
 
-    static constexpr const char* kNotLoaded = "Your saved addresses could not be loaded. Please fill in the form.";
+    static constexpr const char* kNotLoaded = "requestPrice.addressesNotLoaded";  // catalogue key
 
     // Asks the back end and fills the fields; false when offline, when the exchange failed or
     // when the reply holds no address list (an error page, an unreadable text): the fields are

@@ -52,7 +52,7 @@ void RequestPrice::start() {
     if (GameObject* notification = GameObject::find("Notification")) {
         errorMail = notification->handle();
         if (GameObject* text = notification->findChild("Text"))
-            if (auto* t = text->getComponent<engine::Text>()) failureText_ = t->text;
+            if (auto* t = text->getComponent<engine::Text>()) failureMessage_ = t->message();
     }
     if (!errorMsg || !errText || !errorMail) {
         Log::line("[RequestPrice] \"wrongInput\" with its \"Text\", or \"Notification\", is missing from the request form.");
@@ -70,10 +70,10 @@ void RequestPrice::populateFields() {
 }
 
 void RequestPrice::showNotification(bool shown, const char* text) {
-    const std::string shownText = text ? std::string(text) : failureText_;
+    const engine::Message shownText = text ? engine::Message{text, {}} : failureMessage_;
     if (GameObject* notification = errorMail.get(); notification && shown && !shownText.empty())
         if (GameObject* label = notification->findChild("Text"))
-            if (auto* t = label->getComponent<engine::Text>()) t->text = shownText;
+            if (auto* t = label->getComponent<engine::Text>()) t->show(shownText);
     setShown(errorMail, shown);
 }
 
@@ -158,15 +158,15 @@ void RequestPrice::finishOrdering() {
 }
 
 bool RequestPrice::performInputCheck(const std::vector<InputField*>& input, const std::string& inputType) {
-    std::string message;
+    engine::Message message;
     if (!hasCorrectInput(input)) {
-        message = "You forgot to fill in one or more line(s) at '" + inputType + " address'.";
+        message = {"requestPrice.missingLines", {{"address", inputType}}};
     } else if (isValidEmail(input.size() >= 5 ? std::optional<std::string>(textOf(input[4])) : std::nullopt)) {
         return true;
     } else {
-        message = "Your " + inputType + " e-mail isn't correct";
+        message = {"requestPrice.wrongEmail", {{"address", inputType}}};
     }
-    if (errText) errText->text = message;
+    if (errText) errText->show(message);
     setShown(errorMsg, true);
     return false;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Message.h"
 
 namespace engine {
 class GameObject;
@@ -62,5 +63,5 @@ private:
     bool sending_ = false;
     engine::Handle<engine::GameObject> sendingSign_;  // "SendingSign"
     // The notification's own text; the prefill may have shown another in its place.
-    std::string failureText_;
+    engine::Message failureMessage_;  // the scene's own failure text
 };

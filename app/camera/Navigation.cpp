@@ -101,7 +101,7 @@ void Navigation::changeSlider(slider_types type) {
     engine::Text* t = label->second.get();
     if (!s || !t) throw std::runtime_error("The slider for [" + typeName(type) + "] is gone.");
     const float value = s->value();
-    t->text = GestureSettings::floatText(value) + "%";
+    t->show({"common.percent", {{"value", static_cast<double>(value) / 100.0}}});
     Log::line("[Navigation::Slider_onValueChanged->changeSlider] Changed [" + typeName(type) + "] slider value to [" +
               GestureSettings::floatText(value) + "].");
     m_speeds.at(static_cast<std::size_t>(type)) = value;

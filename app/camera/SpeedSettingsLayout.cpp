@@ -65,8 +65,8 @@ void SpeedSettingsLayout::apply() {
     if (!button) return;
     if (auto* rect = button->getComponent<engine::RectTransform>())
         rect->anchoredPosition.y = touch_ ? kDisclosureBelowGestures : kDisclosureBelowCamera;
-    const char* other = touch_ ? "mouse and wheel speeds (desktop)" : "touch gesture speeds (phone, tablet)";
+    const char* key = touch_ ? (otherShown_ ? "settings.hideMouseSpeeds" : "settings.showMouseSpeeds")
+                             : (otherShown_ ? "settings.hideTouchSpeeds" : "settings.showTouchSpeeds");
     if (GameObject* label = button->findChild("Label"))
-        if (auto* text = label->getComponent<engine::Text>())
-            text->text = std::string(otherShown_ ? "Hide " : "Show ") + other;
+        if (auto* text = label->getComponent<engine::Text>()) text->show({key, {}});
 }

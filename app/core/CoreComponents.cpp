@@ -2,6 +2,7 @@
 
 #include "app/core/GlobalControl.h"
 #include "app/core/MenuController.h"
+#include "app/core/LanguageChoice.h"
 #include "app/core/MenuGreeting.h"
 #include "app/core/PrivacyStatementController.h"
 #include "app/core/SaveData.h"
@@ -28,6 +29,10 @@ void registerCoreComponents() {
         .op("signOut", &MenuController::signOut)
         .op("hideSupportNotice", &MenuController::hideSupportNotice);
     ComponentRegistry::define<MenuGreeting>("MenuGreeting");
+    ComponentRegistry::define<LanguageChoice>("LanguageChoice")
+        .op("open", &LanguageChoice::open)
+        .op("close", &LanguageChoice::close)
+        .op("choose", &LanguageChoice::choose);
     ComponentRegistry::define<PrivacyStatementController>("PrivacyStatementController")
         .op("performPolicyCheck", &PrivacyStatementController::performPolicyCheck)
         .op("openStatement", &PrivacyStatementController::openStatement);

@@ -1,6 +1,7 @@
 #include "app/core/GlobalControl.h"
 
 #include "app/core/AppConfig.h"
+#include "app/core/Language.h"
 #include "app/core/SaveData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -66,6 +67,7 @@ void GlobalControl::awake() {
         gameObject().setSurvivesSceneChange(true);
         GC = this;
         initViewControlSettings();
+        Language::applyKept();
     } else if (GC != this) {
         GameObject::destroy(gameObject());
     }

@@ -38,7 +38,7 @@ void MenuController::start() {
     if (GameObject* notice = supportNoticeObject()) notice->setActive(false);
     if (!pendingNotice_.empty()) {
         showSupportNotice(pendingNotice_);
-        pendingNotice_.clear();
+        pendingNotice_ = {};
     }
 }
 
@@ -48,25 +48,26 @@ void MenuController::showAccount() {
     const auto dealer = SaveData::SD ? SaveData::SD->read("dealer_name.txt", false) : std::nullopt;
     const bool signedIn = email && !email->empty();
     if (engine::Text* label = textAt("AccountLabel")) {
-        std::string text;
-        if (signedIn) text = "Signed in as " + *email + (dealer && !dealer->empty() ? " · " + *dealer : std::string());
-        label->text = text;
+        engine::Message text;
+        if (signedIn && dealer && !dealer->empty()) text = {"menu.signedInWithDealer", {{"email", *email}, {"dealer", *dealer}}};
+        else if (signedIn) text = {"menu.signedIn", {{"email", *email}}};
+        label->show(text);
     }
     if (GameObject* button = GameObject::find("SignOutButton")) button->setActive(signedIn);
 }
 
-std::string MenuController::supportNotice(const std::string& phoneNum, bool canDial) {
-    if (phoneNum.empty()) return "No support number is known for your dealer yet. Sign in to get it.";
+engine::Message MenuController::supportNotice(const std::string& phoneNum, bool canDial) {
+    if (phoneNum.empty()) return {"menu.noSupportNumber", {}};
     const std::string number = "+" + phoneNum;
-    if (canDial) return "Calling your dealer's support: " + number;
-    return "This device cannot place calls. Call your dealer's support at " + number;
+    if (canDial) return {"menu.calling", {{"number", number}}};
+    return {"menu.cannotCall", {{"number", number}}};
 }
 
-void MenuController::showSupportNotice(const std::string& text) {
+void MenuController::showSupportNotice(const engine::Message& text) {
     GameObject* notice = supportNoticeObject();
     if (!notice) return;
     if (GameObject* label = notice->findChild("Text"))
-        if (auto* t = label->getComponent<engine::Text>()) t->text = text;
+        if (auto* t = label->getComponent<engine::Text>()) t->show(text);
     notice->setActive(true);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/ui/Message.h"
 
 // The main menu: its buttons pass their names to buttonClick; "Support" calls the dealer. It
 // names the signed-in account ("AccountLabel") and offers "Sign out" ("SignOutButton").
@@ -19,15 +20,15 @@ public:
 
     // What the support notice says after "Support": the number dialled, or, on a device that
     // cannot place calls, the number to call.
-    static std::string supportNotice(const std::string& phoneNum, bool canDial);
+    static engine::Message supportNotice(const std::string& phoneNum, bool canDial);
 
 private:
     void attachChangeSceneEvent(const std::string& sceneName);
     void attachPhoneEvent(const std::string&) {}
     void attachExitEvent() {}
     void showAccount();
-    void showSupportNotice(const std::string& text);
+    void showSupportNotice(const engine::Message& text);
 
     // The menu is loaded again after "Support": the notice is shown by the new menu.
-    static inline std::string pendingNotice_;
+    static inline engine::Message pendingNotice_;
 };

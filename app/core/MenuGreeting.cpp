@@ -8,5 +8,6 @@ void MenuGreeting::start() {
     auto* label = gameObject().getComponent<engine::Text>();
     if (!label || !SaveData::SD) return;
     auto dealer = SaveData::SD->read("dealer_name.txt", false);
-    label->text = dealer && !dealer->empty() ? "Your dealer: " + *dealer : "Welcome to PartsView";
+    if (dealer && !dealer->empty()) label->show({"menu.yourDealer", {{"dealer", *dealer}}});
+    else label->show({"menu.welcomeToPartsView", {}});
 }

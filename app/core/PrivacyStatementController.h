@@ -6,7 +6,7 @@
 // "AcceptButton" is disabled while the switch "AcceptToggle" is off.
 class PrivacyStatementController : public engine::Component {
 public:
-    static constexpr const char* kReadOnlyNotice = "This device's storage is read-only: PartsView cannot keep your settings.";
+    static constexpr const char* kReadOnlyNotice = "privacy.readOnly";  // catalogue key
 
     void start() override {
         performPolicyCheck();

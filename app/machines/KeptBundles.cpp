@@ -106,6 +106,17 @@ engine::HttpRequest KeptBundles::conditionalRequest(const Machine& machine, cons
     return request;
 }
 
+engine::Message KeptBundles::sizeOnScreen(std::uint64_t bytes) {
+    const double b = static_cast<double>(bytes);
+    if (b >= 1e9) return {"size.gigabytes", {{"size", b / 1e9}}};
+    if (b >= 1e6) return {"size.megabytes", {{"size", b / 1e6}}};
+    return {"size.kilobytes", {{"size", b < 1e3 && bytes > 0 ? 1.0 : b / 1e3}}};
+}
+
+engine::Message KeptBundles::sizeMessage(const char* key, std::uint64_t bytes) {
+    return {key, {{"size", std::make_shared<const engine::Message>(sizeOnScreen(bytes))}}};
+}
+
 std::string KeptBundles::sizeText(std::uint64_t bytes) {
     const double b = static_cast<double>(bytes);
     char text[32];

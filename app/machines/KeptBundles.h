@@ -8,6 +8,7 @@
 
 #include "app/machines/Machine.h"
 #include "engine/assets/cache/BundleCache.h"
+#include "engine/ui/Message.h"
 
 namespace engine {
 class HttpDownload;
@@ -53,6 +54,10 @@ public:
     // A GET of the address that asks for the bytes only when they differ from the kept copy's.
     static engine::HttpRequest conditionalRequest(const MachineList::Machine& machine, const std::string& address);
 
-    // "4.2 MB", "980 KB", "1.3 GB".
+    // "4.2 MB", "980 KB", "1.3 GB" (for the log).
     static std::string sizeText(std::uint64_t bytes);
+    // The same as a catalogue text, in the user's language ("4,2 MB", "4,2 Mo").
+    static engine::Message sizeOnScreen(std::uint64_t bytes);
+    // A catalogue text with the size as its {size} argument.
+    static engine::Message sizeMessage(const char* key, std::uint64_t bytes);
 };

@@ -17,11 +17,12 @@ void KeptMachinesSettings::showSpace() {
     const auto& cache = engine::BundleCache::shared();
     const std::uint64_t used = cache.usedBytes();
     const std::size_t count = cache.entries().size();
-    std::string text = count == 0 ? "No machines are kept on this device"
-                                  : (count == 1 ? std::string("1 machine uses ") : std::to_string(count) + " machines use ") +
-                                        KeptBundles::sizeText(used) + " of " + KeptBundles::sizeText(cache.limit());
+    const engine::Message text{"settings.keptSpace",
+                               {{"count", static_cast<std::int64_t>(count)},
+                                {"used", std::make_shared<const engine::Message>(KeptBundles::sizeOnScreen(used))},
+                                {"limit", std::make_shared<const engine::Message>(KeptBundles::sizeOnScreen(cache.limit()))}}};
     if (engine::GameObject* space = gameObject().findChild("Space"))
-        if (auto* t = space->getComponent<engine::Text>()) t->text = text;
+        if (auto* t = space->getComponent<engine::Text>()) t->show(text);
     if (engine::GameObject* button = gameObject().findChild("RemoveAll"))
         if (auto* b = button->getComponent<engine::Button>()) b->interactable = used > 0;
 }

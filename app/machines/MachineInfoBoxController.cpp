@@ -35,9 +35,9 @@ void setActiveIfPresent(GameObject& panel, const char* name, bool active) {
     if (GameObject* child = panel.findChild(name)) child->setActive(active);
 }
 
-void setTextIfPresent(GameObject& panel, const char* path, const std::string& text) {
+void setTextIfPresent(GameObject& panel, const char* path, const engine::Message& text) {
     if (GameObject* child = panel.findChild(path))
-        if (auto* t = child->getComponent<engine::Text>()) t->text = text;
+        if (auto* t = child->getComponent<engine::Text>()) t->show(text);
 }
 
 void onClickIfPresent(GameObject& panel, const char* name, std::function<void()> action) {
@@ -62,7 +62,7 @@ void MachineInfoBoxController::TrySetParams() {
             setActiveIfPresent(panel, "MenuButton", false);
             setActiveIfPresent(panel, "Open", false);
             panel.addComponent<engine::CanvasGroup>().alpha = 0.55f;
-            setStatusLine(kUnavailable);
+            setStatusLine({kUnavailable, {}});
             return;
         }
 
@@ -104,19 +104,19 @@ void MachineInfoBoxController::showKeptState() {
     GameObject& panel = gameObject();
     GameObject* badge = panel.findChild("AvailableOffline");
     if (badge) badge->setActive(keptOffline_);
-    if (keptOffline_) setTextIfPresent(panel, "AvailableOffline/Label", "On this device · " + KeptBundles::sizeText(KeptBundles::sizeOf(*machine_)));
+    if (keptOffline_) setTextIfPresent(panel, "AvailableOffline/Label", KeptBundles::sizeMessage("machinePanel.keptSize", KeptBundles::sizeOf(*machine_)));
 
     // Optional parts of the card: where a tap leads, or why a tap does nothing.
     setActiveIfPresent(panel, "Open", openable_);
-    std::string why;
-    if (keeping_) why = "Keeping on this device…";
-    else if (damaged_) why = "The copy on this device is damaged";
-    else if (!openable_) why = "Connect to the internet to open";
+    engine::Message why;
+    if (keeping_) why = {"machinePanel.keeping", {}};
+    else if (damaged_) why = {"machinePanel.damaged", {}};
+    else if (!openable_) why = {"machinePanel.connectToTheInternet", {}};
     setStatusLine(why);
-    setTextIfPresent(panel, "PanelMenu/Label", keptOffline_ || damaged_ ? "Remove from this device" : "Keep on this device");
+    setTextIfPresent(panel, "PanelMenu/Label", {keptOffline_ || damaged_ ? "machinePanel.remove" : "machinePanel.keepOnThisDevice", {}});
 }
 
-void MachineInfoBoxController::setStatusLine(const std::string& text) {
+void MachineInfoBoxController::setStatusLine(const engine::Message& text) {
     GameObject& panel = gameObject();
     setActiveIfPresent(panel, "Unavailable", !text.empty());
     if (!text.empty()) setTextIfPresent(panel, "Unavailable", text);
@@ -142,7 +142,7 @@ void MachineInfoBoxController::update() {
 
     if (!keeping_) return;
     if (!keeping_->done()) {
-        setStatusLine("Keeping on this device… " + std::to_string(static_cast<int>(keeping_->progress() * 100.0f)) + "%");
+        setStatusLine({"machinePanel.keepingProgress", {{"done", static_cast<double>(static_cast<int>(keeping_->progress() * 100.0f)) / 100.0}}});
         return;
     }
     finishKeeping();
@@ -178,21 +178,20 @@ void MachineInfoBoxController::menuAction() {
 
 void MachineInfoBoxController::finishKeeping() {
     std::shared_ptr<engine::HttpDownload> request = std::move(keeping_);
-    std::string failure;
+    engine::Message failure;
     if (request->succeeded()) {
         std::vector<std::uint8_t> bytes = request->takeData();
         engine::ModelBundle::LoadError error;
         // Only a bundle the viewer can open is worth keeping.
         if (!engine::ModelBundle::loadFromMemory(bytes, error)) {
-            failure = "The machine's model could not be read";
+            failure = {"machinePanel.notReadable", {}};
             Log::line("[MachineInfoBoxController] The bundle is not usable: " + error.text);
         } else if (!KeptBundles::keep(*machine_, bytes, KeptBundles::validatorsOf(*request))) {
-            failure = "There is no room to keep it";
+            failure = {"machinePanel.noRoom", {}};
         }
     } else {
         // A bundle past the device's limit is no connection trouble: trying again will not help.
-        failure = request->tooLarge() ? "It is too large to keep on this device"
-                                      : "Could not download it: check the connection";
+        failure = {request->tooLarge() ? "machinePanel.tooLarge" : "machinePanel.downloadFailed", {}};
         Log::line("[MachineInfoBoxController] Keeping failed: " + request->errorText());
     }
     request->release();

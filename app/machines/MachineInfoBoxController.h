@@ -4,6 +4,7 @@
 
 #include "app/machines/Machine.h"
 #include "engine/core/Component.h"
+#include "engine/ui/Message.h"
 
 namespace engine {
 class HttpDownload;
@@ -26,7 +27,7 @@ public:
     // A machine of the account without a bundle for this device: shown greyed, never opened.
     void setUnavailable(bool unavailable) { unavailable_ = unavailable; }
 
-    static constexpr const char* kUnavailable = "Not available on this device";
+    static constexpr const char* kUnavailable = "machinePanel.unavailable";  // catalogue key
 
     void start() override { TrySetParams(); }
     void update() override;
@@ -41,7 +42,7 @@ private:
     void TrySetParams();
     static void openInViewer(const std::shared_ptr<MachineList::Machine>& machine);
     void showKeptState();
-    void setStatusLine(const std::string& text);
+    void setStatusLine(const engine::Message& text);  // none: no status line
     void finishKeeping();
 
     std::shared_ptr<MachineList::Machine> machine_;

@@ -126,7 +126,7 @@ std::vector<std::shared_ptr<Machine>> MachineListController::GetMachinesFromAPI(
             SaveData::SD->save(kListFile, text);
         } else {
             text = SaveData::SD->read(kListFile, false).value_or("");
-            showInfo("Your machines could not be loaded. This is the list saved on this device; sign in again or try later.");
+            showInfo({"machines.notLoaded", {}});
         }
     } else {
         text = SaveData::SD->read(kListFile, false).value_or("");
@@ -183,16 +183,16 @@ GameObject* MachineListController::createPanel(const Row& row) {
     return &panel;
 }
 
-void MachineListController::showInfo(const std::string& message) {
+void MachineListController::showInfo(const engine::Message& message) {
     // Found among inactive objects too: the box is hidden when the scene starts.
     GameObject* canvas = GameObject::find("Canvas");
     GameObject* box = canvas ? canvas->findChild("MachineInfoBox") : nullptr;
     if (!box) {
-        Log::line("[MachineListController] No \"Canvas/MachineInfoBox\" to show: " + message);
+        Log::line("[MachineListController] No \"Canvas/MachineInfoBox\" to show: " + message.key);
         return;
     }
     if (GameObject* label = box->findChild("Message"))
-        if (auto* text = label->getComponent<engine::Text>()) text->text = message;
+        if (auto* text = label->getComponent<engine::Text>()) text->show(message);
     box->setActive(true);
 }
 

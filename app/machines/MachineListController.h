@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Message.h"
 #include "engine/ui/Theme.h"
 
 namespace engine {
@@ -60,7 +61,7 @@ private:
 
     // The list text from the back end; none when the exchange failed or the reply is no list.
     std::optional<std::string> fetchMachineListText();
-    void showInfo(const std::string& message);
+    void showInfo(const engine::Message& message);
     // Drops rows whose panel removed itself, sizes "Grid", and makes or drops panels so that
     // exactly the rows within reach have one, stacked top-down in list order.
     void layoutPanels();

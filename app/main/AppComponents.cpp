@@ -5,6 +5,7 @@
 #include "app/basket/PriceRequestComponents.h"
 #include "app/camera/CameraComponents.h"
 #include "app/core/CoreComponents.h"
+#include "app/core/Language.h"
 #include "app/machines/MachineListComponents.h"
 #include "app/ui/AppTheme.h"
 #include "app/viewer/ViewerComponents.h"
@@ -14,6 +15,7 @@
 
 void registerAppComponents() {
     AppTheme::install();
+    Language::registerCatalogue();
     engine::registerRenderComponents();
     engine::registerUiComponents();
     engine::registerPhysicsComponents();

@@ -45,6 +45,16 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& args) {
              if (!end || *end || k < 0) o.error = "--keyboard-height takes pixels, not \"" + v + "\"";
              else o.keyboardHeight = static_cast<float>(k);
          }},
+        {"--language", [&](const std::string& v) {
+             if (v != "en" && v != "nl" && v != "de" && v != "fr") o.error = "--language takes en, nl, de or fr, not \"" + v + "\"";
+             else o.language = v;
+         }},
+        {"--text-scale", [&](const std::string& v) {
+             char* end = nullptr;
+             double p = std::strtod(v.c_str(), &end);
+             if (!end || *end || !(p >= 50.0 && p <= 300.0)) o.error = "--text-scale takes a percentage (50 to 300), not \"" + v + "\"";
+             else o.textScale = static_cast<float>(p / 100.0);
+         }},
         {"--frames", [&](const std::string& v) {
              char* end = nullptr;
              long n = std::strtol(v.c_str(), &end, 10);
@@ -100,6 +110,9 @@ Running:
   --desktop-window        the simulated screen is a desktop window: every scene keeps its size
   --keyboard-height PX    the on-screen keyboard a field being edited brings up (simulated)
   --gles                  draw with OpenGL ES 3.0 instead of desktop GL 3.3
+  --language CODE         the texts' language for this run: en, nl, de or fr (default: the
+                          choice made in Settings, else the locale: LC_ALL, LC_MESSAGES, LANG)
+  --text-scale PCT        every text at PCT percent of its size (default 100)
   --scene NAME            start in another scene (development)
   --assets DIR            the scene content folder (default: the installed content,
                           ../share/partsview/assets beside the program)

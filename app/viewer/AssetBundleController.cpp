@@ -29,11 +29,11 @@ std::string numberText(float v) {
 }
 
 // The loading card says what went wrong; the overlay itself stays, as the viewer has nothing to show.
-void showLoadingFailure(const std::string& detail) {
+void showLoadingFailure(const char* detail) {
     if (GameObject* title = GameObject::find("loadingCanvas/LoadingCard/Title"))
-        if (auto* t = title->getComponent<engine::Text>()) t->text = "The machine could not be loaded";
+        if (auto* t = title->getComponent<engine::Text>()) t->show({"viewer.notLoaded", {}});
     if (GameObject* line = GameObject::find("loadingCanvas/LoadingCard/Percent"))
-        if (auto* t = line->getComponent<engine::Text>()) t->text = detail;
+        if (auto* t = line->getComponent<engine::Text>()) t->show({detail, {}});
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ std::string AssetBundleController::getDeviceType() {
 }
 
 void AssetBundleController::start() {
+    showProgress(0.0f);  // the figure in the user's language ("0 %") from the first frame
     GlobalControl& gc = *GlobalControl::GC;
     const auto& selected = gc.selectedMachine();
     if (selected && selected->Name() == "Demo Cratewise" && selected->Path() == "LOCAL")
@@ -71,7 +72,7 @@ void AssetBundleController::showProgress(float fraction) {
         if (auto* slider = sliderObject->getComponent<engine::Slider>()) slider->setValue(fraction);
     if (GameObject* percentObject = GameObject::find("loadingCanvas/LoadingCard/Percent"))
         if (auto* percent = percentObject->getComponent<engine::Text>())
-            percent->text = std::to_string(static_cast<int>(fraction * 100.0f)) + "%";
+            percent->show({"common.percent", {{"value", static_cast<double>(static_cast<int>(fraction * 100.0f)) / 100.0}}});
 }
 
 engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
@@ -100,7 +101,7 @@ engine::Routine AssetBundleController::GetAssetBundle(std::string uri) {
     // network the platform calls unreachable).
     if (!GlobalControl::hasInternetConnection()) {
         Log::line("[GetAssetBundle] No internet connection and no copy on this device.");
-        showLoadingFailure("Check your internet connection, then go back and try again.");
+        showLoadingFailure("viewer.checkConnection");
         co_return;
     }
     opener_ = engine::BundleOpener::download(uri, openOptions());
@@ -159,15 +160,15 @@ void AssetBundleController::observe(engine::BundleOpener& opener) {
         using Kind = engine::OpenError::Kind;
         if (error.stage == OpenStage::Download) {
             Log::line("[GetAssetBundle] " + error.text);
-            showLoadingFailure(error.kind == Kind::Network    ? "Check your internet connection, then go back and try again."
-                               : error.kind == Kind::TooLarge ? "The machine's model is too large for this device."
-                                                              : "The machine's model is not available. Please try again later.");
+            showLoadingFailure(error.kind == Kind::Network    ? "viewer.checkConnection"
+                               : error.kind == Kind::TooLarge ? "viewer.tooLarge"
+                                                              : "viewer.notAvailable");
         } else {
             Log::line("[GetAssetBundle] The downloaded file is not a usable model bundle: " + error.text);
-            showLoadingFailure(error.kind == Kind::NothingToShow ? "This model holds nothing to show"
-                               : error.kind == Kind::TooDeep  ? "The machine's model is built too deep to be shown on this device."
-                               : error.kind == Kind::TooLarge ? "The machine's model is too large for this device."
-                                                              : "The machine's model could not be read. Please try again later.");
+            showLoadingFailure(error.kind == Kind::NothingToShow ? "viewer.nothingToShow"
+                               : error.kind == Kind::TooDeep  ? "viewer.tooDeep"
+                               : error.kind == Kind::TooLarge ? "viewer.tooLarge"
+                                                              : "viewer.notReadable");
         }
         seen_ = stage;
         return;

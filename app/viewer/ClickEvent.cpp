@@ -120,8 +120,9 @@ void ClickEvent::showSize() {
     GameObject* selected = isLive(correctParent, selectionShownIn_);
     engine::Text* label = sizeLabel();
     if (!selected || !label) return;
-    label->text = MeasureTool::formatSize(MeasureTool::ownSize(*selected));
-    Log::line("[ClickEvent] Size of " + selected->name() + ": " + label->text);
+    const glm::vec3 size = MeasureTool::ownSize(*selected);
+    label->show(MeasureTool::sizeMessage(size));
+    Log::line("[ClickEvent] Size of " + selected->name() + ": " + MeasureTool::formatSize(size));
 }
 
 engine::Text* ClickEvent::sizeLabel() const {

@@ -80,7 +80,7 @@ void KeptBundleCheck::offerReload(const char* label) {
     shown.setName("NewerModelBanner");
     if (label)
         if (GameObject* text = shown.findChild("Label"))
-            if (auto* t = text->getComponent<engine::Text>()) t->text = label;
+            if (auto* t = text->getComponent<engine::Text>()) t->show({label, {}});
     if (auto* button = shown.getComponent<engine::Button>())
         button->onClick.addListener([self = handle<KeptBundleCheck>()](const engine::OpArg&) {
             if (KeptBundleCheck* check = self.get()) check->Reload();

@@ -19,8 +19,9 @@ class HttpDownload;
 class KeptBundleCheck : public engine::Component {
 public:
     // The banner when the newer model came but could not be kept (the old copy stays).
-    static constexpr const char* kNotKeptNoRoom = "Newer model not kept: no space — Open";
-    static constexpr const char* kNotKept = "Newer model not kept — Open it";
+    // Catalogue keys of the banner's label.
+    static constexpr const char* kNotKeptNoRoom = "newerModel.notKeptNoRoom";
+    static constexpr const char* kNotKept = "newerModel.notKept";
 
     void watch(std::shared_ptr<MachineList::Machine> machine);
     void startCheck(const std::string& address);

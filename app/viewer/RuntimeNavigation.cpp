@@ -85,7 +85,7 @@ void RuntimeNavigation::addSelectionToBasket() {
     BasketManager::BM->AddToBasket(part, GlobalControl::GC ? GlobalControl::GC->selectedMachine().get() : nullptr);
     Log::line("[RuntimeNavigation] Sucessfully added the part to the basket!");
     setBasketItemAmount();
-    showToast(name + " added to the basket");
+    showToast({"viewer.added", {{"part", name}}});
 }
 
 void RuntimeNavigation::returnMenu() {
@@ -96,15 +96,15 @@ void RuntimeNavigation::setBasketItemAmount() {
     GameObject* badge = badge_.get();
     if (!badge) return;
     const std::size_t lines = BasketManager::BM ? BasketManager::BM->Items.size() : 0;
-    if (auto* label = badge->getComponent<engine::Text>()) label->text = std::to_string(lines);
+    if (auto* label = badge->getComponent<engine::Text>()) label->show({"common.count", {{"value", static_cast<std::int64_t>(lines)}}});
     badge->setActive(lines > 0);  // an empty basket shows no badge
 }
 
-void RuntimeNavigation::showToast(const std::string& message) {
+void RuntimeNavigation::showToast(const engine::Message& message) {
     GameObject* toast = toast_.get();
     if (!toast) return;
     if (GameObject* text = toast->findChild("Text"))
-        if (auto* label = text->getComponent<engine::Text>()) label->text = message;
+        if (auto* label = text->getComponent<engine::Text>()) label->show(message);
     if (auto* group = toast->getComponent<engine::CanvasGroup>()) group->alpha = 1.0f;
     toast->setActive(true);
     stopAllRoutines();  // a second add starts the toast afresh

@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Message.h"
 
 class ScenesManager;
 
@@ -36,7 +37,7 @@ public:
     static constexpr double kToastFadeSeconds = 0.4;
 
 private:
-    void showToast(const std::string& message);
+    void showToast(const engine::Message& message);
     engine::Routine fadeToast();
 
     engine::Handle<engine::GameObject> badge_;  // "basketAmount", kept: it is hidden while the basket is empty

@@ -141,8 +141,7 @@ void Search::showNothingFound() {
     }
     if (GameObject* message = overlay->findChild("Card/Message"))
         if (auto* text = message->getComponent<engine::Text>())
-            text->text = suggestions_.empty() ? "No part on screen has exactly this name. Check the capitals, or pick a suggestion while you type."
-                                              : "No part on screen has exactly this name. Did you mean:";
+            text->show({suggestions_.empty() ? "viewer.noPartOnScreen" : "viewer.didYouMean", {}});
 }
 
 void Search::focusField() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Message.h"
 #include "engine/ui/Theme.h"
 
 namespace engine {
@@ -27,8 +29,28 @@ public:
     // in an ellipsis when text is left over. A line that does not fit is always cut with one.
     int maxLines = 0;
 
+    // Shows a catalogue text (scene files: "key"), kept in the current language: when the
+    // language changes, refresh() writes it anew. Setting `text` directly afterwards (a part
+    // name, a reply from the back end) takes the label over: it is then left as set.
+    void show(Message message);
+    void refresh();
+    const Message& message() const { return message_; }
+    void forgetMessage() { message_ = {}; }
+
+    // The size drawn, in canvas units: never below Theme::minTextSize, times the text scale.
+    float drawnSize() const;
+    // The user's text size for every label (1: as designed; 1.6: 160%), set once at start.
+    static void setTextScale(float scale);
+    static float textScale();
+
+    // Leading/trailing: in a right-to-left language the horizontal side flips.
     float horizontalFraction() const;  // 0 left, 0.5 centre, 1 right
     float verticalFraction() const;    // 0 top, 0.5 middle, 1 bottom
+
+private:
+    Message message_;
+    std::string shown_;                // what show() or refresh() last wrote
+    std::uint64_t generation_ = 0;     // the catalogue's generation it was written in
 };
 
 }  // namespace engine

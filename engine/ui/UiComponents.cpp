@@ -151,7 +151,18 @@ void registerUiComponents() {
     {
         auto b = ComponentRegistry::define<Text>("Text");
         graphicFields(b);
-        b.field("text", &Text::text)
+        // A literal text is no catalogue text: it replaces what a template's "key" showed.
+        b.field("text", Reader<Text>([](Text& t, const DataValue& v, SceneLoadContext&) {
+             if (!v.isString()) return false;
+             t.forgetMessage();
+             t.text = v.asString();
+             return true;
+         }))
+            .field("key", Reader<Text>([](Text& t, const DataValue& v, SceneLoadContext&) {
+                if (!v.isString()) return false;
+                t.show({v.asString(), {}});
+                return true;
+            }))
             .field("bold", &Text::bold)
             .field("wrap", &Text::wrap)
             .field("maxLines", &Text::maxLines)

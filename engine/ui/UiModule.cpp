@@ -1,6 +1,8 @@
 #include "engine/ui/UiModule.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
@@ -11,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Messages.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
@@ -153,7 +156,16 @@ void UiModule::followEditedField() {
     platform_.setTextInputArea(r.min + canvas->screenOffset, r.max + canvas->screenOffset, field->keyboardType());
 }
 
+void UiModule::relabel(Scene& scene) {
+    const std::uint64_t now = Messages::shared().generation();
+    if (now == labelledIn_) return;
+    labelledIn_ = now;
+    for (const auto& root : scene.roots())
+        for (Text* t : root->getComponentsInChildren<Text>(true)) t->refresh();
+}
+
 void UiModule::beforeUpdates() {
+    relabel(Engine::current().scene());
     const InputState& input = Input::state();
     for (const GuiEvent& e : input.events) {
         if (e.type == GuiEventType::ScrollWheel) {
@@ -213,6 +225,7 @@ void UiModule::followResting(const InputState& input) {
 }
 
 void UiModule::paint(glm::ivec2 size) {
+    relabel(Engine::current().scene());
     if (painterFailed_ || !render_ || !render_->gl()) return;
     if (!painter_) {
         painter_ = std::make_unique<UiPainter>(*render_->gl());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "engine/ui/DrawnText.h"
 
 namespace engine {
+
+class Scene;
 
 class GameObject;
 class Component;
@@ -68,6 +71,8 @@ private:
     void followEditedField();
     // Shows or takes away the tooltip for where the pointer rests now.
     void followResting(const InputState& input);
+    // After a change of language: every catalogue text of the scene in the new one.
+    void relabel(Scene& scene);
 
     Platform& platform_;
     RenderModule* render_;
@@ -84,6 +89,7 @@ private:
     bool restHeld_ = false;
     std::string tooltip_;
     bool tooltipInPress_ = false;  // the press showed a tooltip: its release is no click
+    std::uint64_t labelledIn_ = 0;  // the catalogue generation the scene's texts are in
 };
 
 }  // namespace engine

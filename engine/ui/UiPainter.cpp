@@ -47,10 +47,11 @@ bool hasRenderers(const GameObject& o) {
     return false;
 }
 
-// Latin-1 plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, angle quotes
+// Latin-1 and Latin Extended-A (the œ of French, names from across Europe), the narrow no-break
+// space French puts before "%" and ":", plus the punctuation the app's texts use (dashes, quotes, bullet, ellipsis, angle quotes
 // for the breadcrumb, euro, minus), arrows, and the symbols and dingbats people put in names
 // (hearts, recycling, check marks).
-const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2039, 0x203A, 0x20AC, 0x20AC, 0x2122, 0x2122,
+const ImWchar kGlyphs[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x202F, 0x202F, 0x2039, 0x203A, 0x20AC, 0x20AC, 0x2122, 0x2122,
                            0x2190, 0x21FF, 0x2212, 0x2212, 0x2600, 0x27BF, 0};
 
 }  // namespace
@@ -204,7 +205,7 @@ float UiPainter::drawnSlack(const GameObject& o, float scale) const {
     // around the box's centre, whatever the box.
     float slack = 0.0f;
     for (const auto& c : o.components()) {
-        if (auto* txt = dynamic_cast<const Text*>(c.get())) slack = std::max(slack, std::max(txt->fontSize, Theme::current().minTextSize) * scale);
+        if (auto* txt = dynamic_cast<const Text*>(c.get())) slack = std::max(slack, txt->drawnSize() * scale);
         else if (auto* icon = dynamic_cast<const Icon*>(c.get())) slack = std::max(slack, icon->size * scale);
     }
     return slack;
@@ -269,7 +270,7 @@ std::vector<std::pair<const char*, const char*>> UiPainter::lines(const std::str
 
 void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float shade, float scale) {
     if (text.text.empty()) return;
-    float px = std::max(text.fontSize, Theme::current().minTextSize) * scale;
+    float px = text.drawnSize() * scale;
     ImFont* f = font(px, text.bold);
     glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
     float width = b.x - a.x;
@@ -279,7 +280,15 @@ void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float s
         if (const auto* field = p->getComponent<InputField>(); field && field->isFocused() && field->textLabel() == &text)
             editing = true;
     auto ls = lines(text.text, f, px, text.wrap ? width : 0.0f);
-    const std::size_t keep = text.wrap && text.maxLines > 0 ? std::min(ls.size(), static_cast<std::size_t>(text.maxLines)) : ls.size();
+    std::size_t keep = text.wrap && text.maxLines > 0 ? std::min(ls.size(), static_cast<std::size_t>(text.maxLines)) : ls.size();
+    // A wrapped text never runs out of its box onto what lies below (a longer language, a bigger
+    // text size): the last line that fits ends in an ellipsis, the tooltip shows the rest.
+    const float lineHeight = px * 1.2f;
+    if (text.wrap && !editing) {
+        const float height = b.y - a.y;
+        const auto room = static_cast<std::size_t>(std::max(1.0f, std::floor((height + 0.25f * lineHeight) / lineHeight)));
+        keep = std::min(keep, room);
+    }
     DrawnText drawn;
     drawn.text = &text;
     drawn.box = r;
@@ -297,7 +306,6 @@ void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float s
         drawn.lines.push_back(std::move(line));
         drawn.widths.push_back(w);
     }
-    float lineHeight = px * 1.2f;
     float total = lineHeight * static_cast<float>(drawn.lines.size());
     float y = a.y + (b.y - a.y - total) * text.verticalFraction() + (lineHeight - px) * 0.5f;
     unsigned c = col(text.color, alpha, shade);
@@ -377,7 +385,7 @@ void UiPainter::drawCaret(const InputField& field, float alpha) {
     if (!rect) return;
     UiRect r = rect->screenRect();
     float scale = rect->scaleFactor();
-    float px = std::max(label->fontSize, Theme::current().minTextSize) * scale;
+    float px = label->drawnSize() * scale;
     ImFont* f = font(px, label->bold);
     std::string shown = field.shownText();
     std::string before = field.text().substr(0, field.caretPosition());

@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "tests/app/AppTestBase.h"
+#include "engine/ui/Messages.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ TEST_F(PrivacyGate, AnAcceptanceThatCannotBeStoredHoldsForTheRunAndIsSaidOnce) {
     tap("AcceptButton");
     ASSERT_EQ(scene(), "Login");
     EXPECT_EQ(engine::GameObject::find("MessageLabel")->getComponent<engine::Text>()->text,
-              PrivacyStatementController::kReadOnlyNotice);
+              engine::Messages::shared().text(PrivacyStatementController::kReadOnlyNotice));
     // Back at the gate in the same run: not asked again, and not said again.
     t.engine().loadScene("PrivacyStatement");
     t.frames(3);
     EXPECT_EQ(scene(), "Login");
     EXPECT_NE(engine::GameObject::find("MessageLabel")->getComponent<engine::Text>()->text,
-              PrivacyStatementController::kReadOnlyNotice);
+              engine::Messages::shared().text(PrivacyStatementController::kReadOnlyNotice));
 }

@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
 #include "tests/basket/BasketWorld.h"
+#include "engine/ui/Messages.h"
 
 using engine::GameObject;
 
@@ -209,9 +210,9 @@ TEST_F(BasketScene, AfterARequestFromTheFormTheEmptyBasketReturnsToTheMenuInThre
     struct Case {
         bool justRequested;
         const char* sceneAfter4s;
-        const char* notification;  // the form's request is confirmed; otherwise nothing shows
+        std::string notification;  // the form's request is confirmed; otherwise nothing shows
     };
-    for (const Case c : {Case{true, "Menu", Basket::Basket::kFormSent}, Case{false, "basket", ""}}) {
+    for (const Case& c : {Case{true, "Menu", engine::Messages::shared().text(Basket::Basket::kFormSent)}, Case{false, "basket", ""}}) {
         SCOPED_TRACE(c.sceneAfter4s);
         ScenesManager::SM->justRequestedQuotation = c.justRequested;
         openBasket();

@@ -48,6 +48,7 @@
 #include "tests/support/ServerProcess.h"
 #include "tests/support/ServerRecords.h"
 #include "tests/support/TestEngine.h"
+#include "engine/ui/Messages.h"
 
 using engine::GameObject;
 using testing_support::Fault;
@@ -351,7 +352,7 @@ std::vector<Call> calls() {
          "Could not reach the server. Please try again.",
          "The server gave an answer that could not be read. Please try again later.",
          "The server gave an answer that could not be read. Please try again later.", std::nullopt, std::nullopt,
-         UntrustedServerError::kMessage},
+         engine::Messages::shared().text(UntrustedServerError::kMessage)},
 
         // Offline, the stored sign-in opens the menu without asking: that is no failure.
         {"Renewal", "/login/refresh", true,
@@ -370,7 +371,7 @@ std::vector<Call> calls() {
          "Could not reach the server. Sign in again, or try later.",
          "The server could not renew your sign-in. Sign in again, or try later.",
          "The server could not renew your sign-in. Sign in again, or try later.", std::nullopt, std::nullopt,
-         UntrustedServerError::kMessage},
+         engine::Messages::shared().text(UntrustedServerError::kMessage)},
 
         {"Registration", "/register", false,
          [](FaultCase& f) {
@@ -382,8 +383,8 @@ std::vector<Call> calls() {
          [](FaultCase&) { return !RegisterSceneDriver::form() || !RegisterSceneDriver::form()->sending; },
          [](FaultCase&) { return FaultCase::shownText("MessageLabel"); },
          [](FaultCase& f) { return f.scene() == "Login" && ScenesManager::SM->justRegistered; },
-         Register::kOfflineMessage, Register::kUnreachableMessage, Register::kRefusedMessage,
-         Register::kRefusedMessage, std::nullopt, std::nullopt, UntrustedServerError::kMessage},
+         engine::Messages::shared().text(Register::kOfflineMessage), engine::Messages::shared().text(Register::kUnreachableMessage), engine::Messages::shared().text(Register::kRefusedMessage),
+         engine::Messages::shared().text(Register::kRefusedMessage), std::nullopt, std::nullopt, engine::Messages::shared().text(UntrustedServerError::kMessage)},
 
         // Offline the saved list is shown under the "No internet connection" banner.
         {"MachineList", "/machine/all", true, [](FaultCase&) {},
@@ -463,10 +464,10 @@ std::vector<Call> calls() {
              f.openScene(Scenes::basket);
          },
          [](FaultCase& f) { f.tap("RequestButton"); },
-         [](FaultCase&) { return FaultCase::shownText("Notification/Image/Text") != InputHandler::kSending; },
+         [](FaultCase&) { return FaultCase::shownText("Notification/Image/Text") != engine::Messages::shared().text(InputHandler::kSending); },
          [](FaultCase&) { return FaultCase::shownText("Notification/Image/Text"); },
-         [](FaultCase&) { return FaultCase::shownText("Notification/Image/Text") == InputHandler::kSent; },
-         InputHandler::kOffline, InputHandler::kFailed, InputHandler::kFailed, ""},
+         [](FaultCase&) { return FaultCase::shownText("Notification/Image/Text") == engine::Messages::shared().text(InputHandler::kSent); },
+         engine::Messages::shared().text(InputHandler::kOffline), engine::Messages::shared().text(InputHandler::kFailed), engine::Messages::shared().text(InputHandler::kFailed), ""},
 
         {"SavedAddresses", "/requestPersonalInformation", true,
          [](FaultCase& f) {
@@ -479,8 +480,8 @@ std::vector<Call> calls() {
              return !FaultCase::find("Canvas/Notification") ||
                     !FaultCase::object("bMail").getComponent<engine::InputField>()->text().empty();
          },
-         RequestPersonalInformation::kNotLoaded, RequestPersonalInformation::kNotLoaded,
-         RequestPersonalInformation::kNotLoaded, RequestPersonalInformation::kNotLoaded},
+         engine::Messages::shared().text(RequestPersonalInformation::kNotLoaded), engine::Messages::shared().text(RequestPersonalInformation::kNotLoaded),
+         engine::Messages::shared().text(RequestPersonalInformation::kNotLoaded), engine::Messages::shared().text(RequestPersonalInformation::kNotLoaded)},
 
         // The mail layout is only a gate: any text lets the back end compose the mail, and it does.
         {"MailLayout", "/requestMailLayout", true, openFilledPriceForm, [](FaultCase& f) { f.tap("SubmitButton"); },
@@ -607,7 +608,7 @@ TEST(TooLargeRequest, TheBasketIsKeptAndTheUserIsToldToSplitIt) {
         proxy.disarm();
         ASSERT_TRUE(settled);
         EXPECT_GT(faulted, 0);
-        EXPECT_EQ(c.screen(f), InputHandler::kTooLarge);
+        EXPECT_EQ(c.screen(f), engine::Messages::shared().text(InputHandler::kTooLarge));
         EXPECT_EQ(FaultCase::basket(), basketBefore);
         EXPECT_EQ(mailsInOutbox(), mailsBefore);
         EXPECT_FALSE(f.log.contains("[EmailHandler] Sent an email!"));

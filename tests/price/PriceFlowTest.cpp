@@ -8,6 +8,7 @@
 #include "app/core/SaveData.h"
 #include "engine/ui/Button.h"
 #include "tests/price/PriceSceneDriver.h"
+#include "engine/ui/Messages.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ TEST_F(PriceTest, BasketRequestIsSentOnceAcceptedThenTheBasketEmptiesAndTheMenuR
     // itself (bound to the button) sends nothing more either.
     tap("RequestButton");
     object("InputHandler").getComponent<InputHandler>()->Call_RequestPrice();
-    EXPECT_NE(notification(), InputHandler::kSent);
+    EXPECT_NE(notification(), engine::Messages::shared().text(InputHandler::kSent));
     EXPECT_TRUE(shown("BasketListItem (1)"));
-    ASSERT_TRUE(runUntil([] { return notification() == InputHandler::kSent; })) << notification();
+    ASSERT_TRUE(runUntil([] { return notification() == engine::Messages::shared().text(InputHandler::kSent); })) << notification();
     EXPECT_EQ(basketLines(), 0u);
     // The list on screen says what the basket holds while the notification shows.
     frames(1);
@@ -69,7 +70,7 @@ TEST_F(PriceTest, RefusedBasketRequestKeepsTheBasketAndCanBeSentAgain) {
     SaveData::SD->save("bearer.txt", "not-a-valid-token");
     const int before = storedBasketRequests();
     tap("RequestButton");
-    ASSERT_TRUE(runUntil([] { return notification() == InputHandler::kFailed; })) << notification();
+    ASSERT_TRUE(runUntil([] { return notification() == engine::Messages::shared().text(InputHandler::kFailed); })) << notification();
     frames(kThreeSeconds + 20);
     EXPECT_EQ(scene(), "basket");
     EXPECT_EQ(basketLines(), 1u);
@@ -77,7 +78,7 @@ TEST_F(PriceTest, RefusedBasketRequestKeepsTheBasketAndCanBeSentAgain) {
 
     SaveData::SD->save("bearer.txt", bearer);
     tap("RequestButton");
-    ASSERT_TRUE(runUntil([] { return notification() == InputHandler::kSent; })) << notification();
+    ASSERT_TRUE(runUntil([] { return notification() == engine::Messages::shared().text(InputHandler::kSent); })) << notification();
     EXPECT_EQ(storedBasketRequests(), before + 1);
 }
 
@@ -87,7 +88,7 @@ TEST_F(PriceOfflineTest, OfflineBasketRequestSaysSoAndKeepsEveryLine) {
     addToBasket("Cratewise", {"Lid", "Hinge"});
     frames(1);
     tap("RequestButton");
-    EXPECT_EQ(notification(), InputHandler::kOffline);
+    EXPECT_EQ(notification(), engine::Messages::shared().text(InputHandler::kOffline));
     frames(kThreeSeconds + 20);
     EXPECT_EQ(basketLines(), 2u);
     EXPECT_EQ(scene(), "basket");
@@ -124,7 +125,7 @@ TEST_F(PriceTest, InTheDemoTheNoticeShowsAndNothingIsSentUntilARealSignIn) {
     EXPECT_FALSE(GlobalControl::GC->DEMO);
     openScene(Scenes::basket);
     tap("RequestButton");
-    ASSERT_TRUE(runUntil([] { return notification() == InputHandler::kSent; })) << notification();
+    ASSERT_TRUE(runUntil([] { return notification() == engine::Messages::shared().text(InputHandler::kSent); })) << notification();
     EXPECT_EQ(storedBasketRequests(), before + 1);
 }
 
@@ -171,7 +172,7 @@ TEST_F(RequestFormFlow, SentMailHoldsBothRowsThenTheBasketIsEmptyAndTheMenuFollo
     ASSERT_TRUE(runUntil([&] { return scene() == "basket"; })) << "the form did not hand over to the basket";
     frames(1);
     EXPECT_EQ(basketLines(), 0u);
-    EXPECT_EQ(notification(), Basket::Basket::kFormSent);
+    EXPECT_EQ(notification(), engine::Messages::shared().text(Basket::Basket::kFormSent));
     ASSERT_EQ(priceMails().size(), mailsBefore + 1);
     const std::string mail = testing_support::readFile(priceMails().back());
     EXPECT_NE(mail.find("<tr><td>Cratewise</td><td>Lid</td><td align='right'> 2</td></tr>"), std::string::npos) << mail;

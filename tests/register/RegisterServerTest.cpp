@@ -14,6 +14,7 @@
 #include "tests/register/RegisterSceneDriver.h"
 #include "tests/support/AppBackendEnvironment.h"
 #include "tests/support/ServerProcess.h"
+#include "engine/ui/Messages.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST_F(RegisterAgainstServer, ASuccessfulRegistrationOpensLoginAndMailsTheActiva
     scene.reachSendableForm(email);
     scene.tap("RegisterButton");
     // The notice is drawn before the blocking call starts, and the form takes no second tap.
-    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, Register::kSendingMessage);
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, engine::Messages::shared().text(Register::kSendingMessage));
     EXPECT_FALSE(RegisterSceneDriver::object("RegisterButton").getComponent<engine::Button>()->isInteractable());
     t.frames(2);
     EXPECT_EQ(t.engine().activeSceneName(), "Login");
@@ -111,7 +112,7 @@ TEST_F(RegisterAgainstServer, ARefusalKeepsTheFormAndSaysWhy) {
         {"text around the address", "mail jan@werkplaats.example now", "Amsterdam",
          "The email must be a valid email address.", "", "The email must be a valid email address.<br>"},
         {"a fault the form has no field message for", "lang.adres@werkplaats.example", std::string(300, 'a'), "",
-         Register::kRefusedMessage, "The city may not be greater than 255 characters.<br>"},
+         engine::Messages::shared().text(Register::kRefusedMessage), "The city may not be greater than 255 characters.<br>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,7 +150,7 @@ TEST_F(RegisterOffline, SendingWithoutAConnectionIsRefusedAndNothingIsLost) {
     t.frames(2);
     EXPECT_EQ(t.engine().activeSceneName(), "Register");
     EXPECT_FALSE(ScenesManager::SM->justRegistered);
-    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, Register::kOfflineMessage);
+    EXPECT_EQ(RegisterSceneDriver::text("MessageLabel").text, engine::Messages::shared().text(Register::kOfflineMessage));
     EXPECT_EQ(RegisterSceneDriver::field("InputEmail").text(), email);
     EXPECT_EQ(RegisterSceneDriver::field("InputCity").text(), "Amsterdam");
     EXPECT_TRUE(log.contains("[Register] No internet connection; the registration was not sent."));

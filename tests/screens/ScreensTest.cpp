@@ -6,6 +6,11 @@
 // single-line text fits or ends in an ellipsis; phones turn per scene while tablets and windows keep
 // their size; on the wide screens every scene spans the width or stands in two columns.
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include "app/core/Language.h"
 #include "app/core/Scenes.h"
 #include "app/core/ScenesManager.h"
 #include "app/main/AppComponents.h"
@@ -28,6 +34,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawnText.h"
 #include "engine/ui/EdgeStrip.h"
+#include "engine/ui/Messages.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -63,7 +70,7 @@ const Screen kScreens[] = {
     {"desktop resized 1280x900", {1280, 900}, kDesktopDpi, {}, Shape::Desktop, true},
 };
 
-const char* const kScenes[] = {"PrivacyStatement", "Login", "Register", "Menu", "MachineList", "RuntimeViewer",
+const char* const kSceneNames[] = {"PrivacyStatement", "Login", "Register", "Menu", "MachineList", "RuntimeViewer",
                                "basket", "RequestPrice", "Settings", "Help", "RequestMachine"};
 
 constexpr int kThumbHeight = 360;
@@ -322,7 +329,7 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
         if (screen.shape == Shape::Phone) platform.setPortraitSize(landscape ? glm::ivec2(screen.pixels.y, screen.pixels.x) : screen.pixels);
         else platform.setScreenSize(screen.pixels);
         Sheet::Row row;
-        for (const char* scene : kScenes) {
+        for (const char* scene : kSceneNames) {
             // Through the scene manager, as the app changes scenes: it fixes a phone's orientation.
             if (!ScenesManager::SM) {
                 eng.loadScene(scene);
@@ -375,6 +382,149 @@ const engine::DrawnText* drawnOf(const engine::UiModule& ui, const engine::GameO
 }
 
 }  // namespace
+
+namespace {
+
+struct LanguageRun {
+    const char* code;
+    float textScale;
+};
+
+void PrintTo(const LanguageRun& run, std::ostream* out) { *out << run.code << " at " << run.textScale * 100.0f << "%"; }
+
+std::string nameOf(const testing::TestParamInfo<LanguageRun>& info) {
+    return std::string(info.param.code) + "_at_" + std::to_string(static_cast<int>(info.param.textScale * 100.0f + 0.5f));
+}
+
+bool related(const engine::GameObject& a, const engine::GameObject& b) { return &a == &b || below(a, b) || below(b, a); }
+
+// What is wrong with the texts of the scene on screen in a language: an entry the language's
+// catalogue lacks, an English text left where the language has its own, a text that runs out of
+// its box (sideways or downwards) or lies on another text.
+std::vector<std::string> languageFaults(const std::string& code, const std::map<std::string, std::string>& english,
+                                        engine::UiModule& ui, glm::vec2 screen) {
+    std::vector<std::string> faults;
+    const auto& messages = engine::Messages::shared();
+    std::vector<const engine::DrawnText*> shown;
+    for (const engine::DrawnText& d : ui.drawnTexts()) {
+        const engine::GameObject& o = d.text->gameObject();
+        if (d.lines.empty() || !o.activeInHierarchy()) continue;
+        if (d.ink.max.x <= 0.0f || d.ink.max.y <= 0.0f || d.ink.min.x >= screen.x || d.ink.min.y >= screen.y) continue;
+        const std::string where = "the text of " + path(o);
+        const std::string& key = d.text->message().key;
+        if (!key.empty()) {
+            if (!messages.known(key)) faults.push_back(where + " has the unknown key " + key);
+            else if (!messages.translated(key)) faults.push_back(where + ": " + key + " is not translated");
+        } else if (code != "en") {
+            for (const auto& [k, text] : english)
+                if (d.text->text == text && messages.text(k) != text) faults.push_back(where + " is left in English: \"" + text + "\"");
+        }
+        for (float w : d.widths)
+            if (w > d.box.size().x + 1.0f) faults.push_back(where + " runs out of its box sideways");
+        // Accents and descenders may reach a little past the box; whole lines may not.
+        const float slack = 0.3f * d.ink.size().y / static_cast<float>(d.lines.size()) + 1.0f;
+        if (d.ink.min.y < d.box.min.y - slack || d.ink.max.y > d.box.max.y + slack) faults.push_back(where + " runs out of its box");
+        if (d.cut) {
+            const std::string& last = d.lines.back();
+            if (last.size() < 3 || last.compare(last.size() - 3, 3, "\xE2\x80\xA6") != 0) faults.push_back(where + " is cut without an ellipsis");
+        }
+        if (!inList(o)) shown.push_back(&d);
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            const engine::DrawnText &a = *shown[i], &b = *shown[j];
+            if (related(a.text->gameObject(), b.text->gameObject())) continue;
+            glm::vec2 lo = glm::max(a.ink.min, b.ink.min), hi = glm::min(a.ink.max, b.ink.max);
+            if (hi.x - lo.x > 1.0f && hi.y - lo.y > 1.0f)
+                faults.push_back("the text of " + path(a.text->gameObject()) + " overlaps the text of " + path(b.text->gameObject()));
+        }
+    return faults;
+}
+
+class ScreensInLanguage : public testing::TestWithParam<LanguageRun> {};
+
+}  // namespace
+
+// Every catalogue entry is in every language the app offers.
+TEST(Languages, EveryLanguageHasEveryText) {
+    ASSERT_TRUE(Language::registerCatalogue());
+    auto& messages = engine::Messages::shared();
+    const std::vector<std::string> keys = messages.keys();
+    ASSERT_GT(keys.size(), 150u);
+    for (const char* code : {"nl", "de", "fr"}) {
+        ASSERT_TRUE(messages.setLocale(Language::bundleOf(code))) << code;
+        for (const std::string& key : keys) {
+            EXPECT_TRUE(messages.translated(key)) << code << ": " << key << " is not translated";
+        }
+    }
+    messages.setLocale("root");
+}
+
+// A text a scene file spells out is no catalogue text and would stay English: only names are.
+TEST(Languages, SceneFilesSpellOutNoTextButNames) {
+    const std::set<std::string> names = {"PartsView", "English", "Nederlands", "Deutsch", "Français", "EN"};
+    const std::regex literal(R"re("text"\s*:\s*"((?:[^"\\]|\\.)*)")re");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PV_TEST_ASSETS_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        std::ifstream in(entry.path());
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator m(content.begin(), content.end(), literal), end; m != end; ++m) {
+            const std::string text = (*m)[1].str();
+            const bool words = std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); });
+            EXPECT_TRUE(!words || names.count(text)) << entry.path().filename().string() << ": \"" << text
+                                                     << "\" is spelt out; give it a catalogue key";
+        }
+    }
+    EXPECT_GT(files, 10u);
+}
+
+// Every scene in the language on every screen: nothing untranslated, nothing left in English,
+// every text inside its box (cut with an ellipsis where it must be) and clear of the others, and
+// the layout faults the screens test looks for. German, the longest, also at 160% text size.
+TEST_P(ScreensInLanguage, EverySceneReadsWellOnEveryScreen) {
+    const LanguageRun run = GetParam();
+    Rig rig;
+    auto& platform = rig.platform;
+    auto& eng = rig.eng;
+    auto& ui = rig.ui;
+    std::map<std::string, std::string> english;
+    for (const std::string& key : engine::Messages::shared().keys()) english[key] = engine::Messages::shared().text(key);
+    Language::startUp(run.code);
+    engine::Text::setTextScale(run.textScale);
+    ASSERT_EQ(Language::current(), run.code);
+
+    for (const Screen& screen : kScreens) {
+        const bool landscape = screen.pixels.x > screen.pixels.y;
+        platform.setDensity(screen.dpi);
+        platform.setInsets(screen.insets);
+        platform.setDesktopWindow(screen.shape == Shape::Desktop);
+        if (screen.shape == Shape::Phone) platform.setPortraitSize(landscape ? glm::ivec2(screen.pixels.y, screen.pixels.x) : screen.pixels);
+        else platform.setScreenSize(screen.pixels);
+        for (const char* scene : kSceneNames) {
+            if (!ScenesManager::SM) {
+                eng.loadScene(scene);
+            } else {
+                if (sceneNamed(scene) != Scenes::None) ScenesManager::SM->changeToScene(sceneNamed(scene));
+            }
+            for (int i = 0; i < 12; ++i) eng.runFrame();
+            const glm::vec2 size(platform.screenSize());
+            std::vector<Item> shown;
+            for (const std::string& fault : layoutFaults(size, platform.safeAreaInsets(), ui, eng, shown))
+                ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
+            for (const std::string& fault : languageFaults(run.code, english, ui, size))
+                ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
+        }
+    }
+    engine::Text::setTextScale(1.0f);
+    Language::startUp("en");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreensInLanguage,
+                         testing::Values(LanguageRun{"en", 1.0f}, LanguageRun{"nl", 1.0f}, LanguageRun{"de", 1.0f},
+                                         LanguageRun{"fr", 1.0f}, LanguageRun{"de", 1.6f}),
+                         nameOf);
 
 // The viewer's card on a phone held sideways, its notch and home bar at the sides: a long part
 // name takes two lines, then ends in an ellipsis, and all of it stays clear of the bands; resting

@@ -77,18 +77,18 @@ MeasureTool* MeasureTool::ofMainCamera() {
 void MeasureTool::start() {
     // Found while it is still active: GameObject::find sees no inactive object.
     if (GameObject* hint = GameObject::find("MeasureHint")) hint_ = hint->handle();
-    setHint("");
+    setHint({});
 }
 
 void MeasureTool::onDestroy() { clear(); }
 
 GameObject* MeasureTool::container() const { return GameObject::find("Measurements"); }
 
-void MeasureTool::setHint(const std::string& text) {
+void MeasureTool::setHint(engine::Message text) {
     GameObject* hint = hint_.get();
     if (!hint) return;
-    if (auto* t = hint->getComponent<engine::Text>()) t->text = text;
     hint->setActive(!text.empty());
+    if (auto* t = hint->getComponent<engine::Text>()) t->show(std::move(text));
 }
 
 void MeasureTool::setMeasuring(bool on) {
@@ -99,7 +99,7 @@ void MeasureTool::setMeasuring(bool on) {
         if (GameObject* m = pendingMarker_.get()) GameObject::destroy(*m);
         pendingMarker_.reset();
     }
-    setHint(on ? "Tap the first point" : "");
+    setHint(on ? engine::Message{"measure.tapTheFirstPoint", {}} : engine::Message{});
     Log::line(std::string("[MeasureTool] Measuring ") + (on ? "on" : "off"));
 }
 
@@ -163,20 +163,19 @@ bool MeasureTool::pickAt(glm::vec2 screenPoint) {
     if (!camera) return false;
     std::optional<Point> p = pointAt(*camera, screenPoint);
     if (!p) {
-        setHint(pending_ ? "No part there: tap the second point on the model"
-                         : "No part there: tap a point on the model");
+        setHint({pending_ ? "measure.noPartSecondPoint" : "measure.noPartFirstPoint", {}});
         return false;
     }
     GameObject* part = p->part.get();
     p->model = inModel(*part, p->local);
-    const char* snapped = p->snap == Snap::Vertex ? "Snapped to a corner"
-                          : p->snap == Snap::Edge ? "Snapped to an edge"
-                                                  : "On the surface";
+    const auto snapped = std::make_shared<const engine::Message>(engine::Message{
+        p->snap == Snap::Vertex ? "measure.snappedToACorner" : p->snap == Snap::Edge ? "measure.snappedToAnEdge" : "measure.onTheSurface",
+        {}});
     if (!pending_) {
         pending_ = p;
         GameObject& marker = makeMarker("MeasureStart", p->snap != Snap::Surface);
         pendingMarker_ = marker.handle();
-        setHint(std::string(snapped) + ": tap the second point");
+        setHint({"measure.tapTheSecondPoint", {{"snap", snapped}}});
         placeAll();
         return true;
     }
@@ -190,7 +189,8 @@ bool MeasureTool::pickAt(glm::vec2 screenPoint) {
     pendingMarker_.reset();
     build(m);
     measurements_.push_back(m);
-    setHint(std::string(snapped) + ": " + formatLength(m.distance) + ". Tap the next first point");
+    setHint({"measure.measuredTapTheNext",
+             {{"snap", snapped}, {"length", std::make_shared<const engine::Message>(lengthMessage(m.distance))}}});
     Log::line("[MeasureTool] Measurement " + std::to_string(m.number) + ": " + formatLength(m.distance) + " (" +
               m.a.part.get()->name() + " to " + part->name() + ")");
     placeAll();
@@ -238,7 +238,7 @@ void MeasureTool::build(Measurement& m) {
     card.borderWidth = 3.0f;
     card.borderColor = engine::Theme::current().primary;
     auto& text = label.addComponent<engine::Text>();
-    text.text = formatLength(m.distance);
+    text.show(lengthMessage(m.distance));
     text.fontSize = engine::Theme::current().captionSize;
     text.bold = true;
     text.color = engine::Theme::current().textPrimary;
@@ -326,7 +326,7 @@ void MeasureTool::clear() {
     if (GameObject* m = pendingMarker_.get()) GameObject::destroy(*m);
     pendingMarker_.reset();
     counter_ = 0;
-    if (measuring_) setHint("Tap the first point");
+    if (measuring_) setHint({"measure.tapTheFirstPoint", {}});
 }
 
 std::string MeasureTool::formatLength(float metres) {
@@ -337,6 +337,17 @@ std::string MeasureTool::formatLength(float metres) {
     else
         std::snprintf(buf, sizeof buf, "%.3f m", m);
     return buf;
+}
+
+engine::Message MeasureTool::lengthMessage(float metres) {
+    const double m = std::abs(static_cast<double>(metres));
+    if (m < 1.0) return {"measure.millimetres", {{"value", m * 1000.0}}};
+    return {"measure.metres", {{"value", m}}};
+}
+
+engine::Message MeasureTool::sizeMessage(const glm::vec3& size) {
+    auto figure = [](float v) { return std::make_shared<const engine::Message>(lengthMessage(v)); };
+    return {"measure.size", {{"x", figure(size.x)}, {"y", figure(size.y)}, {"z", figure(size.z)}}};
 }
 
 std::string MeasureTool::formatSize(const glm::vec3& size) {

@@ -9,6 +9,7 @@
 #include "app/viewer/ViewReplaced.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Message.h"
 
 namespace engine {
 class Camera;
@@ -63,6 +64,9 @@ public:
     static std::string formatLength(float metres);
     // The extents of the box of the object's shown meshes along its own axes, in model units.
     static glm::vec3 ownSize(const engine::GameObject& object);
+    // The same figures as the user reads them, in the chosen language's numbers.
+    static engine::Message lengthMessage(float metres);
+    static engine::Message sizeMessage(const glm::vec3& size);
     // "A × B × C" with each figure as formatLength gives it.
     static std::string formatSize(const glm::vec3& size);
 
@@ -76,7 +80,7 @@ private:
     engine::GameObject& makeMarker(const std::string& name, bool snapped);
     void build(Measurement& m);
     void placeAll();
-    void setHint(const std::string& text);
+    void setHint(engine::Message text);  // an empty one hides the hint
 
     bool measuring_ = false;
     std::optional<Point> pending_;

@@ -78,5 +78,8 @@ void ToolsTray::update() {
         slider->setValueWithoutNotify(percent);
     if (GameObject* label = GameObject::find("ExplodePanel/Percent"))
         if (auto* text = label->getComponent<engine::Text>())
-            text->text = std::to_string(static_cast<int>(percent)) + "%";
+            if (percent != shownPercent_ || text->message().empty()) {
+                text->show({"common.percent", {{"value", static_cast<double>(percent) / 100.0}}});
+                shownPercent_ = percent;
+            }
 }

@@ -28,5 +28,6 @@ private:
     static void showOn(engine::GameObject* button, bool on);
     engine::Handle<engine::GameObject> measureButton_, explodeButton_, explodePanel_;
     engine::Handle<engine::Slider> slider_;
+    float shownPercent_ = -1.0f;  // what the percentage label says (-1: nothing yet)
     int listener_ = -1;
 };
