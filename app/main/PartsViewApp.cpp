@@ -21,6 +21,7 @@
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/UiModule.h"
 
 namespace {
@@ -78,6 +79,7 @@ bool PartsViewApp::setUp(std::string& error) {
     engine_->addModule(*physics_);
     if (platform_->renders()) {
         render_ = std::make_unique<engine::RenderModule>(*platform_);
+        render_->style().ringOuter = engine::Theme::primary;  // the selection ring in the app's own blue
         engine_->addModule(*render_);
     }
     ui_ = std::make_unique<engine::UiModule>(*platform_, render_.get());

@@ -422,7 +422,9 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
         const Rgb vacated = w.at(onScreen(w, from));
         EXPECT_LT(vacated.r + vacated.g + vacated.b, 40) << label << ": the moved part still shows where it was";
     }
-    EXPECT_LE(w.render->gl()->drawCalls(), 8u);
+    // The flat highlight is drawn from the part's batch, and the red cell moved onto the red
+    // cell's place it took is what that batch holds there: still the two batches' calls.
+    EXPECT_LE(w.render->gl()->drawCalls(), 4u);
 
     // A copy of the whole board in place of the original (as undo brings back a view) is
     // drawn in a few calls from its first frame, the original's changes with it.
@@ -435,9 +437,8 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
     expectBoard("copy", [&](std::size_t i) { return i == 9 ? 'g' : i == 20 || i == 63 ? 'r' : checker(i); });
     EXPECT_LE(w.render->gl()->drawCalls(), 8u);
 
-    // Parts drawn one by one have buffers of their own beside the batches; once all stand
-    // still in their batches again, those buffers go.
-    EXPECT_GT(w.render->gl()->meshBufferCount(), 0u);
+    // Parts drawn one by one have buffers of their own beside the batches (here none: the
+    // highlight stays in its batch); once all stand still in their batches, any such go.
     cells[9]->getComponent<engine::MeshRenderer>()->setSharedMaterials(cells[0]->getComponent<engine::MeshRenderer>()->sharedMaterials());
     cells[20]->setActive(true);
     cells[63]->transform().setPosition(from);
