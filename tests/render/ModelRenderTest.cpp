@@ -13,6 +13,7 @@
 #include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderGroup.h"
 #include "tests/render/RenderWorld.h"
 #include "tools/modelgen/GlbBuilder.h"
 
@@ -449,6 +450,69 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
     w.redraw(1);
     w.render->gl()->collectGarbage();
     EXPECT_EQ(w.render->gl()->meshBufferCount(), 0u);
+}
+
+// The draw state kept in the batches, as a person sees it: a selected group is flat and ringed
+// as it would be drawn on its own, a group moved as a whole shows at its new place, and a
+// cutting plane removes what lies on its far side, all without leaving the batches.
+TEST(ModelRender, ASelectionAMovedGroupAndACutAreDrawnFromTheBatchesAsTheyLook) {
+    RenderWorld w(kStage);
+    w.render->style().ringOuter = engine::Color::hex(0x1F5FAF);
+    engine::GameObject& board = place(checkerBoard());
+    board.addComponent<engine::RenderGroup>();
+    w.redraw(3);
+    std::vector<engine::GameObject*> cells;
+    for (auto* r : board.getComponentsInChildren<engine::MeshRenderer>()) cells.push_back(&r->gameObject());
+    ASSERT_EQ(cells.size(), 64u);
+    auto board8 = [&](const std::string& when, std::function<char(std::size_t)> expected) {
+        w.keep(when);
+        std::string shown, wanted;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            shown += shownAt(w, *cells[i]);
+            wanted += expected(i);
+        }
+        EXPECT_EQ(shown, wanted) << when;
+    };
+    auto checker = [](std::size_t i) { return (i % 8 + i / 8) % 2 ? 'b' : 'r'; };
+    const std::size_t still = w.render->gl()->drawCalls();
+
+    // The bottom row selected as a group: flat green and ringed, from the batches at once.
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto& r = *cells[i]->getComponent<engine::MeshRenderer>();
+        r.material().setShader("Unlit/Color");
+        r.material().color = engine::Color::hex(0x00FF00);
+        r.highlight.outline = true;
+    }
+    w.redraw(1);
+    board8("selected", [&](std::size_t i) { return i < 8 ? 'g' : checker(i); });
+    EXPECT_LE(maxDiff(w.at(onScreen(w, cells[3]->transform().position())), Rgb{0, 255, 0}), 3) << "flat, unlit";
+    // Below the row, past the white band: the ring's blue.
+    const glm::vec2 below = onScreen(w, cells[3]->transform().position() - glm::vec3(0.0f, 0.1f, 0.0f)) -
+                            glm::vec2(0.0f, 0.0065f * static_cast<float>(w.size.y));
+    EXPECT_LE(maxDiff(w.at(below), Rgb{0x1F, 0x5F, 0xAF}), 3) << "the ring below the selected row";
+    EXPECT_EQ(w.render->gl()->meshBufferCount(), 0u) << "no part drawn on its own";
+    // The two batches once each, and the ring's silhouette and its 24 shifted copies.
+    EXPECT_LE(w.render->gl()->drawCalls(), still + 25u * 2u);
+
+    // The whole board moved one cell to the right: drawn where it went, nothing where it was.
+    const glm::vec3 leftColumn = cells[8]->transform().position();
+    board.transform().setPosition(glm::vec3(0.25f, 0.0f, 0.0f));
+    for (int frames : {1, 3}) {
+        w.redraw(frames);
+        board8("moved after " + std::to_string(frames), [&](std::size_t i) { return i < 8 ? 'g' : checker(i); });
+        const Rgb vacated = w.at(onScreen(w, leftColumn));
+        EXPECT_LT(vacated.r + vacated.g + vacated.b, 40) << "the board's old left column is empty";
+        EXPECT_EQ(w.render->gl()->meshBufferCount(), 0u) << "moved by its group's matrix, not drawn one by one";
+    }
+
+    // A plane through the board's middle keeps its right half (x >= 0.25, the moved middle).
+    w.render->style().clipPlanes[0] = glm::vec4(1.0f, 0.0f, 0.0f, -0.25f);
+    w.render->style().clipPlaneCount = 1;
+    w.redraw(1);
+    board8("cut", [&](std::size_t i) { return i % 8 < 4 ? '.' : i < 8 ? 'g' : checker(i); });
+    w.render->style().clipPlaneCount = 0;
+    w.redraw(1);
+    board8("uncut", [&](std::size_t i) { return i < 8 ? 'g' : checker(i); });
 }
 
 TEST(ModelRender, ALostContextDrawsTheBatchedModelAgainAsBefore) {
