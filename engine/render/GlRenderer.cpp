@@ -33,7 +33,6 @@ layout(location = 5) in uint aPart;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
-uniform vec2 uScreenShift;  // clip-space shift of the whole mesh (the outline's offset copies)
 uniform int uBatched;
 uniform sampler2D uPartState;
 uniform highp usampler2D uGroupOfPart;
@@ -71,7 +70,6 @@ void main() {
     gl_ClipDistance[2] = uClipCount > 2 ? dot(uClip[2], vec4(world.xyz, 1.0)) : 1.0;
 #endif
     gl_Position = uViewProj * world;
-    gl_Position.xy += uScreenShift * gl_Position.w;
 }
 )";
 
@@ -246,6 +244,35 @@ uniform vec4 uBottom;
 void main() { fragColor = mix(uBottom, uTop, clamp(vT, 0.0, 1.0)); }
 )";
 
+// The selection ring from the silhouettes' mask: a pixel outside the mask takes the inner band's
+// colour when the mask lies within the inner width in one of twelve directions, the outer's
+// within the outer width, else nothing (the same band the silhouette shifted twelve ways would
+// cover, for one pass over the ring's screen area instead of 24 draws of its meshes).
+constexpr const char* kRingFragment = R"(
+out vec4 fragColor;
+uniform sampler2D uMask;
+uniform vec2 uOffset;  // the viewport's origin in the target
+uniform float uInner;
+uniform float uOuter;
+uniform vec4 uInnerColor;
+uniform vec4 uOuterColor;
+bool within(ivec2 p, float radius) {
+    for (int d = 0; d < 12; ++d) {
+        float a = 6.2831853 * float(d) / 12.0;
+        ivec2 q = p + ivec2(floor(vec2(cos(a), sin(a)) * radius + 0.5));
+        if (texelFetch(uMask, clamp(q, ivec2(0), textureSize(uMask, 0) - 1), 0).r > 0.5) return true;
+    }
+    return false;
+}
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy - uOffset);
+    if (texelFetch(uMask, p, 0).r > 0.5) discard;
+    if (within(p, uInner)) { fragColor = uInnerColor; return; }
+    if (within(p, uOuter)) { fragColor = uOuterColor; return; }
+    discard;
+}
+)";
+
 // The default ambient colour's linear value: the studio shines at full strength with it.
 constexpr float kFullAmbient = 0.155f;
 // The key light's share beside the studio's own light (its soft boxes light the model too).
@@ -283,11 +310,14 @@ GlRenderer::~GlRenderer() {
     for (auto& [k, m] : meshes_) m.geometry.release();
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    if (maskFbo_) glDeleteFramebuffers(1, &maskFbo_);
+    if (maskTexture_) glDeleteTextures(1, &maskTexture_);
 }
 
 bool GlRenderer::init() {
     if (!meshProgram_.build("mesh", kMeshVertex, kMeshFragment)) return false;
     if (!gradientProgram_.build("gradient", kGradientVertex, kGradientFragment)) return false;
+    if (!ringProgram_.build("ring", kGradientVertex, kRingFragment)) return false;
     glGenVertexArrays(1, &emptyVao_);
     if (epoxy_is_desktop_gl()) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);  // always on in GLES 3
     studio_.upload();
@@ -581,7 +611,7 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
-    drawOutlines(items, batches);
+    drawOutlines(items, batches, viewProj);
     if (batches) batches->endFrame();
     setClipping(false);
     glEnable(GL_CULL_FACE);
@@ -589,7 +619,7 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
     glBindVertexArray(0);
 }
 
-void GlRenderer::drawOutlines(const std::vector<Item>& items, StaticBatches* batches) {
+void GlRenderer::drawOutlines(const std::vector<Item>& items, StaticBatches* batches, const glm::mat4& viewProj) {
     std::vector<std::size_t> outlined;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].ownRing) outlined.push_back(i);
@@ -598,58 +628,92 @@ void GlRenderer::drawOutlines(const std::vector<Item>& items, StaticBatches* bat
     if (outlined.empty() && !batched) return;
     GLint viewport[4] = {0, 0, 1, 1};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    const float height = static_cast<float>(std::max(viewport[3], 1));
-    const glm::vec2 pixel(2.0f / static_cast<float>(std::max(viewport[2], 1)), 2.0f / height);
-    // Each mesh drawn with its faces and material settings aside: only its silhouette counts.
-    const auto drawAll = [&](const Color& color) {
-        meshProgram_.set("uShading", 0);
-        meshProgram_.set("uColor", color.vec());
-        if (batched) {
-            meshProgram_.set("uBatched", 1);
-            meshProgram_.set("uModel", glm::mat4(1.0f));
-            meshProgram_.set("uNormalMat", glm::mat3(1.0f));
-            drawCalls_ += batches->draw(StaticBatches::Pass::Ring, [](const Material&) {});
-            meshProgram_.set("uBatched", 0);
-        }
-        for (std::size_t i : outlined) {
-            bindItem(items[i]);
-            const MeshData& data = *items[i].renderer->mesh.data();
-            drawCalls_ += data.submeshes.size();
-            for (const SubMesh& sm : data.submeshes)
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
-        }
-    };
+    const glm::ivec2 size(std::max(viewport[2], 1), std::max(viewport[3], 1));
+    const float height = static_cast<float>(size.y);
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+
+    // The silhouettes, whole even where other parts stand in front of them, into the mask.
+    if (!maskFbo_ || maskSize_ != size) {
+        if (!maskFbo_) glGenFramebuffers(1, &maskFbo_);
+        if (maskTexture_) glDeleteTextures(1, &maskTexture_);
+        glGenTextures(1, &maskTexture_);
+        glBindTexture(GL_TEXTURE_2D, maskTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size.x, size.y, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, maskFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, maskTexture_, 0);
+        maskSize_ = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, maskFbo_);
+    glViewport(0, 0, size.x, size.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(0xFF);
-    glClearStencil(0);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    // The silhouette into the stencil: whole, even where other parts stand in front of it.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glStencilFunc(GL_ALWAYS, 1, 0xFF);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    drawAll(style_.ringOuter);
-    // Copies shifted around the silhouette fill a band outside it: the wide one first, the
-    // narrow one over its inner half.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    constexpr int kDirections = 12;
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    meshProgram_.set("uShading", 0);
+    meshProgram_.set("uColor", glm::vec4(1.0f));
+    if (batched) {
+        meshProgram_.set("uBatched", 1);
+        meshProgram_.set("uModel", glm::mat4(1.0f));
+        meshProgram_.set("uNormalMat", glm::mat3(1.0f));
+        drawCalls_ += batches->draw(StaticBatches::Pass::Ring, [](const Material&) {});
+        meshProgram_.set("uBatched", 0);
+    }
+    for (std::size_t i : outlined) {
+        bindItem(items[i]);
+        const MeshData& data = *items[i].renderer->mesh.data();
+        drawCalls_ += data.submeshes.size();
+        for (const SubMesh& sm : data.submeshes)
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
+    }
+
+    // The bands around them, over everything, in one pass over the ringed parts' screen area.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     const float inner = std::max(2.0f, kOutlineInner * height);
-    const std::pair<float, Color> bands[] = {{std::max(inner + 4.0f, kOutlineOuter * height), style_.ringOuter},
-                                             {inner, style_.ringInner}};
-    for (const auto& [width, color] : bands) {
-        for (int d = 0; d < kDirections; ++d) {
-            const float angle = 6.2831853f * static_cast<float>(d) / kDirections;
-            meshProgram_.set("uScreenShift", glm::vec2(std::cos(angle), std::sin(angle)) * pixel * width);
-            drawAll(color);
+    const float outer = std::max(inner + 4.0f, kOutlineOuter * height);
+    glm::vec2 low(static_cast<float>(size.x)), high(0.0f);
+    bool whole = false;
+    for (const Item& item : items) {
+        if (!item.renderer->highlight.outline || whole) continue;
+        const Bounds box = item.renderer->mesh.bounds().transformed(item.model);
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec3 corner((c & 1) ? box.max.x : box.min.x, (c & 2) ? box.max.y : box.min.y, (c & 4) ? box.max.z : box.min.z);
+            const glm::vec4 clip = viewProj * glm::vec4(corner, 1.0f);
+            if (clip.w <= 1e-6f) {  // behind the eye: the whole view
+                whole = true;
+                break;
+            }
+            const glm::vec2 at = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(size);
+            low = glm::min(low, at);
+            high = glm::max(high, at);
         }
     }
-    meshProgram_.set("uScreenShift", glm::vec2(0.0f));
-    glDisable(GL_STENCIL_TEST);
+    if (!whole) {
+        const glm::ivec2 from = glm::clamp(glm::ivec2(glm::floor(low - outer - 2.0f)), glm::ivec2(0), size);
+        const glm::ivec2 to = glm::clamp(glm::ivec2(glm::ceil(high + outer + 2.0f)), glm::ivec2(0), size);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(viewport[0] + from.x, viewport[1] + from.y, std::max(to.x - from.x, 0), std::max(to.y - from.y, 0));
+    }
+    ringProgram_.use();
+    ringProgram_.set("uMask", 0);
+    ringProgram_.set("uOffset", glm::vec2(static_cast<float>(viewport[0]), static_cast<float>(viewport[1])));
+    ringProgram_.set("uInner", inner);
+    ringProgram_.set("uOuter", outer);
+    ringProgram_.set("uInnerColor", style_.ringInner.vec());
+    ringProgram_.set("uOuterColor", style_.ringOuter.vec());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, maskTexture_);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glDisable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    meshProgram_.use();
     glEnable(GL_DEPTH_TEST);
 }
 

@@ -113,7 +113,7 @@ private:
     void drawItems(std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting,
                    StaticBatches* batches, bool clip);
     // The selection ring around every item whose renderer's highlight asks for an outline.
-    void drawOutlines(const std::vector<Item>& items, StaticBatches* batches);
+    void drawOutlines(const std::vector<Item>& items, StaticBatches* batches, const glm::mat4& viewProj);
     void setClipping(bool on);
     void bindItem(const Item& item);
     void applyMaterial(const Material& m);
@@ -122,6 +122,9 @@ private:
     StudioEnvironment studio_;
     ShaderProgram meshProgram_;
     ShaderProgram gradientProgram_;
+    ShaderProgram ringProgram_;
+    unsigned maskFbo_ = 0, maskTexture_ = 0;  // the ring's silhouettes, the view's size
+    glm::ivec2 maskSize_{0};
     unsigned emptyVao_ = 0;
     std::unordered_map<const MeshData*, GpuMesh> meshes_;
     std::unordered_map<const Texture*, GpuTexture> textures_;
