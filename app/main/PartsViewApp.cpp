@@ -10,6 +10,7 @@
 #include "app/main/LowMemoryResponder.h"
 #include "app/main/SessionKeeper.h"
 #include "app/viewer/PartLocator.h"
+#include "app/viewer/RuntimeController.h"
 #include "engine/assets/cache/BundleCache.h"
 #include "engine/automation/ScriptRunner.h"
 #include "engine/core/Engine.h"
@@ -178,6 +179,15 @@ int PartsViewApp::runScript() {
             out.point = PartLocator::visiblePoint(*part);
         }
         return out;
+    };
+    hooks.tool = [](const std::string& name, const std::string& words, std::string& error) {
+        RuntimeController* viewer = RuntimeController::RC;
+        if (!viewer) {
+            error = "no machine is open in the viewer";
+            return false;
+        }
+        if (name == "xray") viewer->setXray(words == "on");
+        return true;
     };
     if (render_) {
         hooks.screenshot = [this](const std::string& file, std::string& error) {

@@ -14,18 +14,19 @@ namespace engine {
 //   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS | scroll AMOUNT | type NAME TEXT... | key KEY
 //   double-tap NAME | double-tap X Y | screenshot FILE | expect NAME TEXT... | expect-log TEXT... | expect-scene NAME | quit
 //   pause | resume | low-memory | lose-context (the system's life-cycle events)
+//   xray on|off (a viewer tool the app carries out)
 // NAME is an object's name or a path of names separated by "/" that may start at any object;
 // in double quotes it may hold blanks (expect "BasketListItem/part number" CW-2000 Conveyor).
 // For tap-part the rest of the line names a part of the displayed model (the app decides which).
 // Pixel positions have their origin at the top left of the screen.
 struct ScriptCommand {
-    enum class Kind { Wait, Frames, TapName, TapPoint, DoubleTapName, DoubleTapPoint, TapPart, Drag, Pinch, Scroll, Type, Back, Key, Screenshot, Expect, ExpectLog, ExpectScene, Quit, Lifecycle };
+    enum class Kind { Wait, Frames, TapName, TapPoint, DoubleTapName, DoubleTapPoint, TapPart, Drag, Pinch, Scroll, Type, Back, Key, Screenshot, Expect, ExpectLog, ExpectScene, Quit, Lifecycle, Tool };
     Kind kind = Kind::Frames;
     LifecycleEvent lifecycle = LifecycleEvent::Pause;  // for Lifecycle
     Key key = Key::Enter;                              // for Key
     int line = 0;
     std::string name;     // NAME, FILE, the scene of expect-scene
-    std::string text;     // the rest of the line for type, expect, expect-log, tap-part
+    std::string text;     // the rest of the line for type, expect, expect-log, tap-part, a tool's words
     std::vector<double> numbers;
     bool secondary = false;
 };

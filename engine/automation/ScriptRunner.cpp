@@ -168,6 +168,11 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
         case K::Lifecycle:
             engine_.platform().simulateLifecycleEvent(c.lifecycle);
             return go(1);
+        case K::Tool: {
+            std::string error = "the app offers no " + c.name + " here";
+            if (!hooks_.tool || !hooks_.tool(c.name, c.text, error)) return fail(c, c.name + " " + c.text + ": " + error);
+            return go(1);
+        }
     }
     return Outcome::Error;
 }

@@ -32,6 +32,9 @@ public:
             std::optional<glm::vec2> point;
         };
         std::function<PartPoint(const std::string& name)> partPoint;
+        // Carries out a viewer tool's command (`name` the command, `words` the rest of the line);
+        // false with `error` set when it cannot.
+        std::function<bool(const std::string& name, const std::string& words, std::string& error)> tool;
         // Writes a PNG of the screen; empty when the backend does not render.
         std::function<bool(const std::string& file, std::string& error)> screenshot;
     };

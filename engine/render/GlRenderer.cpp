@@ -435,6 +435,7 @@ void GlRenderer::drawCamera(const Camera& camera, glm::ivec2 size, const SkipFn&
     groups_.assign(1, StaticBatches::Group{});
     if (Scene* scene = camera.gameObject().scene())
         for (const auto& root : scene->roots()) collect(*root, glm::mat4(1.0f), &skip, 0, items);
+    if (const GameObject* ghosts = style_.ghostsOf.get()) collectGhosts(*ghosts, style_.ghostPlacement, items);
     drawItems(items, camera.viewMatrix(), proj, lighting, &sceneBatches_, true);
 }
 
@@ -447,8 +448,23 @@ void GlRenderer::collect(const GameObject& o, const glm::mat4& adjust, const Ski
         groups_.push_back({&o, world, glm::inverse(world)});
     }
     for (auto* r : o.getComponents<MeshRenderer>())
-        if (r->enabled() && r->mesh) out.push_back({r, adjust * o.transform().localToWorld(), group, false});
+        if (r->enabled() && r->mesh) out.push_back({r, adjust * o.transform().localToWorld(), group, false, r->highlight.ghost});
     for (const auto& child : o.children()) collect(*child, adjust, skip, group, out);
+}
+
+void GlRenderer::collectGhosts(const GameObject& o, const glm::mat4& placement, std::vector<Item>& out) const {
+    if (o.activeInHierarchy()) {  // shown itself: only what is switched off below it is a ghost
+        for (const auto& child : o.children()) collectGhosts(*child, placement, out);
+        return;
+    }
+    std::vector<const GameObject*> stack{&o};
+    while (!stack.empty()) {
+        const GameObject* g = stack.back();
+        stack.pop_back();
+        for (auto* r : g->getComponents<MeshRenderer>())
+            if (r->enabled() && r->mesh) out.push_back({r, placement * g->transform().localToWorld(), 0, false, true});
+        for (const auto& child : g->children()) stack.push_back(child.get());
+    }
 }
 
 void GlRenderer::drawSubtree(const GameObject& root, const glm::mat4& adjust, const glm::mat4& view, const glm::mat4& proj,
@@ -515,16 +531,16 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
             for (std::size_t s = 0; s < data->submeshes.size(); ++s) {
                 const Material& m = item.renderer->materialForSubmesh(s);
                 if (batches && StaticBatches::accepts(m, item.model) &&
-                    batches->claim(*item.renderer, s, item.model, m, frustum, groups_[item.group]))
+                    batches->claim(*item.renderer, s, item.model, m, frustum, groups_[item.group], item.ghost))
                     continue;
-                item.ownRing = item.renderer->highlight.outline;
+                item.ownRing = item.renderer->highlight.outline && !item.ghost;
                 if (!boxed) {
                     box = item.renderer->mesh.bounds().transformed(item.model);
                     inView = frustum.mayContain(box);
                     boxed = true;
                 }
                 if (!inView) continue;
-                if (item.renderer->highlight.ghost) {
+                if (item.ghost) {
                     ghosts.push_back({i, s, &m, 0.0f});
                 } else if (m.blended()) {
                     const glm::vec3 centre = box.center();
@@ -679,7 +695,7 @@ void GlRenderer::drawOutlines(const std::vector<Item>& items, StaticBatches* bat
     glm::vec2 low(static_cast<float>(size.x)), high(0.0f);
     bool whole = false;
     for (const Item& item : items) {
-        if (!item.renderer->highlight.outline || whole) continue;
+        if (!item.renderer->highlight.outline || item.ghost || whole) continue;
         const Bounds box = item.renderer->mesh.bounds().transformed(item.model);
         for (int c = 0; c < 8; ++c) {
             const glm::vec3 corner((c & 1) ? box.max.x : box.min.x, (c & 2) ? box.max.y : box.min.y, (c & 4) ? box.max.z : box.min.z);

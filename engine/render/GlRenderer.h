@@ -99,6 +99,7 @@ private:
         glm::mat4 model;
         std::size_t group;  // in groups_: the nearest RenderGroup above it, 0 for none
         bool ownRing;       // ringed and not wholly drawn from the batches: ringed on its own
+        bool ghost;         // drawn as a ghost (its highlight, or the style's ghosted subtree)
     };
     struct Draw {  // one submesh of an item drawn on its own
         std::size_t item;
@@ -108,6 +109,8 @@ private:
     };
     const GpuMesh* gpuMesh(const std::shared_ptr<const MeshData>& data);
     void collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::size_t group, std::vector<Item>& out);
+    // The meshes under `o` not shown now (inactive ones included), as ghosts placed by `placement`.
+    void collectGhosts(const GameObject& o, const glm::mat4& placement, std::vector<Item>& out) const;
     // `batches`: where the still parts of these items are kept (the scene's), or nullptr.
     // `clip`: the style's cutting planes apply.
     void drawItems(std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting,

@@ -90,7 +90,7 @@ void StaticBatches::beginFrame() {
 }
 
 bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, const glm::mat4& model, const Material& material,
-                          const Frustum& frustum, const Group& group) {
+                          const Frustum& frustum, const Group& group, bool ghost) {
     const Key key{renderer.mesh.data(), submesh};
     // A flat colour is drawn from whatever batch holds the part; it is never baked itself.
     const bool flat = material.kind() == Material::Kind::UnlitColor;
@@ -114,8 +114,8 @@ bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, con
         state_[id] = flat ? flatState(material.color) : 0u;
         ++claimed_;
         if (frustum.mayContain(group.key ? e.local.transformed(group.world) : e.local)) {
-            b.queued[static_cast<int>(renderer.highlight.ghost ? Pass::Ghost : Pass::Solid)].push_back(id);
-            if (renderer.highlight.outline) b.queued[static_cast<int>(Pass::Ring)].push_back(id);
+            b.queued[static_cast<int>(ghost ? Pass::Ghost : Pass::Solid)].push_back(id);
+            if (renderer.highlight.outline && !ghost) b.queued[static_cast<int>(Pass::Ring)].push_back(id);
         }
         return true;
     }

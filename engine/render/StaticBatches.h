@@ -68,7 +68,7 @@ public:
     // True when this part is drawn by a batch this frame (queued when it is in view). Otherwise
     // the caller draws it, and it counts towards the next baking.
     bool claim(const MeshRenderer& renderer, std::size_t submesh, const glm::mat4& model, const Material& material,
-               const Frustum& frustum, const Group& group);
+               const Frustum& frustum, const Group& group, bool ghost = false);
     // Bakes at once when many parts no batch has seen are offered (a model just opened, a view
     // brought back), so they are never drawn one by one; true when it did: offer them again.
     bool bakeNewParts();

@@ -12,6 +12,8 @@
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderGroup.h"
 #include "tests/render/RenderWorld.h"
@@ -513,6 +515,52 @@ TEST(ModelRender, ASelectionAMovedGroupAndACutAreDrawnFromTheBatchesAsTheyLook) 
     w.render->style().clipPlaneCount = 0;
     w.redraw(1);
     board8("uncut", [&](std::size_t i) { return i < 8 ? 'g' : checker(i); });
+}
+
+// X-ray as a person sees it: of two cubes side by side, one is isolated (taken out of the model,
+// moved to the middle and made larger, as the viewer refits it); the other stays as a faint grey
+// ghost where it belongs beside it, not the background and not a solid cube.
+TEST(ModelRender, AnIsolatedCubeStandsBesideItsNeighboursGhostWhereItBelongs) {
+    RenderWorld w(kStage, engine::Orientation::Landscape);
+    engine::GameObject& model = engine::GameObject::create("Model");
+    auto cube = [&](const std::string& name, glm::vec3 at, engine::Color color) -> engine::GameObject& {
+        engine::GameObject& o = engine::GameObject::create(name);
+        o.setParent(&model, false);
+        o.transform().setLocalPosition(at);
+        o.transform().setLocalRotation(glm::quat(glm::vec3(0.4f, 0.6f, 0.0f)));
+        auto& r = o.addComponent<engine::MeshRenderer>();
+        r.mesh = engine::Mesh::primitive("Cube");
+        r.setSharedMaterial(std::make_shared<engine::Material>("Standard", color));
+        return o;
+    };
+    engine::GameObject& left = cube("Left", {-0.75f, 0.0f, 0.0f}, engine::Color::hex(0x2050E0));
+    engine::GameObject& right = cube("Right", {0.75f, 0.0f, 0.0f}, engine::Color::hex(0xE02020));
+    w.redraw(2);
+    const glm::mat4 before = left.transform().localToWorld();
+
+    // Isolated: the left cube alone at the origin, half as large again; the model switched off.
+    left.setParent(nullptr, false);
+    left.transform().setLocalPosition(glm::vec3(0.0f));
+    left.transform().setLocalScale(glm::vec3(1.5f));
+    model.setActive(false);
+    w.redraw(2);
+    const glm::vec3 ghostAt(2.25f, 0.0f, 0.0f);  // where the right cube belongs beside it now
+    EXPECT_LT(maxDiff(w.at(onScreen(w, ghostAt)), Rgb{0, 0, 0}), 3) << "x-ray off: nothing there";
+
+    w.render->style().ghostsOf = model.handle();
+    w.render->style().ghostPlacement = left.transform().localToWorld() * glm::inverse(before);
+    for (int frames : {1, 3}) {  // at once, and once its ghosts are baked
+        w.redraw(frames);
+        w.keep("xray after " + std::to_string(frames));
+        const Rgb ghost = w.at(onScreen(w, ghostAt));
+        EXPECT_GT(ghost.r, 12) << "a ghost, not the background";
+        EXPECT_LT(ghost.r, 90) << "faint, not solid";
+        EXPECT_LE(std::abs(ghost.r - ghost.b), 12) << "grey, not the cube's red";
+        const Rgb solid = w.at(onScreen(w, glm::vec3(0.0f)));
+        EXPECT_GT(solid.b, 2 * solid.r) << "the isolated cube solid in its blue";
+    }
+    (void)right;
+    w.render->style().ghostsOf = {};
 }
 
 TEST(ModelRender, ALostContextDrawsTheBatchedModelAgainAsBefore) {
