@@ -18,7 +18,8 @@
 namespace engine {
 namespace {
 
-// uBatched: the vertices are a batch's, baked in world space; each carries its part's number,
+// uBatched: the vertices are a batch's, baked in world space; each carries its part's number
+// in the batch (from uFirstPart),
 // which finds the part's state (A 255: drawn in its flat colour RGB) and its group, whose
 // matrix (three rows) moves it from where it was baked. uClip: planes in world space that cut
 // everything away where dot(plane, world) < 0 (GLSL ES has no clip distances: its fragments are
@@ -34,6 +35,7 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform int uBatched;
+uniform int uFirstPart;
 uniform sampler2D uPartState;
 uniform highp usampler2D uGroupOfPart;
 uniform highp sampler2D uGroupMatrix;
@@ -50,7 +52,8 @@ void main() {
     mat3 normalMat = uNormalMat;
     vFlat = vec4(0.0);
     if (uBatched == 1) {
-        ivec2 at = ivec2(int(aPart % 1024u), int(aPart / 1024u));
+        uint part = uint(uFirstPart) + aPart;
+        ivec2 at = ivec2(int(part % 1024u), int(part / 1024u));
         vFlat = texelFetch(uPartState, at, 0);
         uint group = texelFetch(uGroupOfPart, at, 0).r;
         ivec2 g = ivec2(int(group % 256u) * 3, int(group / 256u));
@@ -559,7 +562,10 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
         meshProgram_.set("uNormalMat", glm::mat3(1.0f));
         meshProgram_.set("uMirror", 1.0f);
         glFrontFace(GL_CW);  // baked in world space, none mirrored
-        drawCalls_ += batches->draw(pass, [this](const Material& m) { applyMaterial(m); });
+        drawCalls_ += batches->draw(pass, [this](const Material& m, std::uint32_t firstPart) {
+            applyMaterial(m);
+            meshProgram_.set("uFirstPart", static_cast<int>(firstPart));
+        });
         meshProgram_.set("uBatched", 0);
     };
     if (batches) {
@@ -584,8 +590,9 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        const auto ghostly = [this](const Material& m) {
+        const auto ghostly = [this](const Material& m, std::uint32_t firstPart) {
             applyMaterial(m);
+            meshProgram_.set("uFirstPart", static_cast<int>(firstPart));
             meshProgram_.set("uGhost", 1);
             glEnable(GL_CULL_FACE);
         };
@@ -601,7 +608,7 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
         for (const Draw& d : ghosts) {
             if (d.item != boundItem) bindItem(items[d.item]);
             boundItem = d.item;
-            ghostly(*d.material);
+            ghostly(*d.material, 0);
             const SubMesh& sm = items[d.item].renderer->mesh.data()->submeshes[d.submesh];
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
@@ -675,7 +682,9 @@ void GlRenderer::drawOutlines(const std::vector<Item>& items, StaticBatches* bat
         meshProgram_.set("uBatched", 1);
         meshProgram_.set("uModel", glm::mat4(1.0f));
         meshProgram_.set("uNormalMat", glm::mat3(1.0f));
-        drawCalls_ += batches->draw(StaticBatches::Pass::Ring, [](const Material&) {});
+        drawCalls_ += batches->draw(StaticBatches::Pass::Ring, [this](const Material&, std::uint32_t firstPart) {
+            meshProgram_.set("uFirstPart", static_cast<int>(firstPart));
+        });
         meshProgram_.set("uBatched", 0);
     }
     for (std::size_t i : outlined) {

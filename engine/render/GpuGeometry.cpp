@@ -82,7 +82,7 @@ GpuGeometry GpuGeometry::upload(const Vertices& v, std::span<const std::uint32_t
         {kUv, 2, GL_FLOAT, GL_FALSE, v.uvs.data(), v.uvs.size_bytes()},
         {kColor, 4, GL_UNSIGNED_SHORT, GL_TRUE, v.colors.data(), v.colors.size_bytes()},
         {kTangent, 4, GL_SHORT, GL_TRUE, v.tangents.data(), v.tangents.size_bytes()},
-        {kPart, 1, GL_UNSIGNED_INT, GL_FALSE, v.parts.data(), v.parts.size_bytes()},
+        {kPart, 1, GL_UNSIGNED_SHORT, GL_FALSE, v.parts.data(), v.parts.size_bytes()},
     };
     std::size_t total = 0;
     for (const Block& b : blocks) total += b.bytes;

@@ -191,7 +191,7 @@ bool StaticBatches::hasQueued(Pass pass) const {
     return false;
 }
 
-std::size_t StaticBatches::draw(Pass pass, const std::function<void(const Material&)>& apply) {
+std::size_t StaticBatches::draw(Pass pass, const std::function<void(const Material&, std::uint32_t)>& apply) {
     if (!checkedMultiDraw_) {
         checkedMultiDraw_ = true;
         desktopMultiDraw_ = epoxy_is_desktop_gl();
@@ -201,7 +201,7 @@ std::size_t StaticBatches::draw(Pass pass, const std::function<void(const Materi
     for (Batch& b : batches_) {
         auto& queued = b.queued[static_cast<int>(pass)];
         if (queued.empty()) continue;
-        apply(*b.look);
+        apply(*b.look, b.firstPart);
         calls += drawRanges(b, queued);
     }
     return calls;
@@ -274,13 +274,21 @@ void StaticBatches::bake() {
         const Material* m = parts_[p].material;
         auto it = batchOf.find(m);
         if (it == batchOf.end()) {
-            std::size_t k = 0;
-            while (k < looks.size() && !m->drawsLike(*looks[k])) ++k;
-            if (k == looks.size()) {
+            std::size_t k = looks.size();  // the latest batch of its look
+            while (k > 0 && !m->drawsLike(*looks[k - 1])) --k;
+            if (k == 0) {
                 looks.push_back(m);
                 members.emplace_back();
+                k = looks.size();
             }
-            it = batchOf.emplace(m, k).first;
+            it = batchOf.emplace(m, k - 1).first;
+        }
+        if (members[it->second].size() == kMaxPartsPerBatch) {  // full: the look goes on in a new batch
+            const std::size_t full = it->second;
+            looks.push_back(looks[full]);
+            members.emplace_back();
+            for (auto& [material, k] : batchOf)
+                if (k == full) k = looks.size() - 1;
         }
         members[it->second].push_back(p);
     }
@@ -305,6 +313,7 @@ void StaticBatches::bake() {
         vertices.indices.reserve(indexBound);
         Batch batch;
         batch.look = std::make_unique<Material>(*parts_[list.front()].material);
+        batch.firstPart = static_cast<std::uint32_t>(entries_.size());
         for (std::size_t p : list) {
             const Part& part = parts_[p];
             const MeshData& data = *part.key.mesh;
@@ -319,7 +328,7 @@ void StaticBatches::bake() {
             const auto first = static_cast<std::uint32_t>(vertices.indices.size());
             GpuGeometry::appendPlaced(data, data.submeshes[part.key.submesh], part.model, GpuGeometry::normalMatrix(glm::mat3(part.model)),
                                       vertices);
-            vertices.parts.resize(vertices.positions.size(), id);
+            vertices.parts.resize(vertices.positions.size(), static_cast<std::uint16_t>(id - batch.firstPart));
             index_.emplace(part.key, id);
             bakedRenderers_.insert(part.renderer);
             const glm::mat4 relative = part.group.key ? part.group.inverse * part.model : part.model;

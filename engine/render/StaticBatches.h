@@ -75,8 +75,11 @@ public:
     // Writes the part states and group matrices changed this frame and binds their textures;
     // once a frame, before the first draw.
     void prepare();
-    // Draws the queued ranges of a pass; `apply` sets a batch's material. Returns the draw calls.
-    std::size_t draw(Pass pass, const std::function<void(const Material&)>& apply);
+    // Draws the queued ranges of a pass; `apply` sets a batch's material and `firstPart` the
+    // number its vertices' part numbers count from. Returns the draw calls.
+    std::size_t draw(Pass pass, const std::function<void(const Material&, std::uint32_t firstPart)>& apply);
+    // Parts a batch holds at most: their numbers fit the vertices' 16 bits.
+    static constexpr std::size_t kMaxPartsPerBatch = 65536;
     bool hasQueued(Pass pass) const;
     // Bakes again when the parts drawn one by one have stood still; drops batches nothing uses.
     void endFrame();
@@ -113,6 +116,7 @@ private:
     };
     struct Batch {
         GpuGeometry geometry;
+        std::uint32_t firstPart = 0;        // its parts' numbers in the vertices count from here
         std::unique_ptr<Material> look;     // the parts' material as baked; each part's is compared live
         const Material* matched = nullptr;  // a part's material found to draw like it this frame
         std::vector<std::size_t> queued[3]; // entries in view this frame, per pass
