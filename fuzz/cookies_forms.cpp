@@ -6,15 +6,14 @@
 
 #include <httplib.h>
 
-#include "engine/core/Log.h"
 #include "engine/net/HttpResponse.h"
 #include "server/src/RegistrationForm.h"
 #include "server/src/RequestCredentials.h"
+#include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = (engine::Log::setEcho(false), engine::Log::setHistoryLimit(0), true);
-    (void)quiet;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    fuzz::quietLog();
+    const std::string text = fuzz::text(data, size);
     const std::size_t cut = text.find('\n');
     const std::string header = text.substr(0, cut);
     const std::string form = cut == std::string::npos ? std::string() : text.substr(cut + 1);

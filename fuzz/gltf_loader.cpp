@@ -7,11 +7,10 @@
 
 #include "engine/assets/gltf/GltfLoader.h"
 #include "engine/assets/gltf/LoadBudget.h"
-#include "engine/core/Log.h"
+#include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = (engine::Log::setEcho(false), engine::Log::setHistoryLimit(0), true);
-    (void)quiet;
+    fuzz::quietLog();
     using namespace engine::assets;
     const ModelLoadResult result = GltfLoader::loadFromMemory(std::span<const std::uint8_t>(data, size));
     if (result.ok() == !result.error.empty()) __builtin_trap();  // exactly one of model and error

@@ -11,7 +11,7 @@
 #include "app/backend/JSONFormatter.h"
 #include "app/backend/JSONReadError.h"
 #include "app/backend/LoginJSON_2.h"
-#include "engine/core/Log.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 
@@ -27,9 +27,8 @@ void refusedOrRead(F read) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = (engine::Log::setEcho(false), engine::Log::setHistoryLimit(0), true);
-    (void)quiet;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    fuzz::quietLog();
+    const std::string text = fuzz::text(data, size);
     using Docs = JSONFormatter::JSON_DOCS;
     for (Docs doc : {Docs::Login, Docs::AutoLogin, Docs::Register, Docs::GetMachineInfo})
         refusedOrRead([&] { (void)JSONFormatter::deserializeJSON(doc, text); });

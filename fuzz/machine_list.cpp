@@ -8,12 +8,11 @@
 #include "app/backend/JSONReadError.h"
 #include "app/machines/MachineListController.h"
 #include "app/machines/MachineListReply.h"
-#include "engine/core/Log.h"
+#include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = (engine::Log::setEcho(false), engine::Log::setHistoryLimit(0), true);
-    (void)quiet;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    fuzz::quietLog();
+    const std::string text = fuzz::text(data, size);
     if (MachineListReply::isMachineList(text)) {
         try {
             if (auto collapsed = JSONFormatter::deserializeJSON(JSONFormatter::JSON_DOCS::GetMachineInfo, text))

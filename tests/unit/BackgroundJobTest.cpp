@@ -9,18 +9,14 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/WaitFor.h"
+
 using engine::BackgroundJob;
 using engine::BackgroundJobs;
 using engine::JobControl;
+using testing_support::waitFor;
 
 namespace {
-
-template <class Done>
-bool waitFor(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-}
 
 // Counts its live copies, so a test sees where a result ends.
 struct Tracked {

@@ -12,19 +12,10 @@
 #include <vector>
 
 #include "engine/core/BackgroundJob.h"
+#include "tests/support/WaitFor.h"
 
 using engine::WorkerPool;
-
-namespace {
-
-template <class Done>
-bool waitFor(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-}
-
-}  // namespace
+using testing_support::waitFor;
 
 // Every index runs once, on no more threads than the caller and the pool (or the given cap) have.
 TEST(WorkerPool, ParallelForRunsEveryIndexOnceWithinItsThreads) {
