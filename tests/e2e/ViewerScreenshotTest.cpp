@@ -152,7 +152,8 @@ TEST(ViewerScreenshot, WithXrayTheIsolatedDriveUnitStandsInsideItsGhostedMachine
         "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\ntap SelectBtn\nwait 0.5\n"
         "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2300 Drive Unit\ntap SelectBtn\nwait 0.5\n"
         "tap CloseInfo\nwait 0.2\nscreenshot " + plain.string() + "\n"
-        "xray on\nexpect-log [RuntimeController] X-ray on\nframes 3\nscreenshot " + xray.string() + "\n"
+        "tap XrayButton\nexpect-log [RuntimeController] X-ray on\nxray off\nexpect-log [RuntimeController] X-ray off\n"
+        "xray on\nframes 3\nscreenshot " + xray.string() + "\n"
         "tap Reset\nwait 0.5\nexpect-log [RuntimeController] X-ray off\n",
         {"--offscreen"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
