@@ -25,6 +25,7 @@
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/UiModule.h"
 
 namespace {
@@ -78,6 +79,8 @@ bool PartsViewApp::setUp(std::string& error) {
     engine::ModuleSet::Options modules = engine::ModuleSet::all();
     modules.caFile = AppConfig::current().caFile;
     modules_ = std::make_unique<engine::ModuleSet>(*engine_, *platform_, modules);
+    // The selection ring in the app's own colour.
+    if (engine::RenderModule* render = modules_->render()) render->style().ringOuter = engine::Theme::current().selection;
     if (!engine_->sceneExists(options_.firstScene)) {
         error = "there is no scene named " + options_.firstScene;
         return false;

@@ -155,6 +155,15 @@ const IconRow kIcons[] = {
         p.line(0.5f, -0.85f, 0.5f, -0.55f);
         p.line(0.85f, -0.3f, 0.85f, 0.7f);
      }},
+    {"xray", [](const IconPen& p) {
+        // A box seen through: its front, its back and the edges between them.
+        p.polyline({{-0.85f, -0.45f}, {0.45f, -0.45f}, {0.45f, 0.85f}, {-0.85f, 0.85f}}, true);
+        p.polyline({{-0.45f, -0.85f}, {0.85f, -0.85f}, {0.85f, 0.45f}, {-0.45f, 0.45f}}, true);
+        p.line(-0.85f, -0.45f, -0.45f, -0.85f);
+        p.line(0.45f, -0.45f, 0.85f, -0.85f);
+        p.line(0.45f, 0.85f, 0.85f, 0.45f);
+        p.line(-0.85f, 0.85f, -0.45f, 0.45f);
+     }},
     {"tree", [](const IconPen& p) {
         // An assembly tree: a root and three indented rows below it.
         p.polyline({{-0.85f, -0.85f}, {-0.35f, -0.85f}, {-0.35f, -0.45f}, {-0.85f, -0.45f}}, true);

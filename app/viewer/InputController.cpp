@@ -34,6 +34,10 @@ void InputController::resetMachine() {
     deselect();
 }
 
+void InputController::toggleXray() {
+    if (RuntimeController* rc = controller()) rc->setXray(!rc->xray());
+}
+
 void InputController::changeToBasketScene() {
     if (ScenesManager::SM) ScenesManager::SM->changeToScene(Scenes::basket);
 }

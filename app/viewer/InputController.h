@@ -7,5 +7,7 @@ class InputController : public engine::Component {
 public:
     void undoMemento();
     void resetMachine();
+    // The tools tray's "X-ray": switches x-ray on or off for the visit.
+    void toggleXray();
     void changeToBasketScene();
 };

@@ -18,6 +18,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderModule.h"
 #include "engine/ui/Canvas.h"
 
 using engine::GameObject;
@@ -156,6 +157,42 @@ glm::mat4 RuntimeController::below(const glm::mat4& toParent, const engine::Tran
 
 void RuntimeController::onDestroy() {
     if (RC == this) RC = nullptr;
+    if (xray_)
+        if (engine::RenderModule* render = engine::RenderModule::current()) render->style().ghostsOf = {};
+}
+
+void RuntimeController::setXray(bool on) {
+    if (on == xray_) return;
+    xray_ = on;
+    Log::line(std::string("[RuntimeController] X-ray ") + (on ? "on" : "off"));
+    placeGhosts();
+}
+
+void RuntimeController::update() {
+    if (xray_) placeGhosts();
+}
+
+void RuntimeController::placeGhosts() {
+    engine::RenderModule* render = engine::RenderModule::current();
+    if (!render) return;
+    engine::RenderStyle& style = render->style();
+    GameObject* model = model_.get();
+    if (!xray_ || !model) {
+        style.ghostsOf = {};
+        return;
+    }
+    style.ghostsOf = model_;
+    style.ghostPlacement = glm::mat4(1.0f);
+    // A group taken out of the model for this view stands elsewhere, refitted: the model's
+    // ghosts are moved by what moved the group, so it sits inside them where it belongs.
+    GameObject* moved = shown_.moved.get();
+    GameObject* home = shown_.home.get();
+    if (moved && home) {
+        const Pose& p = shown_.homePose;
+        const glm::mat4 atHome = home->transform().localToWorld() * glm::translate(glm::mat4(1.0f), p.position) *
+                                 glm::mat4_cast(p.rotation) * glm::scale(glm::mat4(1.0f), p.scale);
+        style.ghostPlacement = moved->transform().localToWorld() * glm::inverse(atHome);
+    }
 }
 
 void RuntimeController::clearCustomShaders() {
@@ -437,6 +474,7 @@ void RuntimeController::ResetViewer() {
         pop();
     }
     nextFraming_ = CameraMovement::Framing::ThreeQuarter;
+    setXray(false);
     tellListeners(&ViewReplaced::viewReset);
     ReloadMachine();
 }

@@ -77,6 +77,12 @@ public:
     std::size_t releaseOlderMementos();
     static constexpr std::size_t kKeptOnLowMemory = 2;
     void SetBackAndResetVisibility();
+    // X-ray: the model's parts not shown now (the rest around an isolated group or a search
+    // result, hidden parts) drawn as faint ghosts where they belong around what is shown. For
+    // the visit; Reset turns it off. Ghosts are switched-off objects: never picked or searched.
+    void setXray(bool on);
+    bool xray() const { return xray_; }
+    void update() override;
 
     // Counts the displayed models put on screen: a reference into the model taken under one
     // number no longer points into what is shown under the next (the same object may be back,
@@ -100,6 +106,9 @@ private:
     static void showOrHide(engine::GameObject* obj, bool state);
     // Tells every ViewReplaced component of "Main Camera".
     static void tellListeners(void (ViewReplaced::*what)());
+    // Tells the renderer which ghosts to draw and where, for the view on screen.
+    void placeGhosts();
+    bool xray_ = false;
     void pop();
     void aimRotation(engine::GameObject* model);
     void fitToView(engine::GameObject& model);

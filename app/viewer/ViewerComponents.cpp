@@ -29,6 +29,7 @@ void registerViewer() {
     ComponentRegistry::define<InputController>("InputController")
         .op("undoMemento", &InputController::undoMemento)
         .op("resetMachine", &InputController::resetMachine)
+        .op("toggleXray", &InputController::toggleXray)
         .op("changeToBasketScene", &InputController::changeToBasketScene);
     ComponentRegistry::define<RuntimeNavigation>("RuntimeNavigation")
         .op("toggleHelp", &RuntimeNavigation::toggleHelp)

@@ -21,6 +21,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshData.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderGroup.h"
 #include "engine/render/RenderModule.h"
 #include "tools/modelgen/ModelGenerator.h"
 
@@ -44,8 +45,12 @@ engine::SdlPlatform& platform() {
 // The generated model's parts, or all its triangles merged in world space into one mesh drawn
 // by a single renderer with the first part's material: the one-draw-call bound of the same
 // picture, through the same shaders, target and multisampling.
+// What a frame holds beside the model: nothing, a selected module (flat and ringed, as the
+// viewer selects a group), or every module moving (as an exploded view pulls them apart).
+enum class Scene { Still, Selected, Exploding };
+
 void frameOf(benchmark::State& state, const std::function<std::unique_ptr<engine::ModelBundle>(engine::ModelBundle::LoadError&)>& load,
-             bool oneDrawCall) {
+             bool oneDrawCall, Scene scene = Scene::Still, bool grouped = false) {
     engine::Log::setEcho(false);
     engine::Log::setHistoryLimit(0);
     engine::EngineOptions eo;
@@ -92,16 +97,48 @@ void frameOf(benchmark::State& state, const std::function<std::unique_ptr<engine
     camera.transform().lookAt(box.center(), glm::vec3(0, 1, 0));
     GameObject::create("Light").addComponent<engine::Light>();
 
+    // The top-level groups move as one (the viewer marks them so for its exploded view).
+    std::vector<GameObject*> modules;
+    if (grouped) {
+        const GameObject* top = &model;  // down the wrappers to the level that holds the modules
+        while (top->childCount() == 1) top = top->children().front().get();
+        for (const auto& child : top->children()) {
+            child->addComponent<engine::RenderGroup>();
+            modules.push_back(child.get());
+        }
+    }
     std::vector<std::uint8_t> pixels;
     glm::ivec2 size;
     for (int warmUp = 0; warmUp < 3; ++warmUp) eng.runFrame();  // uploads the meshes, lets still parts be batched
+    if (scene == Scene::Selected && !modules.empty()) {
+        std::size_t selected = 0;
+        for (auto* r : modules.front()->getComponentsInChildren<engine::MeshRenderer>()) {
+            r->material().setShader("Unlit/Color");
+            r->highlight.outline = true;
+            ++selected;
+        }
+        eng.runFrame();
+        state.counters["selectedParts"] = static_cast<double>(selected);
+        // Parts of the selection the first frame after it drew on their own (0: all from the batches).
+        state.counters["drawnOnTheirOwn"] = static_cast<double>(render.gl() ? render.gl()->meshBufferCount() : 0);
+    }
+    std::vector<glm::vec3> homes;
+    for (auto* m : modules) homes.push_back(m->transform().localPosition());
+    int frame = 0;
     for (auto _ : state) {
         // Orbiting: the camera turns a little about the model each frame.
         camera.transform().rotateAround(box.center(), glm::vec3(0, 1, 0), 2.0f);
+        if (scene == Scene::Exploding) {  // every module out from the centre and back, frame by frame
+            const float spread = 0.01f * static_cast<float>(++frame % 2);
+            for (std::size_t k = 0; k < modules.size(); ++k)
+                modules[k]->transform().setLocalPosition(homes[k] * (1.0f + spread));
+        }
         eng.runFrame();
         render.readPixels(pixels, size);  // waits for the frame to finish
     }
+    if (render.gl()) state.counters["stateTexels"] = static_cast<double>(render.gl()->sceneBatches().stateUploads());
     state.counters["parts"] = static_cast<double>(parts.size());
+    if (grouped) state.counters["groups"] = static_cast<double>(modules.size());
     state.counters["drawCalls"] = static_cast<double>(render.gl() ? render.gl()->drawCalls() : 0);
 }
 
@@ -121,6 +158,23 @@ void BM_FrameOneDrawCallBound(benchmark::State& state) {
     frameOf(state, [&](auto& error) { return generated(state, error); }, true);
 }
 void BM_FrameOfDemoMachine(benchmark::State& state) { frameOf(state, demoMachine, false); }
+
+// The 20,000-part model in ten modules of 2,000 parts: still, with one module selected, and
+// with every module moving, side by side in one run.
+std::unique_ptr<engine::ModelBundle> tenModules(const benchmark::State& state, engine::ModelBundle::LoadError& error) {
+    return engine::ModelBundle::loadFromMemory(
+        tools::ModelGenerator::generate({.parts = static_cast<int>(state.range(0)), .triangles = state.range(1), .assembliesPerModule = 200}),
+        error);
+}
+void BM_FrameStill(benchmark::State& state) {
+    frameOf(state, [&](auto& error) { return tenModules(state, error); }, false, Scene::Still, true);
+}
+void BM_FrameWithAModuleSelected(benchmark::State& state) {
+    frameOf(state, [&](auto& error) { return tenModules(state, error); }, false, Scene::Selected, true);
+}
+void BM_FrameWithEveryModuleMoving(benchmark::State& state) {
+    frameOf(state, [&](auto& error) { return tenModules(state, error); }, false, Scene::Exploding, true);
+}
 void BM_FrameOfDemoMachineBound(benchmark::State& state) { frameOf(state, demoMachine, true); }
 
 }  // namespace
@@ -142,5 +196,10 @@ BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 200000})->Apply(sideBySide);
 BENCHMARK(BM_FrameOneDrawCallBound)->Args({20000, 200000})->Apply(sideBySide);
 BENCHMARK(BM_FrameOfGeneratedModel)->Args({20000, 2000000})->Apply(sideBySide);
 BENCHMARK(BM_FrameOneDrawCallBound)->Args({20000, 2000000})->Apply(sideBySide);
+
+// The batches' draw state: a selection and moving groups beside the still frame.
+BENCHMARK(BM_FrameStill)->Args({20000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameWithAModuleSelected)->Args({20000, 200000})->Apply(sideBySide);
+BENCHMARK(BM_FrameWithEveryModuleMoving)->Args({20000, 200000})->Apply(sideBySide);
 
 BENCHMARK_MAIN();

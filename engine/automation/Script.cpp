@@ -208,6 +208,11 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.name = cmd;
             c.text = restAfter(line, 1);
             if (c.text.empty()) return fail("focus takes NAME...");
+        } else if (cmd == "xray") {
+            c.kind = K::Tool;
+            c.name = cmd;
+            if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("xray takes on or off");
+            c.text = w[1];
         } else if (cmd == "quit") {
             c.kind = K::Quit;
             if (w.size() != 1) return fail("quit takes nothing");

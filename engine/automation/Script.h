@@ -15,7 +15,7 @@ namespace engine {
 //   double-tap NAME | double-tap X Y | screenshot FILE | expect NAME TEXT... | expect-log TEXT... | expect-scene NAME |
 //   quit wait-log SECONDS TEXT... (frames until a log line contains TEXT, at most SECONDS of the script's clock) pause
 //   | resume | low-memory | lose-context (the system's life-cycle events)
-//   measure on|off | measure-points X1 Y1 X2 Y2 | explode PERCENT | focus NAME... (the viewer's tools)
+//   measure on|off | measure-points X1 Y1 X2 Y2 | explode PERCENT | focus NAME... | xray on|off (the viewer's tools)
 // NAME is an object's name or a path of names separated by "/" that may start at any object;
 // in double quotes it may hold blanks (expect "BasketListItem/part number" CW-2000 Conveyor).
 // For tap-part the rest of the line names a part of the displayed model (the app decides which).

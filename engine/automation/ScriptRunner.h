@@ -33,7 +33,7 @@ public:
             std::optional<glm::vec2> point;
         };
         std::function<PartPoint(const std::string& name)> partPoint;
-        // Runs a command of the app's viewer tools (measure, measure-points, explode, focus) with
+        // Runs a command of the app's viewer tools (measure, measure-points, explode, focus, xray) with
         // the rest of its line and its numbers (measure-points' screen points already turned to
         // pixels with the origin bottom left). Returns an empty string when it was done, else what
         // went wrong.

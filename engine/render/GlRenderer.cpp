@@ -12,49 +12,88 @@
 #include "engine/render/Frustum.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderGroup.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 namespace {
 
+// uBatched: the vertices are a batch's, baked in world space; each carries its part's number
+// in the batch (from uFirstPart),
+// which finds the part's state (A 255: drawn in its flat colour RGB) and its group, whose
+// matrix (three rows) moves it from where it was baked. uClip: planes in world space that cut
+// everything away where dot(plane, world) < 0 (GLSL ES has no clip distances: its fragments are
+// discarded instead).
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec4 aTangent;
+layout(location = 5) in uint aPart;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
-uniform vec2 uScreenShift;  // clip-space shift of the whole mesh (the outline's offset copies)
+uniform int uBatched;
+uniform int uFirstPart;
+uniform sampler2D uPartState;
+uniform highp usampler2D uGroupOfPart;
+uniform highp sampler2D uGroupMatrix;
+uniform highp vec4 uClip[3];
+uniform highp int uClipCount;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vTangent;
+flat out vec4 vFlat;
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    mat4 model = uModel;
+    mat3 normalMat = uNormalMat;
+    vFlat = vec4(0.0);
+    if (uBatched == 1) {
+        uint part = uint(uFirstPart) + aPart;
+        ivec2 at = ivec2(int(part % 1024u), int(part / 1024u));
+        vFlat = texelFetch(uPartState, at, 0);
+        uint group = texelFetch(uGroupOfPart, at, 0).r;
+        ivec2 g = ivec2(int(group % 256u) * 3, int(group / 256u));
+        model = transpose(mat4(texelFetch(uGroupMatrix, g, 0), texelFetch(uGroupMatrix, g + ivec2(1, 0), 0),
+                               texelFetch(uGroupMatrix, g + ivec2(2, 0), 0), vec4(0.0, 0.0, 0.0, 1.0)));
+        normalMat = mat3(model);  // groups move rigidly
+    }
+    vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormalMat * aNormal;
+    vNormal = normalMat * aNormal;
     vUv = aUv;
     vColor = aColor;
-    vTangent = vec4(mat3(uModel) * aTangent.xyz, aTangent.w);
+    vTangent = vec4(mat3(model) * aTangent.xyz, aTangent.w);
+#ifndef GL_ES
+    gl_ClipDistance[0] = uClipCount > 0 ? dot(uClip[0], vec4(world.xyz, 1.0)) : 1.0;
+    gl_ClipDistance[1] = uClipCount > 1 ? dot(uClip[1], vec4(world.xyz, 1.0)) : 1.0;
+    gl_ClipDistance[2] = uClipCount > 2 ? dot(uClip[2], vec4(world.xyz, 1.0)) : 1.0;
+#endif
     gl_Position = uViewProj * world;
-    gl_Position.xy += uScreenShift * gl_Position.w;
 }
 )";
 
 // uShading: 0 "Unlit/Color" (the main colour as it is), 1 "Standard" (metal/roughness, the
 // key light and the studio's image-based light, tone mapped), 2 "Unlit/SoftSpot", 3 unlit base
-// colour (KHR_materials_unlit). uAlphaMode: 0 opaque, 1 mask, 2 blend.
+// colour (KHR_materials_unlit). uAlphaMode: 0 opaque, 1 mask, 2 blend. uGhost: the ghost's
+// look (uGhostColor, sRGB and opacity), darker and denser where the surface turns away, so
+// shapes read through one another.
 constexpr const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vTangent;
+flat in vec4 vFlat;
 out vec4 fragColor;
 uniform int uShading;
+uniform int uGhost;
+uniform vec4 uGhostColor;
+uniform highp vec4 uClip[3];
+uniform highp int uClipCount;
 uniform vec4 uColor;
 uniform float uMetallic;
 uniform float uRoughness;
@@ -115,7 +154,18 @@ vec3 envBrdf(vec3 f0, float roughness, float nv) {
     return f0 * ab.x + ab.y;
 }
 void main() {
+#ifdef GL_ES
+    for (int i = 0; i < 3; ++i)
+        if (i < uClipCount && dot(uClip[i], vec4(vWorld, 1.0)) < 0.0) discard;
+#endif
     if (uShading == 0) { fragColor = uColor; return; }
+    if (uGhost == 1) {
+        float facing = abs(dot(normalize(vNormal), normalize(uCameraPos - vWorld)));
+        float edge = 1.0 - facing;
+        fragColor = vec4(uGhostColor.rgb * (1.0 - 0.35 * edge), min(1.0, uGhostColor.a * (1.0 + 1.5 * edge * edge)));
+        return;
+    }
+    if (vFlat.a > 0.5) { fragColor = vec4(vFlat.rgb, 1.0); return; }
     if (uShading == 2) {  // soft spot: full at the centre of the uv square, gone at its rim
         float r = length(vUv * 2.0 - 1.0);
         float fade = 1.0 - smoothstep(0.0, 1.0, r);
@@ -197,6 +247,35 @@ uniform vec4 uBottom;
 void main() { fragColor = mix(uBottom, uTop, clamp(vT, 0.0, 1.0)); }
 )";
 
+// The selection ring from the silhouettes' mask: a pixel outside the mask takes the inner band's
+// colour when the mask lies within the inner width in one of twelve directions, the outer's
+// within the outer width, else nothing (the same band the silhouette shifted twelve ways would
+// cover, for one pass over the ring's screen area instead of 24 draws of its meshes).
+constexpr const char* kRingFragment = R"(
+out vec4 fragColor;
+uniform sampler2D uMask;
+uniform vec2 uOffset;  // the viewport's origin in the target
+uniform float uInner;
+uniform float uOuter;
+uniform vec4 uInnerColor;
+uniform vec4 uOuterColor;
+bool within(ivec2 p, float radius) {
+    for (int d = 0; d < 12; ++d) {
+        float a = 6.2831853 * float(d) / 12.0;
+        ivec2 q = p + ivec2(floor(vec2(cos(a), sin(a)) * radius + 0.5));
+        if (texelFetch(uMask, clamp(q, ivec2(0), textureSize(uMask, 0) - 1), 0).r > 0.5) return true;
+    }
+    return false;
+}
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy - uOffset);
+    if (texelFetch(uMask, p, 0).r > 0.5) discard;
+    if (within(p, uInner)) { fragColor = uInnerColor; return; }
+    if (within(p, uOuter)) { fragColor = uOuterColor; return; }
+    discard;
+}
+)";
+
 // The default ambient colour's linear value: the studio shines at full strength with it.
 constexpr float kFullAmbient = 0.155f;
 // The key light's share beside the studio's own light (its soft boxes light the model too).
@@ -205,14 +284,12 @@ constexpr float kKeyLight = 0.75f;
 // The ring drawn around every mesh whose renderer asks for it (the viewer's selection): the
 // flat colour alone can look much like its lit neighbours, so the renderer outlines the whole
 // silhouette, over everything, in two bands that read on any machine colour and on the light
-// background: a white inner band and the theme's primary blue outside it (3:1 or more against
-// light parts and the light background; the white against dark ones). Widths as shares of the
-// view's height (10 and 4 pixels on a 1080-pixel screen); the white at least 2 pixels and the
-// blue beyond it at least 3 (4 wide, as the shifted copies round), on any screen.
+// background: the style's inner band (white) and its outer band (the program's primary colour)
+// outside it. Widths as shares of the view's height (10 and 4 pixels on a 1080-pixel screen);
+// the inner at least 2 pixels and the outer beyond it at least 3 (4 wide, as the shifted copies
+// round), on any screen.
 constexpr float kOutlineOuter = 0.009f;
 constexpr float kOutlineInner = 0.004f;
-const Color kOutlineOuterColor = Color::hex(0x1F5FAF);
-const Color kOutlineInnerColor = Color::hex(0xFFFFFF);
 
 }  // namespace
 
@@ -236,11 +313,14 @@ GlRenderer::~GlRenderer() {
     for (auto& [k, m] : meshes_) m.geometry.release();
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    if (maskFbo_) glDeleteFramebuffers(1, &maskFbo_);
+    if (maskTexture_) glDeleteTextures(1, &maskTexture_);
 }
 
 bool GlRenderer::init() {
     if (!meshProgram_.build("mesh", kMeshVertex, kMeshFragment)) return false;
     if (!gradientProgram_.build("gradient", kGradientVertex, kGradientFragment)) return false;
+    if (!ringProgram_.build("ring", kGradientVertex, kRingFragment)) return false;
     glGenVertexArrays(1, &emptyVao_);
     if (epoxy_is_desktop_gl()) glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);  // always on in GLES 3
     studio_.upload();
@@ -251,6 +331,9 @@ bool GlRenderer::init() {
     meshProgram_.set("uEmissiveTex", 3);
     meshProgram_.set("uEnv", 4);
     meshProgram_.set("uEnvLod", studio_.maxLod());
+    meshProgram_.set("uPartState", StaticBatches::kStateUnit);
+    meshProgram_.set("uGroupOfPart", StaticBatches::kGroupOfPartUnit);
+    meshProgram_.set("uGroupMatrix", StaticBatches::kGroupMatrixUnit);
     for (std::size_t k = 0; k < 9; ++k) meshProgram_.set(("uSH[" + std::to_string(k) + "]").c_str(), studio_.irradiance()[k]);
     return true;
 }
@@ -352,29 +435,63 @@ void GlRenderer::drawCamera(const Camera& camera, glm::ivec2 size, const SkipFn&
     Lighting lighting = Lighting::fromScene(camera.gameObject().transform().rotation());
     // The whole scene in one list, so see-through surfaces sort across every root.
     std::vector<Item> items;
+    groups_.assign(1, StaticBatches::Group{});
     if (Scene* scene = camera.gameObject().scene())
-        for (const auto& root : scene->roots()) collect(*root, glm::mat4(1.0f), &skip, items);
-    drawItems(items, camera.viewMatrix(), proj, lighting, &sceneBatches_);
+        for (const auto& root : scene->roots()) collect(*root, glm::mat4(1.0f), &skip, 0, items);
+    if (const GameObject* ghosts = style_.ghostsOf.get()) collectGhosts(*ghosts, style_.ghostPlacement, items);
+    drawItems(items, camera.viewMatrix(), proj, lighting, &sceneBatches_, true);
 }
 
-void GlRenderer::collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const {
+void GlRenderer::collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::size_t group, std::vector<Item>& out) {
     if (!o.activeSelf()) return;
     if (skip && *skip && (*skip)(o)) return;
+    if (o.getComponent<RenderGroup>()) {
+        const glm::mat4 world = adjust * o.transform().localToWorld();
+        group = groups_.size();
+        groups_.push_back({&o, world, glm::inverse(world)});
+    }
     for (auto* r : o.getComponents<MeshRenderer>())
-        if (r->enabled() && r->mesh) out.push_back({r, adjust * o.transform().localToWorld()});
-    for (const auto& child : o.children()) collect(*child, adjust, skip, out);
+        if (r->enabled() && r->mesh) out.push_back({r, adjust * o.transform().localToWorld(), group, false, r->highlight.ghost});
+    for (const auto& child : o.children()) collect(*child, adjust, skip, group, out);
+}
+
+void GlRenderer::collectGhosts(const GameObject& o, const glm::mat4& placement, std::vector<Item>& out) const {
+    if (o.activeInHierarchy()) {  // shown itself: only what is switched off below it is a ghost
+        for (const auto& child : o.children()) collectGhosts(*child, placement, out);
+        return;
+    }
+    std::vector<const GameObject*> stack{&o};
+    while (!stack.empty()) {
+        const GameObject* g = stack.back();
+        stack.pop_back();
+        for (auto* r : g->getComponents<MeshRenderer>())
+            if (r->enabled() && r->mesh) out.push_back({r, placement * g->transform().localToWorld(), 0, false, true});
+        for (const auto& child : g->children()) stack.push_back(child.get());
+    }
 }
 
 void GlRenderer::drawSubtree(const GameObject& root, const glm::mat4& adjust, const glm::mat4& view, const glm::mat4& proj,
                              const Lighting& lighting, const SkipFn* skip) {
     if (!root.activeInHierarchy()) return;
     std::vector<Item> items;
-    collect(root, adjust, skip, items);
-    drawItems(items, view, proj, lighting, nullptr);
+    groups_.assign(1, StaticBatches::Group{});
+    collect(root, adjust, skip, 0, items);
+    drawItems(items, view, proj, lighting, nullptr, false);
 }
 
-void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting,
-                           StaticBatches* batches) {
+void GlRenderer::setClipping(bool on) {
+    const std::size_t count = on ? std::min(style_.clipPlaneCount, RenderStyle::kMaxClipPlanes) : 0;
+    meshProgram_.set("uClipCount", static_cast<int>(count));
+    for (std::size_t k = 0; k < count; ++k) meshProgram_.set(("uClip[" + std::to_string(k) + "]").c_str(), style_.clipPlanes[k]);
+    if (!epoxy_is_desktop_gl()) return;
+    for (std::size_t k = 0; k < RenderStyle::kMaxClipPlanes; ++k) {
+        if (k < count) glEnable(static_cast<GLenum>(GL_CLIP_DISTANCE0 + k));
+        else glDisable(static_cast<GLenum>(GL_CLIP_DISTANCE0 + k));
+    }
+}
+
+void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting,
+                           StaticBatches* batches, bool clip) {
     if (items.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -388,36 +505,47 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
     meshProgram_.set("uLightColor", lighting.color);
     meshProgram_.set("uEnvStrength", lighting.environment);
     meshProgram_.set("uToEnv", lighting.toEnvironment);
+    meshProgram_.set("uBatched", 0);
+    meshProgram_.set("uGhost", 0);
+    meshProgram_.set("uGhostColor", style_.ghost.vec());
+    setClipping(clip);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_CUBE_MAP, studio_.cubeMap());
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     GpuGeometry::setMissingAttributeValues();
 
-    // Each submesh in view goes to a batch, to the opaque list or to the blended list.
+    // Each submesh in view goes to a batch, to the opaque, ghost or blended list.
     const Frustum frustum(viewProj);
     std::vector<Draw> opaque;
+    std::vector<Draw> ghosts;
     std::vector<Draw> blended;
     for (int attempt = 0; attempt < 2; ++attempt) {  // again after baking new parts
         if (batches) batches->beginFrame();
         opaque.clear();
+        ghosts.clear();
         blended.clear();
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const Item& item = items[i];
+            Item& item = items[i];
             const MeshData* data = item.renderer->mesh.data();
             Bounds box;
             bool boxed = false, inView = false;
+            item.ownRing = false;
             for (std::size_t s = 0; s < data->submeshes.size(); ++s) {
                 const Material& m = item.renderer->materialForSubmesh(s);
-                if (batches && StaticBatches::accepts(m, item.model) && batches->claim(*item.renderer, s, item.model, m, frustum))
+                if (batches && StaticBatches::accepts(m, item.model) &&
+                    batches->claim(*item.renderer, s, item.model, m, frustum, groups_[item.group], item.ghost))
                     continue;
+                item.ownRing = item.renderer->highlight.outline && !item.ghost;
                 if (!boxed) {
                     box = item.renderer->mesh.bounds().transformed(item.model);
                     inView = frustum.mayContain(box);
                     boxed = true;
                 }
                 if (!inView) continue;
-                if (m.blended()) {
+                if (item.ghost) {
+                    ghosts.push_back({i, s, &m, 0.0f});
+                } else if (m.blended()) {
                     const glm::vec3 centre = box.center();
                     blended.push_back({i, s, &m, glm::dot(centre - eye, centre - eye)});
                 } else {
@@ -428,12 +556,21 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
         if (!batches || attempt > 0 || !batches->bakeNewParts()) break;
     }
 
-    if (batches) {  // baked in world space, none mirrored
+    const auto drawBatches = [&](StaticBatches::Pass pass) {
+        meshProgram_.set("uBatched", 1);
         meshProgram_.set("uModel", glm::mat4(1.0f));
         meshProgram_.set("uNormalMat", glm::mat3(1.0f));
         meshProgram_.set("uMirror", 1.0f);
-        glFrontFace(GL_CW);
-        drawCalls_ += batches->draw([this](const Material& m) { applyMaterial(m); });
+        glFrontFace(GL_CW);  // baked in world space, none mirrored
+        drawCalls_ += batches->draw(pass, [this](const Material& m, std::uint32_t firstPart) {
+            applyMaterial(m);
+            meshProgram_.set("uFirstPart", static_cast<int>(firstPart));
+        });
+        meshProgram_.set("uBatched", 0);
+    };
+    if (batches) {
+        batches->prepare();
+        drawBatches(StaticBatches::Pass::Solid);
     }
     // The rest one object at a time, grouped by material and mesh so state changes least.
     std::sort(opaque.begin(), opaque.end(), [&](const Draw& a, const Draw& b) {
@@ -445,6 +582,41 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
         if (d.item != boundItem) bindItem(items[d.item]);
         boundItem = d.item;
         drawSubmesh(*items[d.item].renderer->mesh.data(), d.submesh, *d.material);
+    }
+    // Ghosts over the solid parts, tested against their depth and writing none: they never hide
+    // a solid part, and one ghost shows through another. Front faces only, so each layer of a
+    // closed part adds one veil.
+    if (!ghosts.empty() || (batches && batches->hasQueued(StaticBatches::Pass::Ghost))) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        const auto ghostly = [this](const Material& m, std::uint32_t firstPart) {
+            applyMaterial(m);
+            meshProgram_.set("uFirstPart", static_cast<int>(firstPart));
+            meshProgram_.set("uGhost", 1);
+            glEnable(GL_CULL_FACE);
+        };
+        if (batches) {
+            meshProgram_.set("uBatched", 1);
+            meshProgram_.set("uModel", glm::mat4(1.0f));
+            meshProgram_.set("uNormalMat", glm::mat3(1.0f));
+            glFrontFace(GL_CW);
+            drawCalls_ += batches->draw(StaticBatches::Pass::Ghost, ghostly);
+            meshProgram_.set("uBatched", 0);
+        }
+        boundItem = items.size();
+        for (const Draw& d : ghosts) {
+            if (d.item != boundItem) bindItem(items[d.item]);
+            boundItem = d.item;
+            ghostly(*d.material, 0);
+            const SubMesh& sm = items[d.item].renderer->mesh.data()->submeshes[d.submesh];
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
+            ++drawCalls_;
+        }
+        meshProgram_.set("uGhost", 0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
     }
     // See-through surfaces after the opaque ones, the farthest first, blended over what lies
     // behind them, without writing depth.
@@ -462,65 +634,111 @@ void GlRenderer::drawItems(const std::vector<Item>& items, const glm::mat4& view
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    drawOutlines(items, batches, viewProj);
     if (batches) batches->endFrame();
-    drawOutlines(items);
+    setClipping(false);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glBindVertexArray(0);
 }
 
-void GlRenderer::drawOutlines(const std::vector<Item>& items) {
+void GlRenderer::drawOutlines(const std::vector<Item>& items, StaticBatches* batches, const glm::mat4& viewProj) {
     std::vector<std::size_t> outlined;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].renderer->highlight.outline) outlined.push_back(i);
+        if (items[i].ownRing) outlined.push_back(i);
     }
-    if (outlined.empty()) return;
+    const bool batched = batches && batches->hasQueued(StaticBatches::Pass::Ring);
+    if (outlined.empty() && !batched) return;
     GLint viewport[4] = {0, 0, 1, 1};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    const float height = static_cast<float>(std::max(viewport[3], 1));
-    const glm::vec2 pixel(2.0f / static_cast<float>(std::max(viewport[2], 1)), 2.0f / height);
-    // Each mesh drawn with its faces and material settings aside: only its silhouette counts.
-    const auto drawAll = [&](const Color& color) {
-        meshProgram_.set("uShading", 0);
-        meshProgram_.set("uColor", color.vec());
-        for (std::size_t i : outlined) {
-            bindItem(items[i]);
-            const MeshData& data = *items[i].renderer->mesh.data();
-            for (const SubMesh& sm : data.submeshes)
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
-        }
-    };
+    const glm::ivec2 size(std::max(viewport[2], 1), std::max(viewport[3], 1));
+    const float height = static_cast<float>(size.y);
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+
+    // The silhouettes, whole even where other parts stand in front of them, into the mask.
+    if (!maskFbo_ || maskSize_ != size) {
+        if (!maskFbo_) glGenFramebuffers(1, &maskFbo_);
+        if (maskTexture_) glDeleteTextures(1, &maskTexture_);
+        glGenTextures(1, &maskTexture_);
+        glBindTexture(GL_TEXTURE_2D, maskTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size.x, size.y, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, maskFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, maskTexture_, 0);
+        maskSize_ = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, maskFbo_);
+    glViewport(0, 0, size.x, size.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(0xFF);
-    glClearStencil(0);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    // The silhouette into the stencil: whole, even where other parts stand in front of it.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glStencilFunc(GL_ALWAYS, 1, 0xFF);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    drawAll(kOutlineOuterColor);
-    // Copies shifted around the silhouette fill a band outside it: the wide one first, the
-    // narrow one over its inner half.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    constexpr int kDirections = 12;
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    meshProgram_.set("uShading", 0);
+    meshProgram_.set("uColor", glm::vec4(1.0f));
+    if (batched) {
+        meshProgram_.set("uBatched", 1);
+        meshProgram_.set("uModel", glm::mat4(1.0f));
+        meshProgram_.set("uNormalMat", glm::mat3(1.0f));
+        drawCalls_ += batches->draw(StaticBatches::Pass::Ring, [this](const Material&, std::uint32_t firstPart) {
+            meshProgram_.set("uFirstPart", static_cast<int>(firstPart));
+        });
+        meshProgram_.set("uBatched", 0);
+    }
+    for (std::size_t i : outlined) {
+        bindItem(items[i]);
+        const MeshData& data = *items[i].renderer->mesh.data();
+        drawCalls_ += data.submeshes.size();
+        for (const SubMesh& sm : data.submeshes)
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
+    }
+
+    // The bands around them, over everything, in one pass over the ringed parts' screen area.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     const float inner = std::max(2.0f, kOutlineInner * height);
-    const std::pair<float, Color> bands[] = {{std::max(inner + 4.0f, kOutlineOuter * height), kOutlineOuterColor},
-                                             {inner, kOutlineInnerColor}};
-    for (const auto& [width, color] : bands) {
-        for (int d = 0; d < kDirections; ++d) {
-            const float angle = 6.2831853f * static_cast<float>(d) / kDirections;
-            meshProgram_.set("uScreenShift", glm::vec2(std::cos(angle), std::sin(angle)) * pixel * width);
-            drawAll(color);
+    const float outer = std::max(inner + 4.0f, kOutlineOuter * height);
+    glm::vec2 low(static_cast<float>(size.x)), high(0.0f);
+    bool whole = false;
+    for (const Item& item : items) {
+        if (!item.renderer->highlight.outline || item.ghost || whole) continue;
+        const Bounds box = item.renderer->mesh.bounds().transformed(item.model);
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec3 corner((c & 1) ? box.max.x : box.min.x, (c & 2) ? box.max.y : box.min.y, (c & 4) ? box.max.z : box.min.z);
+            const glm::vec4 clip = viewProj * glm::vec4(corner, 1.0f);
+            if (clip.w <= 1e-6f) {  // behind the eye: the whole view
+                whole = true;
+                break;
+            }
+            const glm::vec2 at = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(size);
+            low = glm::min(low, at);
+            high = glm::max(high, at);
         }
     }
-    meshProgram_.set("uScreenShift", glm::vec2(0.0f));
-    glDisable(GL_STENCIL_TEST);
+    if (!whole) {
+        const glm::ivec2 from = glm::clamp(glm::ivec2(glm::floor(low - outer - 2.0f)), glm::ivec2(0), size);
+        const glm::ivec2 to = glm::clamp(glm::ivec2(glm::ceil(high + outer + 2.0f)), glm::ivec2(0), size);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(viewport[0] + from.x, viewport[1] + from.y, std::max(to.x - from.x, 0), std::max(to.y - from.y, 0));
+    }
+    ringProgram_.use();
+    ringProgram_.set("uMask", 0);
+    ringProgram_.set("uOffset", glm::vec2(static_cast<float>(viewport[0]), static_cast<float>(viewport[1])));
+    ringProgram_.set("uInner", inner);
+    ringProgram_.set("uOuter", outer);
+    ringProgram_.set("uInnerColor", style_.ringInner.vec());
+    ringProgram_.set("uOuterColor", style_.ringOuter.vec());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, maskTexture_);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glDisable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    meshProgram_.use();
     glEnable(GL_DEPTH_TEST);
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/render/Color.h"
 #include "engine/render/GpuGeometry.h"
+#include "engine/render/RenderStyle.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/StaticBatches.h"
 #include "engine/render/StudioEnvironment.h"
@@ -63,6 +64,13 @@ public:
     void drawSubtree(const GameObject& root, const glm::mat4& adjust, const glm::mat4& view, const glm::mat4& proj,
                      const Lighting& lighting, const SkipFn* skip = nullptr);
 
+    // The ring's colours, the ghosts' look and the cutting planes of the scene's pass (drawCamera;
+    // 3D content under the UI is never cut).
+    void setStyle(const RenderStyle& style) { style_ = style; }
+    const RenderStyle& style() const { return style_; }
+    // The scene's batches (their counters, for benchmarks and tests).
+    const StaticBatches& sceneBatches() const { return sceneBatches_; }
+
     // Starts counting the draw calls of a frame.
     void beginFrame() { drawCalls_ = 0; }
     // The draw calls made since beginFrame().
@@ -89,6 +97,9 @@ private:
     struct Item {
         const MeshRenderer* renderer;
         glm::mat4 model;
+        std::size_t group;  // in groups_: the nearest RenderGroup above it, 0 for none
+        bool ownRing;       // ringed and not wholly drawn from the batches: ringed on its own
+        bool ghost;         // drawn as a ghost (its highlight, or the style's ghosted subtree)
     };
     struct Draw {  // one submesh of an item drawn on its own
         std::size_t item;
@@ -97,12 +108,16 @@ private:
         float distance;  // blended ones: squared, from the eye to the item's box centre
     };
     const GpuMesh* gpuMesh(const std::shared_ptr<const MeshData>& data);
-    void collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::vector<Item>& out) const;
+    void collect(const GameObject& o, const glm::mat4& adjust, const SkipFn* skip, std::size_t group, std::vector<Item>& out);
+    // The meshes under `o` not shown now (inactive ones included), as ghosts placed by `placement`.
+    void collectGhosts(const GameObject& o, const glm::mat4& placement, std::vector<Item>& out) const;
     // `batches`: where the still parts of these items are kept (the scene's), or nullptr.
-    void drawItems(const std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting,
-                   StaticBatches* batches);
+    // `clip`: the style's cutting planes apply.
+    void drawItems(std::vector<Item>& items, const glm::mat4& view, const glm::mat4& proj, const Lighting& lighting,
+                   StaticBatches* batches, bool clip);
     // The selection ring around every item whose renderer's highlight asks for an outline.
-    void drawOutlines(const std::vector<Item>& items);
+    void drawOutlines(const std::vector<Item>& items, StaticBatches* batches, const glm::mat4& viewProj);
+    void setClipping(bool on);
     void bindItem(const Item& item);
     void applyMaterial(const Material& m);
     void drawSubmesh(const MeshData& data, std::size_t submesh, const Material& m);
@@ -110,10 +125,15 @@ private:
     StudioEnvironment studio_;
     ShaderProgram meshProgram_;
     ShaderProgram gradientProgram_;
+    ShaderProgram ringProgram_;
+    unsigned maskFbo_ = 0, maskTexture_ = 0;  // the ring's silhouettes, the view's size
+    glm::ivec2 maskSize_{0};
     unsigned emptyVao_ = 0;
     std::unordered_map<const MeshData*, GpuMesh> meshes_;
     std::unordered_map<const Texture*, GpuTexture> textures_;
     StaticBatches sceneBatches_;
+    RenderStyle style_;
+    std::vector<StaticBatches::Group> groups_;  // this frame's, 0 the world
     std::size_t drawCalls_ = 0;
 };
 

@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-enum Location : GLuint { kPosition = 0, kNormal = 1, kUv = 2, kColor = 3, kTangent = 4 };
+enum Location : GLuint { kPosition = 0, kNormal = 1, kUv = 2, kColor = 3, kTangent = 4, kPart = 5 };
 
 glm::vec3 direction(const glm::vec3& v) {
     const float length = glm::length(v);
@@ -60,7 +60,7 @@ glm::vec4 GpuGeometry::unpackTangent(const glm::i16vec4& t) {
 }
 
 GpuGeometry GpuGeometry::upload(const MeshData& d) {
-    return upload({d.positions, d.packed.normals, d.packed.uvs, d.packed.colors, d.packed.tangents}, d.indices);
+    return upload({d.positions, d.packed.normals, d.packed.uvs, d.packed.colors, d.packed.tangents, {}}, d.indices);
 }
 
 GpuGeometry GpuGeometry::upload(const Vertices& v, std::span<const std::uint32_t> indices) {
@@ -82,6 +82,7 @@ GpuGeometry GpuGeometry::upload(const Vertices& v, std::span<const std::uint32_t
         {kUv, 2, GL_FLOAT, GL_FALSE, v.uvs.data(), v.uvs.size_bytes()},
         {kColor, 4, GL_UNSIGNED_SHORT, GL_TRUE, v.colors.data(), v.colors.size_bytes()},
         {kTangent, 4, GL_SHORT, GL_TRUE, v.tangents.data(), v.tangents.size_bytes()},
+        {kPart, 1, GL_UNSIGNED_SHORT, GL_FALSE, v.parts.data(), v.parts.size_bytes()},
     };
     std::size_t total = 0;
     for (const Block& b : blocks) total += b.bytes;
@@ -94,7 +95,8 @@ GpuGeometry GpuGeometry::upload(const Vertices& v, std::span<const std::uint32_t
         }
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(b.bytes), b.data);
         glEnableVertexAttribArray(b.location);
-        glVertexAttribPointer(b.location, b.size, b.type, b.normalised, 0, reinterpret_cast<void*>(offset));
+        if (b.location == kPart) glVertexAttribIPointer(b.location, b.size, b.type, 0, reinterpret_cast<void*>(offset));
+        else glVertexAttribPointer(b.location, b.size, b.type, b.normalised, 0, reinterpret_cast<void*>(offset));
         offset += b.bytes;
     }
     glGenBuffers(1, &g.ibo);
@@ -109,6 +111,7 @@ void GpuGeometry::setMissingAttributeValues() {
     glVertexAttrib4f(kUv, 0.0f, 0.0f, 0.0f, 1.0f);
     glVertexAttrib4f(kColor, 1.0f, 1.0f, 1.0f, 1.0f);
     glVertexAttrib4f(kTangent, 0.0f, 0.0f, 0.0f, 0.0f);
+    glVertexAttribI4ui(kPart, 0, 0, 0, 0);
 }
 
 void GpuGeometry::release() {

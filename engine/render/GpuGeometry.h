@@ -14,9 +14,9 @@ struct SubMesh;
 
 // Vertex and index buffers in the formats the mesh program reads, with the vertex array that
 // binds them: one block per attribute in one buffer (position 12 bytes a vertex, normal 4, and
-// only where the mesh has them uv 8, colour 8, tangent 8). An attribute a mesh lacks is read from
-// the program's constant inputs instead (uv 0, colour white, tangent 0: no normal map), which
-// GlRenderer sets.
+// only where the mesh has them uv 8, colour 8, tangent 8; batches add a part number, 2). An
+// attribute a mesh lacks is read from the program's constant inputs instead (uv 0, colour white,
+// tangent 0: no normal map, part 0), which GlRenderer sets.
 struct GpuGeometry {
     // Vertices as uploaded; empty optional blocks are left out.
     struct Vertices {
@@ -25,6 +25,7 @@ struct GpuGeometry {
         std::span<const glm::vec2> uvs;
         std::span<const glm::u16vec4> colors;
         std::span<const glm::i16vec4> tangents;
+        std::span<const std::uint16_t> parts;  // batches only: which of the batch's parts a vertex is of
     };
     // Vertices being gathered for a batch: a block is filled once any part brings it.
     struct Builder {
@@ -33,8 +34,9 @@ struct GpuGeometry {
         std::vector<glm::vec2> uvs;
         std::vector<glm::u16vec4> colors;
         std::vector<glm::i16vec4> tangents;
+        std::vector<std::uint16_t> parts;
         std::vector<std::uint32_t> indices;
-        Vertices vertices() const { return {positions, normals, uvs, colors, tangents}; }
+        Vertices vertices() const { return {positions, normals, uvs, colors, tangents, parts}; }
     };
 
     unsigned vao = 0, vbo = 0, ibo = 0;

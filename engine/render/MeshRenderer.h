@@ -30,7 +30,8 @@ public:
     // object starts unmarked.
     struct Highlight {
         bool outline = false;  // the selection ring around the mesh's silhouette
-        bool any() const { return outline; }
+        bool ghost = false;    // drawn as a faint see-through ghost that never hides what is behind it
+        bool any() const { return outline || ghost; }
     };
     Highlight highlight;
 

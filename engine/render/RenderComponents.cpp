@@ -5,6 +5,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderGroup.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -29,6 +30,8 @@ void registerRenderComponents() {
                                     r.setSharedMaterials(std::move(list));
                                     return true;
                                 }));
+
+    ComponentRegistry::define<RenderGroup>("RenderGroup");
 
     ComponentRegistry::define<Camera>("Camera")
         .field("fieldOfView", &Camera::fieldOfView)

@@ -79,6 +79,7 @@ void RenderModule::draw() {
     std::vector<Camera*> cameras = Camera::allActive();
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     gl_->beginFrame();
+    gl_->setStyle(style_);
     for (Camera* cam : cameras) gl_->drawCamera(*cam, size, skip_);
 
     if (overlay_) overlay_(size);

@@ -46,6 +46,8 @@ public:
     // Subtrees the 3D pass leaves out (the UI module draws 3D content under UI itself).
     void setSkipSubtree(GlRenderer::SkipFn skip) { skip_ = std::move(skip); }
     void setClearColor(const Color& color) { options_.clearColor = color; }
+    // The ring's colours, the ghosts' look and the cutting planes, read every frame (GlRenderer).
+    RenderStyle& style() { return style_; }
 
     // The GL side, once the first frame has set it up (nullptr before, or without GL).
     GlRenderer* gl() { return ready_ ? gl_.get() : nullptr; }
@@ -60,6 +62,7 @@ private:
     bool setUp();
     Platform& platform_;
     RenderOptions options_;
+    RenderStyle style_;
     std::unique_ptr<GlRenderer> gl_;
     std::unique_ptr<RenderTarget> target_;
     std::function<void(glm::ivec2)> overlay_;

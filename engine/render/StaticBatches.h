@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Bounds.h"
+#include "engine/render/Color.h"
 #include "engine/render/GpuGeometry.h"
 #include "engine/render/Material.h"
 
@@ -25,38 +26,67 @@ struct MeshData;
 // the ranges of a batch in one multi-draw call), so hiding, isolating and culling stay exact
 // without touching the buffers.
 //
-// A part is drawn from a batch while the batch holds its mesh at its world matrix and its
-// material (read live) draws like the batch's: a copy of the model in the same place (a view
-// brought back by undo) is drawn from the same batches. Parts whose own copies of a material
-// draw alike share a batch. Anything else (a part moved, a material
-// swapped for a highlight, a part shown that was hidden at baking) is drawn by the caller one
-// object at a time. Many new parts are baked at once; when many changed parts have stood still
-// for a frame, the batches are baked again from what is drawn now; parts that keep moving are
-// never baked.
+// A part is drawn from a batch while the batch holds its mesh at its place and its material
+// (read live) draws like the batch's: a copy of the model in the same place (a view brought back
+// by undo) is drawn from the same batches. Parts whose own copies of a material draw alike share
+// a batch. Beyond that each baked part carries its own draw state, read by the batch shader
+// from small textures written only where a value changed:
+// - a flat colour: a part whose material is now opaque "Unlit/Color" (the selection's look) is
+//   drawn flat from its batch, whatever batch it was baked in;
+// - ring and ghost: the caller's highlight, drawn in their own passes (`Pass`);
+// - its group's matrix: parts under a `RenderGroup` are baked relative to that group, and a
+//   group moved as a whole (an exploded view) moves its parts by one matrix in the shader.
+// Anything else (a part moved within its group, a material swapped, a part shown that was
+// hidden at baking) is drawn by the caller one object at a time. Many new parts are baked at
+// once; when many changed parts have stood still for a frame, the batches are baked again from
+// what is drawn now; parts that keep moving are never baked.
 class StaticBatches {
 public:
+    // The draws of a frame: the solid parts, the ghosted ones (see-through, after the solid
+    // ones), and the ringed ones' silhouettes (the selection ring).
+    enum class Pass { Solid, Ghost, Ring };
+    // The group a part is drawn in this frame: `key` names it for this frame (nullptr: none,
+    // the world), `world` is its matrix now and `inverse` that matrix's inverse.
+    struct Group {
+        const void* key = nullptr;
+        glm::mat4 world{1.0f};
+        glm::mat4 inverse{1.0f};
+    };
+    // Texture units the batch shader reads its per-part state from.
+    static constexpr int kStateUnit = 5, kGroupOfPartUnit = 6, kGroupMatrixUnit = 7;
+
     StaticBatches() = default;
     ~StaticBatches();
     StaticBatches(const StaticBatches&) = delete;
     StaticBatches& operator=(const StaticBatches&) = delete;
 
-    // A material and placement a batch can hold: lit opaque or cut-out "Standard", not mirrored.
+    // A material and placement a batch can draw: lit opaque or cut-out "Standard", or opaque
+    // "Unlit/Color" (drawn as a flat colour from the part's batch), not mirrored.
     static bool accepts(const Material& m, const glm::mat4& model);
 
     void beginFrame();
     // True when this part is drawn by a batch this frame (queued when it is in view). Otherwise
     // the caller draws it, and it counts towards the next baking.
     bool claim(const MeshRenderer& renderer, std::size_t submesh, const glm::mat4& model, const Material& material,
-               const Frustum& frustum);
+               const Frustum& frustum, const Group& group, bool ghost = false);
     // Bakes at once when many parts no batch has seen are offered (a model just opened, a view
     // brought back), so they are never drawn one by one; true when it did: offer them again.
     bool bakeNewParts();
-    // Draws the queued ranges; `apply` sets a batch's material. Returns the draw calls made.
-    std::size_t draw(const std::function<void(const Material&)>& apply);
+    // Writes the part states and group matrices changed this frame and binds their textures;
+    // once a frame, before the first draw.
+    void prepare();
+    // Draws the queued ranges of a pass; `apply` sets a batch's material and `firstPart` the
+    // number its vertices' part numbers count from. Returns the draw calls.
+    std::size_t draw(Pass pass, const std::function<void(const Material&, std::uint32_t firstPart)>& apply);
+    // Parts a batch holds at most: their numbers fit the vertices' 16 bits.
+    static constexpr std::size_t kMaxPartsPerBatch = 65536;
+    bool hasQueued(Pass pass) const;
     // Bakes again when the parts drawn one by one have stood still; drops batches nothing uses.
     void endFrame();
 
     std::size_t batchCount() const { return batches_.size(); }
+    // Part states and group matrices written to the GPU since the batches were baked (texels).
+    std::size_t stateUploads() const { return stateUploads_; }
 
 private:
     struct Key {  // a submesh of a mesh; copies of an object share it
@@ -71,41 +101,61 @@ private:
     };
     struct Entry {
         std::weak_ptr<const MeshData> meshAlive;  // the address alone could be reused by new data
-        glm::mat4 model;
-        Bounds world;
+        glm::mat4 relative;                       // the part's matrix in its group's space, as baked
+        Bounds local;                             // its box in the group's space
         std::size_t batch;
+        std::uint32_t group;
         std::uint32_t firstIndex;
         std::uint32_t indexCount;
     };
+    struct BakedGroup {
+        glm::mat4 inverseBaked{1.0f};    // the group's matrix at baking, inverted
+        glm::mat4 world{1.0f};           // as drawn this frame (the first part claimed in it says)
+        glm::mat4 uploaded{1.0f};        // the matrix the shader reads: world times inverseBaked
+        std::uint64_t seenFrame = 0;
+    };
     struct Batch {
         GpuGeometry geometry;
+        std::uint32_t firstPart = 0;        // its parts' numbers in the vertices count from here
         std::unique_ptr<Material> look;     // the parts' material as baked; each part's is compared live
         const Material* matched = nullptr;  // a part's material found to draw like it this frame
-        std::vector<std::size_t> queued;    // entries in view this frame
+        std::vector<std::size_t> queued[3]; // entries in view this frame, per pass
     };
     struct Part {  // a part as drawn this frame, for the next baking
         Key key;
         const MeshRenderer* renderer;
         const Material* material;
         glm::mat4 model;
+        Group group;
     };
     void bake();
     void release();
+    void uploadStates();
+    std::size_t drawRanges(Batch& b, std::vector<std::size_t>& queued);
 
     std::vector<Batch> batches_;
     std::vector<Entry> entries_;
+    std::vector<BakedGroup> groups_;
     std::unordered_multimap<Key, std::size_t, KeyHash> index_;
     std::unordered_set<const MeshRenderer*> bakedRenderers_;  // to tell new parts from changed ones
     std::vector<Part> parts_;      // every part offered this frame
+    std::size_t claimed_ = 0;      // parts drawn from a batch this frame
     std::size_t missed_ = 0;       // of those, the ones no batch held
     std::size_t unknown_ = 0;      // of those, the ones no batch has seen
     std::uint64_t missSignature_ = 0, lastMissSignature_ = 1;
     std::size_t idleFrames_ = 0;
+    std::uint64_t frame_ = 0;
     bool multiDraw_ = false;
     bool desktopMultiDraw_ = false;
     bool checkedMultiDraw_ = false;
     std::vector<int> counts_;
     std::vector<const void*> offsets_;
+    // Per entry: the state the shader should read (RGB flat colour, A 255 when flat) and the
+    // one it reads now.
+    std::vector<std::uint32_t> state_, uploadedState_;
+    std::vector<std::size_t> dirtyRows_;
+    unsigned stateTexture_ = 0, groupOfPartTexture_ = 0, groupMatrixTexture_ = 0;
+    std::size_t stateUploads_ = 0;
 };
 
 }  // namespace engine

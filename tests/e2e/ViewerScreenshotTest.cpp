@@ -135,3 +135,50 @@ TEST(BasketScreenshot, APartAddedTwiceOnTheDemoMachineShowsAsOneRowOfTwoWithItsP
     glm::vec3 card = p.at(48 + 8, y0 + 80);
     EXPECT_GT(card.r, 240);
 }
+
+// X-ray through the program: the drive unit isolated, then x-ray on: around it, where the
+// background showed, the rest of the machine shows as a faint grey veil (a little darker than
+// the background, never a solid colour); the drive unit itself is drawn as before; Reset
+// turns x-ray off.
+TEST(ViewerScreenshot, WithXrayTheIsolatedDriveUnitStandsInsideItsGhostedMachine) {
+    ServerProcess server;
+    serveDemoBundles(server);
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    const auto plain = folder.path() / "isolated.png", xray = folder.path() / "xray.png";
+    auto run = app.script(
+        "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+        "tap DemoClose\nwait 0.2\n"
+        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\ntap SelectBtn\nwait 0.5\n"
+        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2300 Drive Unit\ntap SelectBtn\nwait 0.5\n"
+        "tap CloseInfo\nwait 0.2\nscreenshot " + plain.string() + "\n"
+        "tap XrayButton\nexpect-log [RuntimeController] X-ray on\nxray off\nexpect-log [RuntimeController] X-ray off\n"
+        "xray on\nframes 3\nscreenshot " + xray.string() + "\n"
+        "tap Reset\nwait 0.5\nexpect-log [RuntimeController] X-ray off\n",
+        {"--offscreen"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    if (const char* dir = std::getenv("PV_RENDER_SHOTS")) {
+        std::filesystem::copy_file(plain, std::filesystem::path(dir) / "Xray-off.png", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(xray, std::filesystem::path(dir) / "Xray-on.png", std::filesystem::copy_options::overwrite_existing);
+    }
+    const Picture off = Picture::load(plain), on = Picture::load(xray);
+    ASSERT_GT(off.w, 0);
+    ASSERT_EQ(on.w, off.w);
+    int background = 0, veiled = 0, solidChanged = 0, solid = 0;
+    for (int y = 0; y < off.h; y += 2)
+        for (int x = 0; x < off.w; x += 2) {
+            const glm::vec3 a = off.at(x, y), b = on.at(x, y);
+            const bool wasBackground = a.r > 200 && a.g > 200 && a.b > 200 && std::abs(a.r - a.b) < 20;
+            const float darker = (a.r + a.g + a.b - b.r - b.g - b.b) / 3.0f;
+            if (wasBackground) {
+                ++background;
+                // A veil: darker by a little, still a light grey (not a part's solid colour).
+                if (darker > 4.0f && b.r > 150 && std::abs(b.r - b.b) < 30) ++veiled;
+            } else {
+                ++solid;
+                if (glm::length(a - b) > 40.0f) ++solidChanged;
+            }
+        }
+    EXPECT_GT(veiled, background / 20) << "the ghosted machine around the drive unit";
+    EXPECT_LT(solidChanged, solid / 10) << "the drive unit is drawn as before";
+}

@@ -234,6 +234,7 @@ double contrast(const Rgb& a, const Rgb& b) {
 // a flat material without the highlight is just a flat material.
 TEST(MaterialRender, TheRingFollowsTheHighlightStateWithABlueBandOfThreePixelsThatStandsOut) {
     RenderWorld w(kStage, engine::Orientation::Landscape);  // wide enough for both parts
+    w.render->style().ringOuter = Color::hex(0x1F5FAF);     // as the app sets it: its primary blue
     const Color yellow{0.95f, 0.8f, 0.15f, 1};
     const Color lightGrey{0.85f, 0.86f, 0.88f, 1};  // the demo machine's cabinet is this light
     GameObject& part = place("Part", quad(1.0f), lit(yellow), glm::vec3(-1.1f, 0, 0));

@@ -12,7 +12,10 @@
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderGroup.h"
 #include "tests/render/RenderWorld.h"
 #include "tools/modelgen/GlbBuilder.h"
 
@@ -422,7 +425,9 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
         const Rgb vacated = w.at(onScreen(w, from));
         EXPECT_LT(vacated.r + vacated.g + vacated.b, 40) << label << ": the moved part still shows where it was";
     }
-    EXPECT_LE(w.render->gl()->drawCalls(), 8u);
+    // The flat highlight is drawn from the part's batch, and the red cell moved onto the red
+    // cell's place it took is what that batch holds there: still the two batches' calls.
+    EXPECT_LE(w.render->gl()->drawCalls(), 4u);
 
     // A copy of the whole board in place of the original (as undo brings back a view) is
     // drawn in a few calls from its first frame, the original's changes with it.
@@ -435,9 +440,8 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
     expectBoard("copy", [&](std::size_t i) { return i == 9 ? 'g' : i == 20 || i == 63 ? 'r' : checker(i); });
     EXPECT_LE(w.render->gl()->drawCalls(), 8u);
 
-    // Parts drawn one by one have buffers of their own beside the batches; once all stand
-    // still in their batches again, those buffers go.
-    EXPECT_GT(w.render->gl()->meshBufferCount(), 0u);
+    // Parts drawn one by one have buffers of their own beside the batches (here none: the
+    // highlight stays in its batch); once all stand still in their batches, any such go.
     cells[9]->getComponent<engine::MeshRenderer>()->setSharedMaterials(cells[0]->getComponent<engine::MeshRenderer>()->sharedMaterials());
     cells[20]->setActive(true);
     cells[63]->transform().setPosition(from);
@@ -448,6 +452,115 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
     w.redraw(1);
     w.render->gl()->collectGarbage();
     EXPECT_EQ(w.render->gl()->meshBufferCount(), 0u);
+}
+
+// The draw state kept in the batches, as a person sees it: a selected group is flat and ringed
+// as it would be drawn on its own, a group moved as a whole shows at its new place, and a
+// cutting plane removes what lies on its far side, all without leaving the batches.
+TEST(ModelRender, ASelectionAMovedGroupAndACutAreDrawnFromTheBatchesAsTheyLook) {
+    RenderWorld w(kStage);
+    w.render->style().ringOuter = engine::Color::hex(0x1F5FAF);
+    engine::GameObject& board = place(checkerBoard());
+    board.addComponent<engine::RenderGroup>();
+    w.redraw(3);
+    std::vector<engine::GameObject*> cells;
+    for (auto* r : board.getComponentsInChildren<engine::MeshRenderer>()) cells.push_back(&r->gameObject());
+    ASSERT_EQ(cells.size(), 64u);
+    auto board8 = [&](const std::string& when, std::function<char(std::size_t)> expected) {
+        w.keep(when);
+        std::string shown, wanted;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            shown += shownAt(w, *cells[i]);
+            wanted += expected(i);
+        }
+        EXPECT_EQ(shown, wanted) << when;
+    };
+    auto checker = [](std::size_t i) { return (i % 8 + i / 8) % 2 ? 'b' : 'r'; };
+    const std::size_t still = w.render->gl()->drawCalls();
+
+    // The bottom row selected as a group: flat green and ringed, from the batches at once.
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto& r = *cells[i]->getComponent<engine::MeshRenderer>();
+        r.material().setShader("Unlit/Color");
+        r.material().color = engine::Color::hex(0x00FF00);
+        r.highlight.outline = true;
+    }
+    w.redraw(1);
+    board8("selected", [&](std::size_t i) { return i < 8 ? 'g' : checker(i); });
+    EXPECT_LE(maxDiff(w.at(onScreen(w, cells[3]->transform().position())), Rgb{0, 255, 0}), 3) << "flat, unlit";
+    // Below the row, past the white band: the ring's blue.
+    const glm::vec2 below = onScreen(w, cells[3]->transform().position() - glm::vec3(0.0f, 0.1f, 0.0f)) -
+                            glm::vec2(0.0f, 0.0065f * static_cast<float>(w.size.y));
+    EXPECT_LE(maxDiff(w.at(below), Rgb{0x1F, 0x5F, 0xAF}), 3) << "the ring below the selected row";
+    EXPECT_EQ(w.render->gl()->meshBufferCount(), 0u) << "no part drawn on its own";
+    // The two batches once each, and the ring's silhouette and its 24 shifted copies.
+    EXPECT_LE(w.render->gl()->drawCalls(), still + 25u * 2u);
+
+    // The whole board moved one cell to the right: drawn where it went, nothing where it was.
+    const glm::vec3 leftColumn = cells[8]->transform().position();
+    board.transform().setPosition(glm::vec3(0.25f, 0.0f, 0.0f));
+    for (int frames : {1, 3}) {
+        w.redraw(frames);
+        board8("moved after " + std::to_string(frames), [&](std::size_t i) { return i < 8 ? 'g' : checker(i); });
+        const Rgb vacated = w.at(onScreen(w, leftColumn));
+        EXPECT_LT(vacated.r + vacated.g + vacated.b, 40) << "the board's old left column is empty";
+        EXPECT_EQ(w.render->gl()->meshBufferCount(), 0u) << "moved by its group's matrix, not drawn one by one";
+    }
+
+    // A plane through the board's middle keeps its right half (x >= 0.25, the moved middle).
+    w.render->style().clipPlanes[0] = glm::vec4(1.0f, 0.0f, 0.0f, -0.25f);
+    w.render->style().clipPlaneCount = 1;
+    w.redraw(1);
+    board8("cut", [&](std::size_t i) { return i % 8 < 4 ? '.' : i < 8 ? 'g' : checker(i); });
+    w.render->style().clipPlaneCount = 0;
+    w.redraw(1);
+    board8("uncut", [&](std::size_t i) { return i < 8 ? 'g' : checker(i); });
+}
+
+// X-ray as a person sees it: of two cubes side by side, one is isolated (taken out of the model,
+// moved to the middle and made larger, as the viewer refits it); the other stays as a faint grey
+// ghost where it belongs beside it, not the background and not a solid cube.
+TEST(ModelRender, AnIsolatedCubeStandsBesideItsNeighboursGhostWhereItBelongs) {
+    RenderWorld w(kStage, engine::Orientation::Landscape);
+    engine::GameObject& model = engine::GameObject::create("Model");
+    auto cube = [&](const std::string& name, glm::vec3 at, engine::Color color) -> engine::GameObject& {
+        engine::GameObject& o = engine::GameObject::create(name);
+        o.setParent(&model, false);
+        o.transform().setLocalPosition(at);
+        o.transform().setLocalRotation(glm::quat(glm::vec3(0.4f, 0.6f, 0.0f)));
+        auto& r = o.addComponent<engine::MeshRenderer>();
+        r.mesh = engine::Mesh::primitive("Cube");
+        r.setSharedMaterial(std::make_shared<engine::Material>("Standard", color));
+        return o;
+    };
+    engine::GameObject& left = cube("Left", {-0.75f, 0.0f, 0.0f}, engine::Color::hex(0x2050E0));
+    engine::GameObject& right = cube("Right", {0.75f, 0.0f, 0.0f}, engine::Color::hex(0xE02020));
+    w.redraw(2);
+    const glm::mat4 before = left.transform().localToWorld();
+
+    // Isolated: the left cube alone at the origin, half as large again; the model switched off.
+    left.setParent(nullptr, false);
+    left.transform().setLocalPosition(glm::vec3(0.0f));
+    left.transform().setLocalScale(glm::vec3(1.5f));
+    model.setActive(false);
+    w.redraw(2);
+    const glm::vec3 ghostAt(2.25f, 0.0f, 0.0f);  // where the right cube belongs beside it now
+    EXPECT_LT(maxDiff(w.at(onScreen(w, ghostAt)), Rgb{0, 0, 0}), 3) << "x-ray off: nothing there";
+
+    w.render->style().ghostsOf = model.handle();
+    w.render->style().ghostPlacement = left.transform().localToWorld() * glm::inverse(before);
+    for (int frames : {1, 3}) {  // at once, and once its ghosts are baked
+        w.redraw(frames);
+        w.keep("xray after " + std::to_string(frames));
+        const Rgb ghost = w.at(onScreen(w, ghostAt));
+        EXPECT_GT(ghost.r, 12) << "a ghost, not the background";
+        EXPECT_LT(ghost.r, 90) << "faint, not solid";
+        EXPECT_LE(std::abs(ghost.r - ghost.b), 12) << "grey, not the cube's red";
+        const Rgb solid = w.at(onScreen(w, glm::vec3(0.0f)));
+        EXPECT_GT(solid.b, 2 * solid.r) << "the isolated cube solid in its blue";
+    }
+    (void)right;
+    w.render->style().ghostsOf = {};
 }
 
 TEST(ModelRender, ALostContextDrawsTheBatchedModelAgainAsBefore) {

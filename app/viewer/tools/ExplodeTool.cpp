@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderGroup.h"
 
 using engine::GameObject;
 
@@ -90,6 +91,9 @@ void ExplodeTool::collect() {
         const float length = glm::length(away);
         // A group around the centre itself stays where it is.
         away = length > diagonal * 1e-4f ? away / length * (kSpread * diagonal) : glm::vec3(0.0f);
+        // Marked as a group that moves as one, so the renderer moves its baked parts with one
+        // matrix while the slider is dragged instead of drawing them one by one.
+        if (!child->getComponent<engine::RenderGroup>()) child->addComponent<engine::RenderGroup>();
         // The groups are the level's children: the level's space is their parent's.
         groups_.push_back(Group{child->handle(), child->transform().localPosition(), away});
     }

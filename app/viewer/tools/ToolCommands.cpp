@@ -4,6 +4,7 @@
 
 #include "app/viewer/ClickEvent.h"
 #include "app/viewer/PartLocator.h"
+#include "app/viewer/RuntimeController.h"
 #include "app/viewer/tools/ExplodeTool.h"
 #include "app/viewer/tools/MeasureTool.h"
 
@@ -39,6 +40,11 @@ std::string ToolCommands::run(const std::string& command, const std::string& tex
         engine::GameObject* part = PartLocator::find(text);
         if (!part) return "no active part \"" + text + "\"";
         if (!click->focusOn(*part)) return "\"" + text + "\" cannot be selected";
+        return {};
+    }
+    if (command == "xray") {
+        if (!RuntimeController::RC) return "no machine is open in the viewer";
+        RuntimeController::RC->setXray(text == "on");
         return {};
     }
     return "unknown tool command " + command;

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "app/viewer/RuntimeController.h"
 #include "app/viewer/tools/ExplodeTool.h"
 #include "app/viewer/tools/MeasureTool.h"
 #include "engine/core/GameObject.h"
@@ -24,6 +25,7 @@ engine::Handle<GameObject> handleOf(GameObject* o) { return o ? o->handle() : en
 void ToolsTray::start() {
     measureButton_ = handleOf(GameObject::find("ToolsTray/MeasureButton"));
     explodeButton_ = handleOf(GameObject::find("ToolsTray/ExplodeButton"));
+    xrayButton_ = handleOf(GameObject::find("ToolsTray/XrayButton"));
     explodePanel_ = handleOf(GameObject::find("ExplodePanel"));
     if (GameObject* s = GameObject::find("ExplodeSlider"))
         if (auto* slider = s->getComponent<engine::Slider>()) {
@@ -71,6 +73,7 @@ void ToolsTray::update() {
     const ExplodeTool* explode = ExplodeTool::ofMainCamera();
     showOn(measureButton_.get(), measure && measure->measuring());
     showOn(explodeButton_.get(), explode && explode->target() > 0.0f);
+    showOn(xrayButton_.get(), RuntimeController::RC && RuntimeController::RC->xray());
     if (!explode) return;
     // The slider follows the tool (a reset, a script), without telling it back.
     const float percent = std::round(explode->target() * 100.0f);

@@ -10,7 +10,7 @@ class Slider;
 
 // The viewer's tools tray ("ToolsTray", a column of buttons at the screen's left edge): measure
 // ("MeasureButton") and explode ("ExplodeButton", which opens the slider "ExplodeSlider", 0 to
-// 100%). A tool that is on shows its button filled. The tools themselves hang on "Main Camera"
+// 100%), x-ray ("XrayButton", carried out by the viewer controller). A tool that is on shows its button filled. The tools themselves hang on "Main Camera"
 // (MeasureTool, ExplodeTool); the tray only switches them and shows their state.
 class ToolsTray : public engine::Component {
 public:
@@ -26,7 +26,7 @@ public:
 
 private:
     static void showOn(engine::GameObject* button, bool on);
-    engine::Handle<engine::GameObject> measureButton_, explodeButton_, explodePanel_;
+    engine::Handle<engine::GameObject> measureButton_, explodeButton_, xrayButton_, explodePanel_;
     engine::Handle<engine::Slider> slider_;
     float shownPercent_ = -1.0f;  // what the percentage label says (-1: nothing yet)
     int listener_ = -1;
