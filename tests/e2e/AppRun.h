@@ -32,7 +32,9 @@ public:
         const bool renders = std::find(extra.begin(), extra.end(), "--offscreen") != extra.end();
         std::vector<std::string> env;
         if (renders) env.push_back("LSAN_OPTIONS=detect_leaks=0");
-        return testing_support::runProcess(argv, std::chrono::seconds(120), env, limits);
+        // Generous: the sanitizer build drawing with the software GL on a loaded machine took over
+        // two minutes for a script of a few seconds; a run that hangs still ends within the suite's limit.
+        return testing_support::runProcess(argv, std::chrono::seconds(300), env, limits);
     }
 
     const std::filesystem::path& data() const { return data_; }
