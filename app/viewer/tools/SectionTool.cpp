@@ -1,5 +1,6 @@
 #include "app/viewer/tools/SectionTool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -137,25 +138,31 @@ void SectionTool::onDestroy() {
     if (engine::RenderModule* render = engine::RenderModule::current()) render->style().clipPlaneCount = 0;
 }
 
-void SectionTool::publish() const {
-    engine::RenderModule* render = engine::RenderModule::current();
-    if (!render) return;
-    engine::RenderStyle& style = render->style();
+std::vector<glm::vec4> SectionTool::worldPlanes() const {
+    std::vector<glm::vec4> out;
     const auto toWorld = planes_.empty() ? std::nullopt : machineToWorld();
-    style.clipPlaneCount = 0;
-    if (!toWorld) return;
+    if (!toWorld) return out;
     // A plane (n, w) keeps dot(n, p) + w >= 0; over p = M^-1 q it becomes M^-T (n, w) in q.
     const glm::mat4 toPlanes = glm::transpose(glm::inverse(*toWorld));
     for (const Plane& p : planes_) {
         glm::vec4 machine(0.0f);
         machine[p.axis] = p.flipped ? -1.0f : 1.0f;
         machine.w = p.flipped ? p.offset : -p.offset;
-        glm::vec4 world = toPlanes * machine;
+        const glm::vec4 world = toPlanes * machine;
         const float length = glm::length(glm::vec3(world));
         if (!(length > 0.0f) || !std::isfinite(length)) continue;
-        style.clipPlanes[style.clipPlaneCount++] = world / length;  // w a distance in world units
-        if (style.clipPlaneCount == engine::RenderStyle::kMaxClipPlanes) break;
+        out.push_back(world / length);  // w a distance in world units
     }
+    return out;
+}
+
+void SectionTool::publish() const {
+    engine::RenderModule* render = engine::RenderModule::current();
+    if (!render) return;
+    engine::RenderStyle& style = render->style();
+    const std::vector<glm::vec4> world = worldPlanes();
+    style.clipPlaneCount = std::min(world.size(), engine::RenderStyle::kMaxClipPlanes);
+    std::copy_n(world.begin(), style.clipPlaneCount, style.clipPlanes.begin());
 }
 
 void SectionTool::log(const char* what, std::size_t n) const {

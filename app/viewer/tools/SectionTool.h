@@ -42,6 +42,9 @@ public:
     // The shown model's extent along the machine's axis (min, max), for a slider; none when no
     // model is shown.
     std::optional<glm::vec2> range(int axis) const;
+    // The planes in world space for the view on screen, as the renderer gets them: each keeps
+    // dot(xyz, p) + w >= 0, xyz of unit length. None while no model is shown.
+    std::vector<glm::vec4> worldPlanes() const;
 
     void update() override;
     void onDestroy() override;
