@@ -7,6 +7,7 @@
 #include "engine/render/Ray.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderModule.h"
 #include "engine/ui/UiRaycaster.h"
 
 using engine::GameObject;
@@ -36,7 +37,11 @@ std::optional<engine::PhysicsHit> PartLocator::hitAt(const engine::Camera& camer
     const glm::vec2 screen = engine::Camera::screenSize();
     const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
     const engine::Ray ray = engine::screenPointToRay(screenPoint, screen, camera.viewMatrix(), camera.projectionMatrix(aspect));
-    return engine::Physics::raycast(ray);
+    // What the section planes cut away is not on screen, so a tap goes through it.
+    engine::RenderModule* render = engine::RenderModule::current();
+    if (!render) return engine::Physics::raycast(ray);
+    const engine::RenderStyle& style = render->style();
+    return engine::Physics::raycast(ray, std::span<const glm::vec4>(style.clipPlanes.data(), style.clipPlaneCount));
 }
 
 std::optional<glm::vec2> PartLocator::visiblePoint(GameObject& part) {

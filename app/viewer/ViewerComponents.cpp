@@ -12,6 +12,7 @@
 #include "app/viewer/TreePanel.h"
 #include "app/viewer/ViewerKeys.h"
 #include "app/viewer/tools/ExplodeTool.h"
+#include "app/viewer/tools/SectionTool.h"
 #include "app/viewer/tools/MeasureTool.h"
 #include "app/viewer/tools/ToolsTray.h"
 #include "engine/core/ComponentRegistry.h"
@@ -53,6 +54,7 @@ void registerPicking() {
         .op("showSize", &ClickEvent::showSize);
     ComponentRegistry::define<MeasureTool>("MeasureTool");
     ComponentRegistry::define<ExplodeTool>("ExplodeTool");
+    ComponentRegistry::define<SectionTool>("SectionTool");
     ComponentRegistry::define<ToolsTray>("ToolsTray")
         .op("toggleMeasure", &ToolsTray::toggleMeasure)
         .op("toggleExplode", &ToolsTray::toggleExplode);

@@ -213,6 +213,22 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.name = cmd;
             if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("xray takes on or off");
             c.text = w[1];
+        } else if (cmd == "section") {
+            c.kind = K::Tool;
+            c.name = cmd;
+            const std::string verb = w.size() > 1 ? w[1] : std::string();
+            const bool axis = w.size() > 2 && (w[2] == "x" || w[2] == "y" || w[2] == "z");
+            if (verb == "add" && axis && (w.size() == 3 || (w.size() == 4 && numbersFrom(3, 1)))) {
+                c.text = "add " + w[2];
+            } else if (verb == "move" && w.size() == 4 && numbersFrom(2, 2) && c.numbers[0] >= 1) {
+                c.text = verb;
+            } else if (verb == "flip" && w.size() == 3 && numbersFrom(2, 1) && c.numbers[0] >= 1) {
+                c.text = verb;
+            } else if (verb == "clear" && w.size() == 2) {
+                c.text = verb;
+            } else {
+                return fail("section takes add x|y|z [OFFSET], move N OFFSET, flip N or clear");
+            }
         } else if (cmd == "quit") {
             c.kind = K::Quit;
             if (w.size() != 1) return fail("quit takes nothing");

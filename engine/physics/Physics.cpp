@@ -4,9 +4,9 @@
 
 namespace engine {
 
-std::optional<PhysicsHit> Physics::raycast(const Ray& ray) {
+std::optional<PhysicsHit> Physics::raycast(const Ray& ray, std::span<const glm::vec4> keep) {
     PhysicsModule* m = PhysicsModule::current();
-    return m ? m->raycast(ray) : std::nullopt;
+    return m ? m->raycast(ray, keep) : std::nullopt;
 }
 
 void Physics::prepare() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include <glm/glm.hpp>
 
@@ -28,8 +29,9 @@ struct PhysicsHit {
 // when a ray is cast, so frames without a cast pay nothing.
 class Physics {
 public:
-    // The nearest collider of an active object along the ray, without a distance limit.
-    static std::optional<PhysicsHit> raycast(const Ray& ray);
+    // The nearest collider of an active object along the ray, without a distance limit, on the
+    // kept side of the cutting planes (see PhysicsWorld::raycast).
+    static std::optional<PhysicsHit> raycast(const Ray& ray, std::span<const glm::vec4> keep = {});
     // Builds what is pending now (behind a loading screen), so the first tap does not wait.
     static void prepare();
     static std::size_t colliderCount();

@@ -102,9 +102,9 @@ void PhysicsModule::sync() {
     }
 }
 
-std::optional<PhysicsHit> PhysicsModule::raycast(const Ray& ray) {
+std::optional<PhysicsHit> PhysicsModule::raycast(const Ray& ray, std::span<const glm::vec4> keep) {
     sync();
-    auto hit = world_.raycast(ray.origin, ray.direction);
+    auto hit = world_.raycast(ray.origin, ray.direction, keep);
     if (!hit) return std::nullopt;
     auto it = colliders_.find(hit->colliderId);
     if (it == colliders_.end() || it->second.collider.expired()) return std::nullopt;

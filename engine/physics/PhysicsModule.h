@@ -30,7 +30,7 @@ public:
     // The running module, or nullptr.
     static PhysicsModule* current();
 
-    std::optional<PhysicsHit> raycast(const Ray& ray);
+    std::optional<PhysicsHit> raycast(const Ray& ray, std::span<const glm::vec4> keep = {});
     void prepare();
     std::size_t colliderCount() const { return colliders_.size(); }
     const CollisionShapeCache& shapes() const { return shapes_; }

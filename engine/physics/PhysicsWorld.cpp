@@ -238,7 +238,8 @@ void PhysicsWorld::commit() const {
     dirty_ = false;
 }
 
-std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction) const {
+std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction,
+                                                std::span<const glm::vec4> keep) const {
     const float length = glm::length(direction);
     if (!isFinite(origin) || !std::isfinite(length) || length == 0.0f) {
         Log::line("[PhysicsWorld:raycast] Ray with origin (" + std::to_string(origin.x) + ", " +
@@ -253,6 +254,26 @@ std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dire
 
     // Unit direction: the distance along it is the world distance, in every shape's space too.
     const glm::vec3 dir = direction / length;
+    // The kept side of every plane together is convex, so the ray stays in it over one stretch:
+    // searching only that stretch passes over what is cut away and finds the next hit behind.
+    float nearest = 0.0f;
+    float farthest = std::numeric_limits<float>::infinity();
+    for (const glm::vec4& plane : keep) {
+        const glm::vec3 normal(plane);
+        if (!isFinite(normal) || !std::isfinite(plane.w) || normal == glm::vec3(0.0f)) continue;
+        const float start = glm::dot(normal, origin) + plane.w;
+        const float rate = glm::dot(normal, dir);
+        if (rate == 0.0f) {
+            if (start < 0.0f) return std::nullopt;  // runs along the plane on the side cut away
+            continue;
+        }
+        const float crossing = -start / rate;
+        if (rate > 0.0f)
+            nearest = std::max(nearest, crossing);
+        else
+            farthest = std::min(farthest, crossing);
+    }
+    if (!(nearest <= farthest)) return std::nullopt;
     PhysicsWorldCallbacks query;
     rtcInitIntersectContext(&query.context);
     query.world = this;
@@ -262,7 +283,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dire
     do {
         buildAll(query.unbuilt);
         query.triangle = 0;
-        rayhit = EmbreeDevice::rayQuery(origin, dir, 0.0f, std::numeric_limits<float>::infinity());
+        rayhit = EmbreeDevice::rayQuery(origin, dir, nearest, farthest);
         rtcIntersect1(scene_, &query.context, &rayhit);
     } while (!query.unbuilt.empty());
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -53,8 +54,14 @@ public:
     // The nearest hit along the ray, without a distance limit; none when nothing is hit.
     // Both faces of a triangle are hit. direction need not be of unit length; a zero or
     // non-finite ray logs a line and hits nothing. Applies pending changes first.
-    std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction) const;
-    std::optional<RaycastHit> raycast(const Ray& ray) const { return raycast(ray.origin, ray.direction); }
+    // keep: cutting planes (xyz the normal, w the offset); the ray meets only what lies where
+    // dot(xyz, p) + w >= 0 for every one of them, so a hit on the side cut away is passed over
+    // for the next one along the ray.
+    std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction,
+                                      std::span<const glm::vec4> keep = {}) const;
+    std::optional<RaycastHit> raycast(const Ray& ray, std::span<const glm::vec4> keep = {}) const {
+        return raycast(ray.origin, ray.direction, keep);
+    }
 
     // Applies pending changes now, for example behind a loading screen, so that the first tap
     // does not pay for the top level. The shapes' hierarchies are left to the rays that need them.

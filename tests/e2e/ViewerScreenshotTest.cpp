@@ -182,3 +182,49 @@ TEST(ViewerScreenshot, WithXrayTheIsolatedDriveUnitStandsInsideItsGhostedMachine
     EXPECT_GT(veiled, background / 20) << "the ghosted machine around the drive unit";
     EXPECT_LT(solidChanged, solid / 10) << "the drive unit is drawn as before";
 }
+
+// A section plane through the conveyor, through the program: the plane across the machine's
+// z axis at the rollers' middle keeps the far half; where the near side rail stood, the rollers
+// behind it show, and a tap there selects the roller bed through the cut (the conveyor
+// isolated, a tap selects one level down), which goes into the basket; Reset removes the plane.
+TEST(ViewerScreenshot, ASectionPlaneThroughTheConveyorOpensItAndATapSelectsWhatIsBehindTheCut) {
+    ServerProcess server;
+    serveDemoBundles(server);
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    const auto whole = folder.path() / "whole.png", cut = folder.path() / "cut.png", machine = folder.path() / "machine.png";
+    auto run = app.script(
+        "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+        "tap DemoClose\nwait 0.2\n"
+        "section add z 0\nexpect-log [SectionTool] Plane 1 added: z at 0, keeping +z\nframes 3\n"
+        "screenshot " + machine.string() + "\n"
+        "section clear\n"
+        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\ntap SelectBtn\nwait 0.5\n"
+        "frames 3\nscreenshot " + whole.string() + "\n"
+        "section add z 0\nframes 3\nscreenshot " + cut.string() + "\n"
+        "tap-part CW-2111 Roller\nexpect InfoCanvas/Part CW-2100 Roller Bed\n"
+        "tap AddToBasket\nexpect basketAmount 1\n"
+        "tap CloseInfo\nwait 0.2\nsection move 1 0.1\n"
+        "tap Reset\nwait 0.5\nexpect-log [SectionTool] Planes cleared\n",
+        {"--offscreen"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    if (const char* dir = std::getenv("PV_RENDER_SHOTS")) {
+        for (const auto& [from, name] : {std::pair{machine, "Section-machine.png"}, std::pair{whole, "Section-off.png"},
+                                         std::pair{cut, "Section-on.png"}})
+            std::filesystem::copy_file(from, std::filesystem::path(dir) / name, std::filesystem::copy_options::overwrite_existing);
+    }
+    const Picture off = Picture::load(whole), on = Picture::load(cut);
+    ASSERT_GT(off.w, 0);
+    ASSERT_EQ(on.w, off.w);
+    // The near rail is safety yellow; cut away, far fewer yellow pixels show (only the far rail).
+    auto yellow = [](const Picture& p) {
+        int n = 0;
+        for (int y = 0; y < p.h; y += 2)
+            for (int x = 0; x < p.w; x += 2) {
+                const glm::vec3 c = p.at(x, y);
+                n += c.r > 150 && c.g > 120 && c.b < 90 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_LT(yellow(on), yellow(off) * 3 / 4) << "the near side rail is cut away";
+}

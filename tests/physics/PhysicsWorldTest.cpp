@@ -324,4 +324,34 @@ TEST_F(PhysicsWorldTest, IdsAreNotReusedAfterRemoval) {
     EXPECT_TRUE(world.contains(again));
 }
 
+// Cutting planes: the ray meets only what lies on the kept side of all of them, passing over
+// hits on the side cut away to the next one behind (a tap through a cut reaches the inner part).
+TEST_F(PhysicsWorldTest, CuttingPlanesLetTheRayMeetOnlyTheKeptSide) {
+    struct Case {
+        const char* name;
+        std::vector<glm::vec4> keep;
+        std::optional<std::uint64_t> user;
+        float distance;
+    };
+    const Case cases[] = {
+        {"no plane", {}, kNear, 4.5f},
+        {"near cube cut away whole: the far one behind", {{0, 0, -1, -6}}, kFar, 9.5f},
+        {"near cube cut through: its inner back face", {{0, 0, -1, -5}}, kNear, 5.5f},
+        {"plane beyond both keeps both", {{0, 0, 1, 12}}, kNear, 4.5f},
+        {"normal of any length", {{0, 0, -4, -24}}, kFar, 9.5f},
+        {"slab between the cubes: nothing kept there", {{0, 0, -1, -6}, {0, 0, 1, 7}}, std::nullopt, 0.0f},
+        {"everything along the ray cut away", {{0, 0, 1, -1}}, std::nullopt, 0.0f},
+        {"along a plane on its kept side", {{1, 0, 0, 1}}, kNear, 4.5f},
+        {"along a plane on its cut side", {{1, 0, 0, -1}}, std::nullopt, 0.0f},
+        {"an unusable plane is no cut", {{0, 0, 0, -1}}, kNear, 4.5f},
+    };
+    for (const Case& c : cases) {
+        const auto hit = world.raycast(glm::vec3(0.0f), glm::vec3(0, 0, -1), c.keep);
+        ASSERT_EQ(hit.has_value(), c.user.has_value()) << c.name;
+        if (!hit) continue;
+        EXPECT_EQ(hit->userId, *c.user) << c.name;
+        EXPECT_NEAR(hit->distance, c.distance, 1e-4f) << c.name;
+    }
+}
+
 }  // namespace

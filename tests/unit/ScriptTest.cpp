@@ -157,6 +157,14 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"measure-points 1 2 3", 2, {}, "line 1: measure-points takes X1 Y1 X2 Y2"},
         {"explode 120", 2, {}, "line 1: explode takes PERCENT from 0 to 100"},
         {"focus", 2, {}, "line 1: focus takes NAME..."},
+        {"section add z 2\nsection add x\nsection move 2 -3\nsection flip 1\nsection clear",
+         0,
+         {"tool section add z 2", "tool section add x", "tool section move 2 -3", "tool section flip 1", "tool section clear"},
+         ""},
+        {"section add w", 2, {}, "line 1: section takes add x|y|z [OFFSET], move N OFFSET, flip N or clear"},
+        {"section move 0 1", 2, {}, "line 1: section takes"},
+        {"section flip", 2, {}, "line 1: section takes"},
+        {"section clear now", 2, {}, "line 1: section takes"},
     };
     for (const auto& c : cases) {
         Outcome o = runScript(c.script);

@@ -1,5 +1,7 @@
 #include "app/viewer/tools/ToolCommands.h"
 
+#include <optional>
+
 #include <glm/glm.hpp>
 
 #include "app/viewer/ClickEvent.h"
@@ -7,6 +9,33 @@
 #include "app/viewer/RuntimeController.h"
 #include "app/viewer/tools/ExplodeTool.h"
 #include "app/viewer/tools/MeasureTool.h"
+#include "app/viewer/tools/SectionTool.h"
+
+std::string ToolCommands::section(const std::string& text, const std::vector<double>& numbers) {
+    SectionTool* tool = SectionTool::ofMainCamera();
+    if (!tool || !RuntimeController::RC) return "no machine is open in the viewer";
+    const std::string verb = text.substr(0, text.find(' '));
+    const auto planeNumber = [&]() { return numbers.empty() ? 0 : static_cast<std::size_t>(numbers[0]); };
+    if (verb == "add") {
+        const auto axis = SectionTool::axisNamed(text.size() > 4 ? text.substr(4, 1) : std::string());
+        if (!axis) return "section add takes x, y or z";
+        const auto offset = numbers.empty() ? std::nullopt : std::optional<float>(static_cast<float>(numbers[0]));
+        if (tool->planes().size() >= SectionTool::kMaxPlanes) return "three section planes stand already";
+        if (!tool->add(*axis, offset)) return "no shown model to cut";
+        return {};
+    }
+    if (verb == "move") {
+        if (numbers.size() != 2 || !tool->move(planeNumber(), static_cast<float>(numbers[1])))
+            return "no section plane " + std::to_string(planeNumber());
+        return {};
+    }
+    if (verb == "flip") return tool->flip(planeNumber()) ? std::string() : "no section plane " + std::to_string(planeNumber());
+    if (verb == "clear") {
+        tool->clear();
+        return {};
+    }
+    return "unknown section command " + verb;
+}
 
 std::string ToolCommands::run(const std::string& command, const std::string& text, const std::vector<double>& numbers) {
     MeasureTool* measure = MeasureTool::ofMainCamera();
@@ -47,5 +76,6 @@ std::string ToolCommands::run(const std::string& command, const std::string& tex
         RuntimeController::RC->setXray(text == "on");
         return {};
     }
+    if (command == "section") return section(text, numbers);
     return "unknown tool command " + command;
 }
