@@ -19,6 +19,8 @@ engine::Theme AppTheme::look() {
     t.overlay = Color::rgb8(16, 20, 24, 150);
     t.viewerTop = Color::hex(0xFFFFFF);
     t.viewerBottom = Color::hex(0xD9DDE2);
+    t.inverseSurface = Color::rgb8(0x1B, 0x1F, 0x24, 0xE6);
+    t.successTint = Color::hex(0xEDF5EA);
     t.selection = t.primary;  // a selected part is ringed in the primary blue
 
     t.titleSize = 64.0f;

@@ -7,6 +7,8 @@
 // their size; on the wide screens every scene spans the width or stands in two columns.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -38,6 +40,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Icon.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiModule.h"
 #include "engine/ui/UiRaycaster.h"
@@ -598,4 +603,173 @@ TEST(Screens, TheInfoCardShowsALongNameOnTwoLinesClearOfTheSideBands) {
     engine::Input::mutableState().pointer += glm::vec2(200.0f, 0.0f);  // moving on takes it away
     rig.frames(1);
     EXPECT_EQ(rig.ui.tooltip(), "");
+}
+
+namespace {
+
+// WCAG 2.1's relative luminance of an sRGB colour and the contrast ratio of two.
+double luminance(const engine::Color& c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+double contrast(const engine::Color& a, const engine::Color& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// top painted over bottom at opacity alpha (the top's own alpha times alpha).
+engine::Color over(const engine::Color& top, float alpha, const engine::Color& bottom) {
+    const float a = top.a * alpha;
+    return engine::Color{top.r * a + bottom.r * (1.0f - a), top.g * a + bottom.g * (1.0f - a), top.b * a + bottom.b * (1.0f - a), 1.0f};
+}
+
+engine::Color shaded(const engine::Color& c, float s) { return engine::Color{c.r * s, c.g * s, c.b * s, c.a}; }
+
+// One fill drawn under a text or icon; inside the control when it belongs to the control's own subtree.
+struct Layer {
+    engine::Color color;
+    bool inControl;
+};
+
+// What is drawn under the element at o: the fills on o and its ancestors, nearest first, down to the
+// first opaque one; when none is opaque, the nearest opaque fill drawn earlier that covers the
+// element (a canvas's background, a card placed beside it). Empty: the element lies on the 3D view.
+std::vector<Layer> layersUnder(const engine::GameObject& o, const engine::Selectable* control) {
+    std::vector<Layer> layers;
+    bool inControl = control != nullptr;
+    const engine::RectTransform* own = o.getComponent<engine::RectTransform>();
+    const glm::vec2 centre = own ? own->screenRect().center() : glm::vec2(0.0f);
+    for (const engine::GameObject* p = &o; p; p = p->parent()) {
+        for (const auto* img : p->getComponents<engine::Image>()) {
+            if (!img->fill) continue;
+            const engine::Color c = img->drawColor();
+            if (c.a <= 0.0f) continue;
+            layers.push_back({c, inControl});
+            if (c.a >= 0.999f) return layers;
+        }
+        if (control && p == &control->gameObject()) inControl = false;
+        // Earlier siblings drawn under this branch.
+        if (const engine::GameObject* parent = p->parent()) {
+            const auto& siblings = parent->children();
+            for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+                if (it->get() == p) {
+                    for (++it; it != siblings.rend(); ++it) {
+                        const auto* img = (*it)->getComponent<engine::Image>();
+                        const auto* rt = (*it)->getComponent<engine::RectTransform>();
+                        if (!img || !img->fill || !rt || !(*it)->activeSelf() || img->drawColor().a < 0.999f) continue;
+                        const engine::UiRect r = rt->screenRect();
+                        if (centre.x >= r.min.x && centre.x <= r.max.x && centre.y >= r.min.y && centre.y <= r.max.y) {
+                            layers.push_back({img->drawColor(), false});
+                            return layers;
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    return layers;
+}
+
+// The control an element belongs to: a Selectable on it or above it.
+const engine::Selectable* controlOf(const engine::GameObject& o) {
+    for (const engine::GameObject* p = &o; p; p = p->parent())
+        if (const auto* s = p->getComponent<engine::Selectable>()) return s;
+    return nullptr;
+}
+
+// The colour under the element in one state: the layers composited over the base, those inside the
+// control at the state's opacity and shade.
+engine::Color backgroundOf(const std::vector<Layer>& layers, const engine::Color& base, float alpha, float shade) {
+    engine::Color c = base;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        c = it->inControl ? over(shaded(it->color, shade), alpha, c) : over(it->color, 1.0f, c);
+    return c;
+}
+
+// Everything of the scene, shown or not: a hidden panel's texts are read when it opens.
+void eachObject(const engine::GameObject& o, const std::function<void(const engine::GameObject&)>& f) {
+    f(o);
+    for (const auto& c : o.children()) eachObject(*c, f);
+}
+
+// 18 pt, or 14 pt bold, in canvas units: the theme's control height of 120 units is 44 pt.
+bool largeText(const engine::Text& t) {
+    const float unitsPerPoint = engine::Theme::current().controlHeight / 44.0f;
+    return t.fontSize >= 18.0f * unitsPerPoint - 0.01f || (t.bold && t.fontSize >= 14.0f * unitsPerPoint - 0.01f);
+}
+
+}  // namespace
+
+// Every text and icon of every scene against what it is drawn on, in the theme's colours, as a
+// control draws it at rest, pressed and disabled: 4.5:1 for body text, 3:1 for large text and icons.
+TEST(Accessibility, EveryTextAndIconContrastsWithItsBackground) {
+    Rig rig;
+    const engine::Theme& theme = engine::Theme::current();
+    rig.platform.setDensity(320.0f);
+    rig.platform.setPortraitSize({1080, 1920});
+    std::size_t checked = 0;
+    for (const char* scene : kSceneNames) {
+        rig.eng.loadScene(scene);
+        rig.frames(3);
+        for (const auto& root : rig.eng.scene().roots())
+            eachObject(*root, [&](const engine::GameObject& o) {
+                for (const auto& comp : o.components()) {
+                    const auto* text = dynamic_cast<const engine::Text*>(comp.get());
+                    const auto* icon = dynamic_cast<const engine::Icon*>(comp.get());
+                    if (!text && !icon) continue;
+                    const engine::Color fg = text ? text->color : icon->color;
+                    if (fg.a <= 0.0f) continue;
+                    const double need = icon || largeText(*text) ? 3.0 : 4.5;
+                    const engine::Selectable* control = controlOf(o);
+                    const std::vector<Layer> layers = layersUnder(o, control);
+                    // Over the 3D view: its gradient, top and bottom.
+                    std::vector<engine::Color> bases = {theme.viewerTop, theme.viewerBottom};
+                    if (!layers.empty() && layers.back().color.a >= 0.999f) bases.resize(1);
+                    struct State {
+                        const char* name;
+                        float alpha, shade;
+                    };
+                    std::vector<State> states = {{"at rest", 1.0f, 1.0f}};
+                    if (control) {
+                        states.push_back({"pressed", 1.0f, control->pressedShade});
+                        states.push_back({"disabled", control->disabledAlpha, 1.0f});
+                    }
+                    for (const engine::Color& base : bases)
+                        for (const State& s : states) {
+                            const engine::Color bg = backgroundOf(layers, base, s.alpha, s.shade);
+                            const engine::Color drawn = over(shaded(fg, control ? s.shade : 1.0f), control ? s.alpha : 1.0f, bg);
+                            const double ratio = contrast(drawn, bg);
+                            ++checked;
+                            EXPECT_GE(ratio + 1e-3, need) << scene << ": " << (text ? "the text of " : "the icon of ") << path(o) << " "
+                                                          << s.name << " has contrast " << ratio << ":1, needs " << need << ":1";
+                        }
+                }
+            });
+    }
+    EXPECT_GT(checked, 300u);
+}
+
+// Scene files and their templates name every colour by its theme token, so the contrast check
+// above sees every colour the app draws.
+TEST(Accessibility, SceneFilesUseThemeColoursOnly) {
+    registerAppComponents();  // the theme names its colours
+    const std::regex colour(R"re("(\w*[cC]olor)"\s*:\s*("[^"]*"|\[[^\]]*\]))re");
+    std::size_t seen = 0;
+    for (const char* folder : {"scenes", "prefabs"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(PV_TEST_ASSETS_DIR) / folder)) {
+            if (entry.path().extension() != ".json") continue;
+            std::ifstream in(entry.path());
+            const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (std::sregex_iterator m(content.begin(), content.end(), colour), end; m != end; ++m) {
+                ++seen;
+                const std::string value = (*m)[2].str();
+                const bool token = value.front() == '"' && value.size() > 2 && value[1] != '#' &&
+                                   engine::Color::named(value.substr(1, value.size() - 2)).has_value();
+                EXPECT_TRUE(token) << entry.path().filename().string() << ": " << (*m)[1].str() << " " << value
+                                   << " is no theme colour";
+            }
+        }
+    EXPECT_GT(seen, 150u);
 }
