@@ -120,7 +120,7 @@ struct Item {
 // What is wrong with the layout on the screen now, one line each; the items seen are returned in
 // shown (controls, texts and list viewports a person can see and reach).
 std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInsets& in, engine::UiModule& ui,
-                                      engine::Engine& eng, std::vector<Item>& shown) {
+                                      engine::Engine& eng, float pixelsPerDp, std::vector<Item>& shown) {
     std::vector<std::string> faults;
     const float slack = 0.5f;  // rounding of pixels
     std::map<const engine::GameObject*, int> order;
@@ -142,11 +142,19 @@ std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInse
             faults.push_back(what + " lies under a safe-area inset");
     };
     std::vector<Item> placed;
+    // A gloved finger needs 44 x 44 dp to hit a control: rows of a list included.
+    const float target = 44.0f * pixelsPerDp - slack;
     for (engine::Selectable* s : engine::UiRaycaster::selectables()) {
         engine::GameObject& o = s->gameObject();
         auto* rt = o.getComponent<engine::RectTransform>();
-        if (!rt || inList(o)) continue;
+        if (!rt) continue;
         engine::UiRect r = rt->screenRect();
+        if (!offScreen(r) && (r.size().x < target || r.size().y < target)) {
+            std::ostringstream out;
+            out << path(o) << "'s hit area is " << r.size().x / pixelsPerDp << " x " << r.size().y / pixelsPerDp << " dp, under 44 x 44";
+            faults.push_back(out.str());
+        }
+        if (inList(o)) continue;
         // Wholly off the screen: the next page of a sliding form, not shown yet.
         if (offScreen(r) || covered(o, r.center())) continue;
         placement(path(o), r);
@@ -356,7 +364,7 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
             const glm::vec2 size(now);
             const engine::ScreenInsets in = platform.safeAreaInsets();
             std::vector<Item> shown;
-            for (const std::string& fault : layoutFaults(size, in, ui, eng, shown))
+            for (const std::string& fault : layoutFaults(size, in, ui, eng, platform.dpiScale(), shown))
                 ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
             // The scene with nothing but its top bar (no part of the app enters it) has no content to spread.
             if (screen.usesWidth && std::string(scene) != "RequestMachine")
@@ -516,7 +524,7 @@ TEST_P(ScreensInLanguage, EverySceneReadsWellOnEveryScreen) {
             for (int i = 0; i < 12; ++i) eng.runFrame();
             const glm::vec2 size(platform.screenSize());
             std::vector<Item> shown;
-            for (const std::string& fault : layoutFaults(size, platform.safeAreaInsets(), ui, eng, shown))
+            for (const std::string& fault : layoutFaults(size, platform.safeAreaInsets(), ui, eng, platform.dpiScale(), shown))
                 ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
             for (const std::string& fault : languageFaults(run.code, english, ui, size))
                 ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
@@ -640,9 +648,17 @@ std::vector<Layer> layersUnder(const engine::GameObject& o, const engine::Select
     bool inControl = control != nullptr;
     const engine::RectTransform* own = o.getComponent<engine::RectTransform>();
     const glm::vec2 centre = own ? own->screenRect().center() : glm::vec2(0.0f);
+    auto covers = [&](const engine::GameObject& g) {
+        const auto* rt = g.getComponent<engine::RectTransform>();
+        if (!rt) return false;
+        const engine::UiRect r = rt->screenRect();
+        return centre.x >= r.min.x && centre.x <= r.max.x && centre.y >= r.min.y && centre.y <= r.max.y;
+    };
     for (const engine::GameObject* p = &o; p; p = p->parent()) {
+        // A child may stand outside its parent (a hint under a button): the parent's fill is not under it.
+        const bool under = p == &o || covers(*p);
         for (const auto* img : p->getComponents<engine::Image>()) {
-            if (!img->fill) continue;
+            if (!img->fill || !under) continue;
             const engine::Color c = img->drawColor();
             if (c.a <= 0.0f) continue;
             layers.push_back({c, inControl});
@@ -656,10 +672,8 @@ std::vector<Layer> layersUnder(const engine::GameObject& o, const engine::Select
                 if (it->get() == p) {
                     for (++it; it != siblings.rend(); ++it) {
                         const auto* img = (*it)->getComponent<engine::Image>();
-                        const auto* rt = (*it)->getComponent<engine::RectTransform>();
-                        if (!img || !img->fill || !rt || !(*it)->activeSelf() || img->drawColor().a < 0.999f) continue;
-                        const engine::UiRect r = rt->screenRect();
-                        if (centre.x >= r.min.x && centre.x <= r.max.x && centre.y >= r.min.y && centre.y <= r.max.y) {
+                        if (!img || !img->fill || !(*it)->activeSelf() || img->drawColor().a < 0.999f) continue;
+                        if (covers(**it)) {
                             layers.push_back({img->drawColor(), false});
                             return layers;
                         }
