@@ -149,9 +149,10 @@ std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInse
         auto* rt = o.getComponent<engine::RectTransform>();
         if (!rt) continue;
         engine::UiRect r = rt->screenRect();
-        if (!offScreen(r) && (r.size().x < target || r.size().y < target)) {
+        const engine::UiRect hit = s->hitRect();
+        if (!offScreen(r) && (hit.size().x < target || hit.size().y < target)) {
             std::ostringstream out;
-            out << path(o) << "'s hit area is " << r.size().x / pixelsPerDp << " x " << r.size().y / pixelsPerDp << " dp, under 44 x 44";
+            out << path(o) << "'s hit area is " << hit.size().x / pixelsPerDp << " x " << hit.size().y / pixelsPerDp << " dp, under 44 x 44";
             faults.push_back(out.str());
         }
         if (inList(o)) continue;
