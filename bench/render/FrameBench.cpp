@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/assets/bundle/ModelBundle.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -55,9 +56,12 @@ void frameOf(benchmark::State& state, const std::function<std::unique_ptr<engine
     engine::Log::setHistoryLimit(0);
     engine::EngineOptions eo;
     eo.fixedClock = true;
+    std::unique_ptr<engine::ModuleSet> engineModules;  // outlives the engine: scene teardown reaches it
     engine::Engine eng(platform(), eo);
-    engine::RenderModule render(platform());
-    eng.addModule(render);
+    engine::ModuleSet::Options options;
+    options.render = true;
+    engineModules = std::make_unique<engine::ModuleSet>(eng, platform(), options);
+    engine::RenderModule& render = *engineModules->render();
 
     engine::ModelBundle::LoadError error;
     auto bundle = load(error);

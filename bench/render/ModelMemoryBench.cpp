@@ -28,6 +28,7 @@
 
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/gltf/GltfLoader.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/core/Bounds.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -117,13 +118,15 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
     o.base.dataFolder = std::filesystem::temp_directory_path() / "pv-memory-bench";
     o.base.useSystemKeyStore = false;
     engine::SdlPlatform platform(o);
+    std::unique_ptr<engine::ModuleSet> modules;  // outlives the engine: scene teardown reaches it
     engine::EngineOptions eo;
     eo.fixedClock = true;
     engine::Engine eng(platform, eo);
-    engine::RenderModule render(platform);
-    engine::PhysicsModule physics;
-    eng.addModule(render);
-    eng.addModule(physics);
+    engine::ModuleSet::Options options;
+    options.physics = true;
+    options.render = true;
+    modules = std::make_unique<engine::ModuleSet>(eng, platform, options);
+    engine::PhysicsModule& physics = *modules->physics();
     GameObject& camera = GameObject::create("Main Camera");
     auto& cam = camera.addComponent<engine::Camera>();
     cam.fieldOfView = 45.0f;

@@ -38,12 +38,11 @@
 #include "app/viewer/RuntimeController.h"
 #include "engine/assets/bundle/BundleOpener.h"
 #include "engine/assets/cache/BundleCache.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/core/BackgroundJob.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
-#include "engine/net/NetModule.h"
-#include "engine/physics/PhysicsModule.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UiModule.h"
 #include "tests/support/ServerProcess.h"
@@ -61,10 +60,8 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 struct World {
     testing_support::ServerProcess server;
     std::string url;
+    std::unique_ptr<engine::ModuleSet> modules;  // outlives the engine: scene teardown reaches it
     std::unique_ptr<testing_support::TestEngine> t;
-    std::unique_ptr<engine::UiModule> ui;
-    std::unique_ptr<engine::NetModule> net;
-    std::unique_ptr<engine::PhysicsModule> physics;
     std::shared_ptr<MachineList::Machine> machine;
 
     World() {
@@ -89,13 +86,10 @@ struct World {
         registerAppComponents();
         engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
         engine::BundleCache::setSharedFolder(t->dataFolder() / "bundle-cache");
-        ui = std::make_unique<engine::UiModule>(t->platform());
-        t->engine().addModule(*ui);
         AppConfig::current().caFile = server.caFile().string();
-        net = std::make_unique<engine::NetModule>(server.caFile().string());
-        t->engine().addModule(*net);
-        physics = std::make_unique<engine::PhysicsModule>();
-        t->engine().addModule(*physics);
+        engine::ModuleSet::Options options = engine::ModuleSet::all();
+        options.caFile = server.caFile().string();
+        modules = std::make_unique<engine::ModuleSet>(t->engine(), t->platform(), options);
         t->engine().loadScene("Login");
         t->frames(2);
         machine = std::make_shared<MachineList::Machine>(9, url, "Gen2M", 2);

@@ -16,6 +16,7 @@
 #include "app/viewer/tools/ExplodeTool.h"
 #include "app/viewer/tools/MeasureTool.h"
 #include "engine/assets/bundle/ModelBundle.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/core/Bounds.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -82,11 +83,13 @@ void BM_SnapQuery(benchmark::State& state) {
     po.dataFolder = std::filesystem::temp_directory_path() / "partsview-tools-bench";
     po.useSystemKeyStore = false;
     engine::HeadlessPlatform platform(po);
-    engine::PhysicsModule physics;
+    std::unique_ptr<engine::ModuleSet> modules;  // outlives the engine: scene teardown reaches it
     engine::EngineOptions eo;
     eo.fixedClock = true;
     engine::Engine eng(platform, eo);
-    eng.addModule(physics);
+    engine::ModuleSet::Options options;
+    options.physics = true;
+    modules = std::make_unique<engine::ModuleSet>(eng, platform, options);
     engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
     registerAppComponents();
     auto bundle = model(2000000);
@@ -143,9 +146,12 @@ void BM_ExplodeFrame(benchmark::State& state) {
     engine::Log::setHistoryLimit(0);
     engine::EngineOptions eo;
     eo.fixedClock = true;
+    std::unique_ptr<engine::ModuleSet> modules;  // outlives the engine: scene teardown reaches it
     engine::Engine eng(offscreen(), eo);
-    engine::RenderModule render(offscreen());
-    eng.addModule(render);
+    engine::ModuleSet::Options options;
+    options.render = true;
+    modules = std::make_unique<engine::ModuleSet>(eng, offscreen(), options);
+    engine::RenderModule& render = *modules->render();
     registerAppComponents();
     auto bundle = model(200000);
     engine::Camera* camera = nullptr;

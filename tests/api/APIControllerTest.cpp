@@ -12,6 +12,7 @@
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
 #include "engine/net/HttpSettings.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/net/NetModule.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -69,10 +70,11 @@ protected:
     void boot(bool offline = false, bool trustBackend = true) {
         registerAppComponents();
         t_ = std::make_unique<testing_support::TestEngine>(testing_support::TestEngineOptions{{}, offline});
-        engine::HttpSettings settings;
-        if (trustBackend) settings.caFile = AppConfig::current().caFile;
-        net_ = std::make_unique<engine::NetModule>(settings);
-        t_->engine().addModule(*net_);
+        engine::ModuleSet::Options modules;
+        modules.net = true;
+        if (trustBackend) modules.caFile = AppConfig::current().caFile;
+        modules_ = std::make_unique<engine::ModuleSet>(t_->engine(), t_->platform(), modules);
+        net_ = modules_->net();
         t_->writeScene("Login", R"({"objects": [
             {"name": "SaveData", "components": [{"type": "SaveData"}]},
             {"name": "GlobalControl", "components": [{"type": "GlobalControl"}]},
@@ -86,9 +88,8 @@ protected:
         // Nothing that was sent or received may reach the log: tokens, passwords, bodies.
         for (const auto& line : log.lines())
             for (const auto& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << "logged: " << line;
-        if (t_) t_->engine().removeModule(*net_);
         t_.reset();
-        net_.reset();
+        modules_.reset();  // after the engine: scene teardown still reaches the modules
     }
 
     void storeTokens() {
@@ -113,7 +114,8 @@ protected:
     testing_support::LogCapture log;
     std::vector<std::string> secrets{kAccess, kRefresh, kPassword, "reply to"};
     std::unique_ptr<testing_support::TestEngine> t_;
-    std::unique_ptr<engine::NetModule> net_;
+    std::unique_ptr<engine::ModuleSet> modules_;
+    engine::NetModule* net_ = nullptr;
 };
 
 #define BOOT_ONLINE() \

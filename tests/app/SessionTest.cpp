@@ -11,6 +11,7 @@
 #include "app/main/SessionKeeper.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/InputField.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/ui/UiModule.h"
 #include "tests/support/TestEngine.h"
 
@@ -20,8 +21,10 @@ namespace {
 struct AppRunOnFolder {
     explicit AppRunOnFolder(const std::filesystem::path& keptFrom = {}) {
         registerAppComponents();
-        ui = std::make_unique<engine::UiModule>(t.platform());
-        t.engine().addModule(*ui);
+        engine::ModuleSet::Options o;
+        o.ui = true;
+        modules = std::make_unique<engine::ModuleSet>(t.engine(), t.platform(), o);
+        // The session keeper is the app's own module; the app adds it after the engine's.
         session = std::make_unique<SessionKeeper>(t.dataFolder());
         t.engine().addModule(*session);
         if (!keptFrom.empty()) std::filesystem::copy_file(keptFrom, t.dataFolder() / SessionKeeper::kFileName);
@@ -40,13 +43,12 @@ struct AppRunOnFolder {
     }
     ~AppRunOnFolder() {
         t.engine().removeModule(*session);
-        t.engine().removeModule(*ui);
     }
     engine::InputField& field(const char* name) { return *engine::GameObject::find(name)->getComponent<engine::InputField>(); }
 
+    std::unique_ptr<engine::ModuleSet> modules;  // outlives the engine: scene teardown reaches it
     testing_support::LogCapture log;
     testing_support::TestEngine t;
-    std::unique_ptr<engine::UiModule> ui;
     std::unique_ptr<SessionKeeper> session;
 };
 

@@ -28,6 +28,7 @@
 #include "app/main/AppComponents.h"
 #include "app/main/SessionKeeper.h"
 #include "engine/assets/cache/BundleCache.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -105,15 +106,16 @@ public:
         engine_ = std::make_unique<engine::Engine>(*platform_, eo);
         engine::GameObject::create("SaveData").addComponent<SaveData>();
         if (kind_ == "session") {
-            ui_ = std::make_unique<engine::UiModule>(*platform_);
-            engine_->addModule(*ui_);
+            engine::ModuleSet::Options modules;
+            modules.ui = true;
+            modules_ = std::make_unique<engine::ModuleSet>(*engine_, *platform_, modules);
+            // The session keeper is the app's own module; the app adds it after the engine's.
             session_ = std::make_unique<SessionKeeper>(data_);
             engine_->addModule(*session_);
         }
     }
     ~Writer() {
         if (session_) engine_->removeModule(*session_);
-        if (ui_) engine_->removeModule(*ui_);
     }
 
     std::string read() {
@@ -271,8 +273,8 @@ private:
     std::filesystem::path data_;
     std::filesystem::path scenes_;
     std::unique_ptr<engine::HeadlessPlatform> platform_;
+    std::unique_ptr<engine::ModuleSet> modules_;  // outlives the engine: scene teardown reaches it
     std::unique_ptr<engine::Engine> engine_;
-    std::unique_ptr<engine::UiModule> ui_;
     std::unique_ptr<SessionKeeper> session_;
 };
 

@@ -39,6 +39,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/input/InputInjector.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/net/NetModule.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -177,17 +178,16 @@ public:
         registerAppComponents();
         engine::Resources::setRoot(kAssets);
         engine::BundleCache::setSharedFolder(engine_->dataFolder() / "bundle-cache");
-        ui_ = std::make_unique<engine::UiModule>(engine_->platform());
-        engine_->engine().addModule(*ui_);
-        engine::HttpSettings settings;
-        settings.caFile = AppConfig::current().caFile;
-        net_ = std::make_unique<engine::NetModule>(settings);
-        engine_->engine().addModule(*net_);
+        engine::ModuleSet::Options options;
+        options.net = true;
+        options.ui = true;
+        options.caFile = AppConfig::current().caFile;
+        modules_ = std::make_unique<engine::ModuleSet>(engine_->engine(), engine_->platform(), options);
+        net_ = modules_->net();
     }
     ~FaultCase() {
         Backends::get().proxy->disarm();
-        engine_->engine().removeModule(*net_);
-        engine_->engine().removeModule(*ui_);
+        engine_.reset();  // before the modules: scene teardown still reaches them
     }
 
     testing_support::TestEngine& app() { return *engine_; }
@@ -307,9 +307,9 @@ public:
     testing_support::LogCapture log;
 
 private:
+    std::unique_ptr<engine::ModuleSet> modules_;
     std::unique_ptr<testing_support::TestEngine> engine_;
-    std::unique_ptr<engine::UiModule> ui_;
-    std::unique_ptr<engine::NetModule> net_;
+    engine::NetModule* net_ = nullptr;
 };
 
 std::size_t mailsInOutbox() { return testing_support::ServerRecords::priceMails(FaultCase::server()).size(); }

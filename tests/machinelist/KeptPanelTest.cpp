@@ -15,7 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/input/InputInjector.h"
-#include "engine/net/NetModule.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiModule.h"
 #include "tests/support/ServerProcess.h"
@@ -54,10 +54,11 @@ protected:
             {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform"}], "children": [
               {"name": "Grid", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [-96, 216], "anchoredPosition": [0, -200]}]}]}]})");
         t_->writeScene("RuntimeViewer", R"({"objects": []})");
-        ui_ = std::make_unique<engine::UiModule>(t_->platform());
-        net_ = std::make_unique<engine::NetModule>(server.caFile().string());
-        t_->engine().addModule(*ui_);
-        t_->engine().addModule(*net_);
+        engine::ModuleSet::Options modules;
+        modules.net = true;
+        modules.ui = true;
+        modules.caFile = server.caFile().string();
+        modules_ = std::make_unique<engine::ModuleSet>(t_->engine(), t_->platform(), modules);
         t_->engine().loadScene("Panel");
         t_->frames(1);
         auto tmpl = engine::Resources::loadTemplate("prefabs/MachinePanel");
@@ -68,11 +69,8 @@ protected:
     }
     void shutDown() {
         if (!t_) return;
-        t_->engine().removeModule(*net_);
-        t_->engine().removeModule(*ui_);
         t_.reset();
-        net_.reset();
-        ui_.reset();
+        modules_.reset();  // after the engine: scene teardown still reaches the modules
     }
     void press(GameObject& o, int heldFrames) {
         auto p = engine::UiModule::screenCenterOf(o);
@@ -99,8 +97,7 @@ protected:
     testing_support::ServerProcess server;
     std::shared_ptr<Machine> machine = std::make_shared<Machine>(3, server.origin() + "/bundles/demo/General_cratewise.glb", "Line 3", 2);
     std::unique_ptr<testing_support::TestEngine> t_;
-    std::unique_ptr<engine::UiModule> ui_;
-    std::unique_ptr<engine::NetModule> net_;
+    std::unique_ptr<engine::ModuleSet> modules_;
     GameObject* panel_ = nullptr;
 };
 

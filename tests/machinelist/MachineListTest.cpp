@@ -17,7 +17,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/input/InputInjector.h"
-#include "engine/net/NetModule.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -76,10 +76,11 @@ protected:
         registerAppComponents();
         engine::Resources::setRoot(kAssets);
         t_ = std::make_unique<testing_support::TestEngine>(testing_support::TestEngineOptions{scenes_.path(), offline});
-        ui_ = std::make_unique<engine::UiModule>(t_->platform());
-        net_ = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
-        t_->engine().addModule(*ui_);
-        t_->engine().addModule(*net_);
+        engine::ModuleSet::Options modules;
+        modules.net = true;
+        modules.ui = true;
+        modules.caFile = AppConfig::current().caFile;
+        modules_ = std::make_unique<engine::ModuleSet>(t_->engine(), t_->platform(), modules);
         t_->engine().loadScene("Menu");
         t_->frames(1);
         go(Scenes::Menu);
@@ -90,11 +91,8 @@ protected:
     }
     void shutDown() {
         if (!t_) return;
-        t_->engine().removeModule(*net_);
-        t_->engine().removeModule(*ui_);
         t_.reset();
-        net_.reset();
-        ui_.reset();
+        modules_.reset();  // after the engine: scene teardown still reaches the modules
     }
     void go(Scenes scene) {
         ScenesManager::SM->changeToScene(scene);
@@ -157,8 +155,7 @@ protected:
     testing_support::TempFolder scenes_;
     testing_support::TempFolder cache_;
     std::unique_ptr<testing_support::TestEngine> t_;
-    std::unique_ptr<engine::UiModule> ui_;
-    std::unique_ptr<engine::NetModule> net_;
+    std::unique_ptr<engine::ModuleSet> modules_;
 };
 
 }  // namespace

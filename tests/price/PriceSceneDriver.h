@@ -21,7 +21,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/input/InputInjector.h"
-#include "engine/net/NetModule.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiModule.h"
@@ -43,14 +43,11 @@ public:
         : engine_(std::make_unique<testing_support::TestEngine>(testing_support::TestEngineOptions{scenesFolder(), offline})) {
         registerAppComponents();
         engine::Resources::setRoot(PARTSVIEW_SOURCE_DIR "/assets");
-        ui = std::make_unique<engine::UiModule>(engine_->platform());
-        engine_->engine().addModule(*ui);
-        net = std::make_unique<engine::NetModule>(untrusted ? std::string() : AppConfig::current().caFile);
-        engine_->engine().addModule(*net);
-    }
-    ~PriceTest() override {
-        engine_->engine().removeModule(*net);
-        engine_->engine().removeModule(*ui);
+        engine::ModuleSet::Options modules;
+        modules.net = true;
+        modules.ui = true;
+        modules.caFile = untrusted ? std::string() : AppConfig::current().caFile;
+        modules_ = std::make_unique<engine::ModuleSet>(engine_->engine(), engine_->platform(), modules);
     }
 
     testing_support::TestEngine& app() { return *engine_; }
@@ -130,8 +127,7 @@ public:
     }
     static std::vector<std::filesystem::path> priceMails() { return testing_support::ServerRecords::priceMails(backend()); }
 
+    std::unique_ptr<engine::ModuleSet> modules_;  // outlives the engine: scene teardown reaches it
     testing_support::LogCapture log;
     std::unique_ptr<testing_support::TestEngine> engine_;
-    std::unique_ptr<engine::UiModule> ui;
-    std::unique_ptr<engine::NetModule> net;
 };

@@ -7,7 +7,7 @@
 #include "app/core/GlobalControl.h"
 #include "app/main/AppComponents.h"
 #include "engine/core/Log.h"
-#include "engine/net/NetModule.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/ui/Theme.h"
 #include "engine/ui/UiModule.h"
 #include "tests/app/AppTestBase.h"
@@ -42,17 +42,18 @@ int activationMailsFor(const std::string& email) {
 
 class RegisterAgainstServer : public AppTest {
 protected:
-    RegisterAgainstServer() : AppTest(RegisterSceneDriver::scenesFolder()), scene(t) {
-        net = std::make_unique<engine::NetModule>(AppConfig::current().caFile);
-        t.engine().addModule(*net);
+    RegisterAgainstServer() : AppTest(RegisterSceneDriver::scenesFolder(), withNet()), scene(t) {}
+    static engine::ModuleSet::Options withNet() {
+        engine::ModuleSet::Options o = uiOnly();
+        o.net = true;
+        o.caFile = AppConfig::current().caFile;
+        return o;
     }
-    ~RegisterAgainstServer() override { t.engine().removeModule(*net); }
     void SetUp() override {
         ASSERT_TRUE(GlobalControl::hasInternetConnection()) << "the headless platform reports the network reachable unless it is made offline";
         scene.open();
     }
 
-    std::unique_ptr<engine::NetModule> net;
     RegisterSceneDriver scene;
 };
 
@@ -61,18 +62,16 @@ class RegisterOffline : public ::testing::Test {
 protected:
     RegisterOffline() {
         registerAppComponents();
-        t.engine().addModule(ui);
-        t.engine().addModule(net);
-    }
-    ~RegisterOffline() override {
-        t.engine().removeModule(net);
-        t.engine().removeModule(ui);
+        engine::ModuleSet::Options o;
+        o.net = true;
+        o.ui = true;
+        o.caFile = AppConfig::current().caFile;
+        modules = std::make_unique<engine::ModuleSet>(t.engine(), t.platform(), o);
     }
 
+    std::unique_ptr<engine::ModuleSet> modules;  // outlives the engine: scene teardown reaches it
     testing_support::LogCapture log;
     testing_support::TestEngine t{testing_support::TestEngineOptions{RegisterSceneDriver::scenesFolder(), true}};
-    engine::UiModule ui{t.platform()};
-    engine::NetModule net{AppConfig::current().caFile};
     RegisterSceneDriver scene{t};
 };
 

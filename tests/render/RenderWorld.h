@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/AppTheme.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -40,10 +41,12 @@ public:
         eo.fixedClock = true;
         engine = std::make_unique<engine::Engine>(platform(), eo);
         AppTheme::install();
-        render = std::make_unique<engine::RenderModule>(platform());
-        ui = std::make_unique<engine::UiModule>(platform(), render.get());
-        engine->addModule(*render);
-        engine->addModule(*ui);
+        engine::ModuleSet::Options modules;
+        modules.render = true;
+        modules.ui = true;
+        modules_ = std::make_unique<engine::ModuleSet>(*engine, platform(), modules);
+        render = modules_->render();
+        ui = modules_->ui();
         engine::Resources::setRoot(PV_TEST_ASSETS_DIR);
         auto result = engine::SceneFile::parse(json, "RenderTest.json");
         for (const auto& e : result.errors) ADD_FAILURE() << e;
@@ -68,9 +71,8 @@ public:
         EXPECT_TRUE(render->readPixels(pixels, size)) << "no frame was drawn";
     }
     ~RenderWorld() {
-        ui.reset();
-        render.reset();
         engine.reset();
+        modules_.reset();  // after the engine: scene teardown still reaches the modules
     }
 
     // A pixel at screen coordinates (bottom-left origin, as the engine's screen points).
@@ -87,10 +89,13 @@ public:
     }
 
     std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<engine::RenderModule> render;
-    std::unique_ptr<engine::UiModule> ui;
+    engine::RenderModule* render = nullptr;
+    engine::UiModule* ui = nullptr;
     std::vector<std::uint8_t> pixels;
     glm::ivec2 size{0};
+
+private:
+    std::unique_ptr<engine::ModuleSet> modules_;
 };
 
 }  // namespace rendertest

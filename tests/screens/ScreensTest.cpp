@@ -27,6 +27,7 @@
 #include "app/core/Scenes.h"
 #include "app/core/ScenesManager.h"
 #include "app/main/AppComponents.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
@@ -295,9 +296,8 @@ struct Sheet {
 struct Rig {
     testing_support::TempFolder data;
     engine::SdlPlatform platform;
+    std::unique_ptr<engine::ModuleSet> modules;  // outlives the engine: scene teardown reaches it
     engine::Engine eng;
-    engine::RenderModule render;
-    engine::UiModule ui;
 
     static engine::SdlPlatformOptions options(const std::filesystem::path& folder) {
         engine::SdlPlatformOptions o;
@@ -317,10 +317,14 @@ struct Rig {
         eo.fixedClock = true;
         return eo;
     }
-    Rig() : platform(options(data.path())), eng(platform, engineOptions()), render(platform), ui(platform, &render) {
-        eng.addModule(render);
-        eng.addModule(ui);
+    Rig() : platform(options(data.path())), eng(platform, engineOptions()) {
+        engine::ModuleSet::Options o;
+        o.render = true;
+        o.ui = true;
+        modules = std::make_unique<engine::ModuleSet>(eng, platform, o);
     }
+    engine::RenderModule& render() { return *modules->render(); }
+    engine::UiModule& ui() { return *modules->ui(); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) eng.runFrame();
     }
@@ -330,8 +334,8 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
     Rig rig;
     auto& platform = rig.platform;
     auto& eng = rig.eng;
-    auto& render = rig.render;
-    auto& ui = rig.ui;
+    auto& render = rig.render();
+    auto& ui = rig.ui();
 
     Sheet sheet;
     for (const Screen& screen : kScreens) {
@@ -502,7 +506,7 @@ TEST_P(ScreensInLanguage, EverySceneReadsWellOnEveryScreen) {
     Rig rig;
     auto& platform = rig.platform;
     auto& eng = rig.eng;
-    auto& ui = rig.ui;
+    auto& ui = rig.ui();
     std::map<std::string, std::string> english;
     for (const std::string& key : engine::Messages::shared().keys()) english[key] = engine::Messages::shared().text(key);
     Language::startUp(run.code);
@@ -579,7 +583,7 @@ TEST(Screens, TheInfoCardShowsALongNameOnTwoLinesClearOfTheSideBands) {
     for (const Case& c : cases) {
         label->text = c.name;
         rig.frames(2);
-        const engine::DrawnText* d = drawnOf(rig.ui, *part);
+        const engine::DrawnText* d = drawnOf(rig.ui(), *part);
         ASSERT_TRUE(d) << c.name;
         EXPECT_EQ(d->lines.size(), c.lines) << c.name;
         EXPECT_EQ(d->cut, c.cut) << c.name;
@@ -598,20 +602,20 @@ TEST(Screens, TheInfoCardShowsALongNameOnTwoLinesClearOfTheSideBands) {
         }
     }
     const std::string shot = std::string(PV_BUILD_DIR) + "/screens-infocard.png";
-    rig.render.screenshot(shot);
+    rig.render().screenshot(shot);
     std::printf("info card: %s\n", shot.c_str());
 
     // The mouse rests on the cut name: after the delay its whole text shows.
-    const engine::DrawnText* d = drawnOf(rig.ui, *part);
+    const engine::DrawnText* d = drawnOf(rig.ui(), *part);
     ASSERT_TRUE(d && d->cut);
     engine::Input::mutableState().pointer = d->ink.center();
     rig.frames(2);
-    EXPECT_EQ(rig.ui.tooltip(), "");
+    EXPECT_EQ(rig.ui().tooltip(), "");
     rig.frames(static_cast<int>(engine::UiModule::kTooltipDelay * 60.0) + 5);
-    EXPECT_EQ(rig.ui.tooltip(), label->text);
+    EXPECT_EQ(rig.ui().tooltip(), label->text);
     engine::Input::mutableState().pointer += glm::vec2(200.0f, 0.0f);  // moving on takes it away
     rig.frames(1);
-    EXPECT_EQ(rig.ui.tooltip(), "");
+    EXPECT_EQ(rig.ui().tooltip(), "");
 }
 
 namespace {

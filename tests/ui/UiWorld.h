@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/AppTheme.h"
+#include "engine/automation/ModuleSet.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -48,8 +49,10 @@ public:
         eo.fixedClock = true;
         engine = std::make_unique<engine::Engine>(*platform, eo);
         AppTheme::install();
-        ui = std::make_unique<engine::UiModule>(*platform);
-        engine->addModule(*ui);
+        engine::ModuleSet::Options modules;
+        modules.ui = true;
+        modules_ = std::make_unique<engine::ModuleSet>(*engine, *platform, modules);
+        ui = modules_->ui();
         engine::ComponentRegistry::define<Recorder>("Recorder")
             .op("hit", &Recorder::hit)
             .op("takeText", &Recorder::takeText)
@@ -65,8 +68,8 @@ public:
         frame();
     }
     ~UiWorld() {
-        ui.reset();
         engine.reset();
+        modules_.reset();  // after the engine: scene teardown still reaches the modules
         platform.reset();
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
@@ -96,9 +99,10 @@ public:
 
     std::unique_ptr<engine::HeadlessPlatform> platform;
     std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<engine::UiModule> ui;
+    engine::UiModule* ui = nullptr;
 
 private:
+    std::unique_ptr<engine::ModuleSet> modules_;
     static int& counter() {
         static int c = 0;
         return c;

@@ -104,7 +104,7 @@ using Lines = std::vector<std::string>;
 // scene, then one with a fixed step, an input event and a destroy. The headless platform does not
 // render, so the draw step is left out.
 TEST_F(FrameOrder, OneFrameRunsItsStepsInTheDocumentedOrder) {
-    TracingModule module;
+    TracingModule module;  // by hand: the tracer is the module under test, not one of the engine's
     t.engine().addModule(module);
     t.writeScene("S", R"({"objects": [{"name": "T", "components": [{"type": "Tracer"}]},
                                        {"name": "Doomed", "components": [{"type": "Mortal", "label": "doomed"}]}]})");

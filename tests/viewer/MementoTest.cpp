@@ -27,7 +27,7 @@ protected:
         ASSERT_NE(RuntimeController::RC, nullptr);
         model = rc().Mementos.front().machine.get();
         ASSERT_NE(model, nullptr);
-        colliders = physics.colliderCount();
+        colliders = physics->colliderCount();
         ASSERT_GT(colliders, 0u);
     }
     void searchFor(const std::string& text) {
@@ -83,7 +83,7 @@ protected:
                     << what << ": a ray met " << hit->object->path();
             }
         EXPECT_GT(met, 0) << what << ": the model shows nowhere";
-        EXPECT_EQ(physics.colliderCount(), colliders) << what << ": the colliders are registered once";
+        EXPECT_EQ(physics->colliderCount(), colliders) << what << ": the colliders are registered once";
         return met;
     }
 

@@ -168,7 +168,8 @@ TEST_F(Opening, AMachineOf200000PartsOpens) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     GlobalControl::GC->setSelectedMachine(std::make_shared<Machine>(9, server.origin() + "/bundles/demo/Line.glb", "Line", 2));
     ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
-    ASSERT_TRUE(runUntil([] { return RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1; }, std::chrono::seconds(300)))
+    // The sanitizer build on a busy machine takes minutes for this; the suite's own limit is 600 s.
+    ASSERT_TRUE(runUntil([] { return RuntimeController::RC && RuntimeController::RC->Mementos.size() == 1; }, std::chrono::seconds(540)))
         << "the model did not open";
     EXPECT_FALSE(log.contains("too large"));
     EXPECT_EQ(GameObject::find("loadingCanvas"), nullptr);

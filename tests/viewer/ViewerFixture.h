@@ -13,7 +13,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
 #include "engine/input/InputInjector.h"
-#include "engine/net/NetModule.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/UiModule.h"
@@ -26,19 +25,19 @@ inline const std::filesystem::path kDemoBundles = PARTSVIEW_DEMO_BUNDLES;
 // The viewer scene against the reference back end, which serves the real demo bundles.
 class Viewer : public AppTest {
 protected:
-    Viewer() : AppTest(kAssets / "scenes") {
+    Viewer() : AppTest(kAssets / "scenes", std::nullopt) {
         engine::Resources::setRoot(kAssets);
         for (const char* f : {"General_cratewise.glb", "iOS_cratewise.glb"})
             std::filesystem::copy_file(kDemoBundles / f, server.bundles() / "demo" / f,
                                        std::filesystem::copy_options::overwrite_existing);
         AppConfig::current().demoBundlesUrl = server.origin();
         AppConfig::current().caFile = server.caFile().string();
-        net = std::make_unique<engine::NetModule>(server.caFile().string());
-        t.engine().addModule(*net);
+        engine::ModuleSet::Options modules = engine::ModuleSet::all();
+        modules.caFile = server.caFile().string();
+        addModules(modules);  // the server's certificate is known only now
         t.engine().loadScene("Login");
         t.frames(2);
     }
-    ~Viewer() override { t.engine().removeModule(*net); }
 
     // Opens the viewer for the machine and runs frames until it is ready or the download failed.
     void open(std::shared_ptr<MachineList::Machine> machine) {
@@ -74,7 +73,5 @@ protected:
     engine::GameObject* aimedAt() { return engine::GameObject::find("Main Camera")->getComponent<RotateAxis>()->getTarget(); }
 
     testing_support::ServerProcess server;
-    std::unique_ptr<engine::NetModule> net;
-    engine::PhysicsModule physics;
 };
 
