@@ -21,7 +21,6 @@ engine::Theme AppTheme::look() {
     t.viewerBottom = Color::hex(0xD9DDE2);
     t.inverseSurface = Color::rgb8(0x1B, 0x1F, 0x24, 0xE6);
     t.successTint = Color::hex(0xEDF5EA);
-    t.shadow = Color{0.1f, 0.11f, 0.13f, 0.45f};
     t.selection = t.primary;  // a selected part is ringed in the primary blue
 
     t.titleSize = 64.0f;

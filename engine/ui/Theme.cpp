@@ -28,7 +28,6 @@ void Theme::use(const Theme& look) {
     Color::defineName("viewerBottom", look.viewerBottom);
     Color::defineName("inverseSurface", look.inverseSurface);
     Color::defineName("successTint", look.successTint);
-    Color::defineName("shadow", look.shadow);
 }
 
 }  // namespace engine

@@ -28,7 +28,6 @@ struct Theme {
     Color selection;     // what marks a selected part in the 3D view
     Color inverseSurface;  // the dark chip of a tooltip, toast or hint over the 3D view
     Color successTint;     // the light fill of a success badge
-    Color shadow;          // the soft spot under a machine in the 3D view
 
     float titleSize = 0.0f;
     float headingSize = 0.0f;

@@ -770,7 +770,7 @@ TEST(Accessibility, EveryTextAndIconContrastsWithItsBackground) {
     EXPECT_GT(checked, 300u);
 }
 
-// Scene files and their templates name every colour by its theme token, so the contrast check
+// Scene files and their templates name every UI colour by its theme token, so the contrast check
 // above sees every colour the app draws.
 TEST(Accessibility, SceneFilesUseThemeColoursOnly) {
     registerAppComponents();  // the theme names its colours
@@ -782,6 +782,9 @@ TEST(Accessibility, SceneFilesUseThemeColoursOnly) {
             std::ifstream in(entry.path());
             const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             for (std::sregex_iterator m(content.begin(), content.end(), colour), end; m != end; ++m) {
+                // A 3D material's colour (the shadow under a machine) is no UI colour.
+                const std::size_t material = content.rfind("\"material\"", static_cast<std::size_t>(m->position()));
+                if (material != std::string::npos && content.find('}', material) > static_cast<std::size_t>(m->position())) continue;
                 ++seen;
                 const std::string value = (*m)[2].str();
                 const bool token = value.front() == '"' && value.size() > 2 && value[1] != '#' &&
