@@ -8,23 +8,11 @@
 #include "engine/core/Scene.h"
 
 namespace engine {
-namespace {
-
-void collectCameras(const std::vector<std::shared_ptr<GameObject>>& objects, std::vector<Camera*>& out) {
-    for (const auto& o : objects) {
-        if (!o->activeSelf()) continue;
-        for (auto* c : o->getComponents<Camera>())
-            if (c->enabled()) out.push_back(c);
-        collectCameras(o->children(), out);
-    }
-}
-
-}  // namespace
-
 std::vector<Camera*> Camera::allActive() {
-    std::vector<Camera*> all;
-    if (Scene* scene = Scene::current()) collectCameras(scene->roots(), all);
-    return all;
+    // From the cameras that exist, not a walk of the scene: asked several times a frame, and a
+    // large machine's parts hold none.
+    Scene* scene = Scene::current();
+    return scene ? activeIn(*scene) : std::vector<Camera*>();
 }
 
 Camera* Camera::main() {

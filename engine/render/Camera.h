@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/LiveSet.h"
 #include "engine/render/Color.h"
 #include "engine/render/Ray.h"
 
@@ -13,7 +14,7 @@ namespace engine {
 
 // A view into the world from the object's placement, looking along its +Z with +Y up.
 // Screen points are pixels with the origin at the bottom left, y up (as in the input snapshot).
-class Camera : public Component {
+class Camera : public Component, public LiveSet<Camera> {
 public:
     enum class ClearFlags { SolidColor, Gradient, Depth, Nothing };
 

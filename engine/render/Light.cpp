@@ -4,23 +4,12 @@
 #include "engine/core/Scene.h"
 
 namespace engine {
-namespace {
-
-Light* findLight(const std::vector<std::shared_ptr<GameObject>>& objects) {
-    for (const auto& o : objects) {
-        if (!o->activeSelf()) continue;
-        for (auto* l : o->getComponents<Light>())
-            if (l->enabled()) return l;
-        if (Light* l = findLight(o->children())) return l;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 Light* Light::main() {
+    // From the lights that exist, not a walk of the scene (every frame, over every part).
     Scene* scene = Scene::current();
-    return scene ? findLight(scene->roots()) : nullptr;
+    if (!scene) return nullptr;
+    const std::vector<Light*> lights = activeIn(*scene);
+    return lights.empty() ? nullptr : lights.front();
 }
 
 }  // namespace engine

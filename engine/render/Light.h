@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/LiveSet.h"
 #include "engine/render/Color.h"
 
 namespace engine {
@@ -8,7 +9,7 @@ namespace engine {
 // A directional light shining along the object's +Z. The first active light of the scene lights
 // every "Standard" material; its ambient colour sets the strength and tint of the renderer's
 // studio environment (the default gives it full strength), which lights every side softly.
-class Light : public Component {
+class Light : public Component, public LiveSet<Light> {
 public:
     Color color = Color::hex(0xFFFFFF);
     float intensity = 1.0f;

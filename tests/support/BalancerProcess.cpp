@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -48,6 +49,9 @@ BalancerProcess::BalancerProcess(const std::vector<int>& instancePorts)
     : port_(freePort()), haproxy_({"/usr/sbin/haproxy", "-db", "-f", configFor(folder_.path(), port_, instancePorts).string()}) {}
 
 bool BalancerProcess::waitUntilServing(const std::filesystem::path& ca, std::chrono::seconds limit) {
+    // The balancer may close a probe's TLS connection while no instance is up yet; OpenSSL's
+    // write would then end the whole test process with SIGPIPE instead of failing the probe.
+    ::signal(SIGPIPE, SIG_IGN);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         httplib::SSLClient client("127.0.0.1", port_);

@@ -4,6 +4,8 @@
 #include "engine/core/CopyContext.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/LiveSet.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -203,6 +205,36 @@ TEST_F(CoreTest, SubtreeWalksGoInTreeOrderAndLookUpsByNameMaySeeInactiveObjects)
     EXPECT_EQ(GameObject::findIncludingInactive("Under")->path(), "Root/Off/Under");
     EXPECT_EQ(GameObject::find("Under")->path(), "Second/Under");
     EXPECT_EQ(GameObject::findIncludingInactive("Nothing"), nullptr);
+}
+
+namespace {
+struct Marker : Component, LiveSet<Marker> {};
+}  // namespace
+
+// What a walk of the scene would meet, without the walk: tree order (not the order of making),
+// copies counted, switched-off objects, disabled components and destroyed ones left out.
+TEST_F(CoreTest, LiveComponentsAreFoundInTreeOrderAsAWalkWouldMeetThem) {
+    t.writeScene("S", R"({"objects": [{"name": "First"}, {"name": "Second", "children": [{"name": "Off", "active": false}]}]})");
+    t.engine().loadScene("S");
+    t.frames(1);
+    auto names = [&] {
+        std::string out;
+        for (Marker* m : Marker::activeIn(*Scene::current())) out += m->gameObject().name() + " ";
+        return out;
+    };
+    GameObject::find("Second")->addComponent<Marker>();
+    GameObject::findIncludingInactive("Off")->addComponent<Marker>();
+    Marker& first = GameObject::find("First")->addComponent<Marker>();
+    EXPECT_EQ(names(), "First Second ");
+    GameObject& copy = GameObject::instantiate(*GameObject::find("Second"));
+    copy.setName("Copy");
+    EXPECT_EQ(names(), "First Second Copy ");
+    first.setEnabled(false);
+    GameObject::findIncludingInactive("Off")->setActive(true);
+    EXPECT_EQ(names(), "Second Off Copy ");
+    GameObject::destroy(copy);
+    t.frames(1);
+    EXPECT_EQ(names(), "Second Off ");
 }
 
 TEST_F(CoreTest, CopiesTakeTheSubtreeWithComponentsActiveStatesAndInnerReferences) {
