@@ -11,14 +11,16 @@ engine::Theme AppTheme::look() {
     t.primary = Color::hex(0x1F5FAF);
     t.onPrimary = Color::hex(0xFFFFFF);
     t.textPrimary = Color::hex(0x1B1F24);
-    t.textSecondary = Color::hex(0x5B6570);
-    t.error = Color::rgb8(240, 52, 52);
-    t.success = Color::rgb8(113, 161, 93);
+    t.textSecondary = Color::hex(0x59626D);
+    t.error = Color::rgb8(202, 15, 15);
+    t.success = Color::rgb8(98, 139, 80);
     t.divider = Color::hex(0xDDE2E7);
     t.toggleOff = Color::hex(0xB8C0C8);
     t.overlay = Color::rgb8(16, 20, 24, 150);
     t.viewerTop = Color::hex(0xFFFFFF);
     t.viewerBottom = Color::hex(0xD9DDE2);
+    t.inverseSurface = Color::rgb8(0x1B, 0x1F, 0x24, 0xE6);
+    t.successTint = Color::hex(0xEDF5EA);
     t.selection = t.primary;  // a selected part is ringed in the primary blue
 
     t.titleSize = 64.0f;
@@ -34,7 +36,7 @@ engine::Theme AppTheme::look() {
     t.iconSize = 64.0f;
     t.borderWidth = 3.0f;
     t.iconStroke = 6.0f;
-    t.disabledAlpha = 0.4f;
+    t.disabledAlpha = 0.9f;
     t.pressedShade = 0.82f;
 
     t.referencePortrait = {1080.0f, 1920.0f};

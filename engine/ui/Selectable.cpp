@@ -1,6 +1,9 @@
 #include "engine/ui/Selectable.h"
 
+#include <algorithm>
+
 #include "engine/core/CopyContext.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -8,6 +11,15 @@
 #include "engine/ui/UiRaycaster.h"
 
 namespace engine {
+
+UiRect Selectable::hitRect() const {
+    const auto* rect = gameObject().getComponent<RectTransform>();
+    if (!rect) return UiRect{};
+    UiRect r = rect->screenRect();
+    const float least = kMinTargetPoints * (Engine::exists() ? Engine::current().platform().dpiScale() : 1.0f);
+    const glm::vec2 grow = glm::max(glm::vec2(least) - r.size(), glm::vec2(0.0f)) * 0.5f;
+    return UiRect{r.min - grow, r.max + grow};
+}
 
 bool Selectable::isInteractable() const { return interactable && Graphic::groupInteractable(gameObject()); }
 

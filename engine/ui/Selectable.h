@@ -4,6 +4,7 @@
 #include "engine/core/Handle.h"
 #include "engine/render/Color.h"
 #include "engine/ui/Theme.h"
+#include "engine/ui/UiRect.h"
 
 namespace engine {
 
@@ -21,6 +22,14 @@ public:
     Handle<GameObject> selectOnUp, selectOnDown, selectOnLeft, selectOnRight;  // Explicit navigation
     float disabledAlpha = Theme::current().disabledAlpha;  // opacity of the whole control while not interactable
     float pressedShade = Theme::current().pressedShade;    // colour factor of its graphic while pressed
+
+    // The least a finger needs to hit a control, in points (dp), either way.
+    static constexpr float kMinTargetPoints = 44.0f;
+
+    // Where a press reaches it (screen pixels): its rectangle, grown about its centre to
+    // kMinTargetPoints each way when it is drawn smaller. Only a press that hits no control
+    // directly goes to a grown area (UiRaycaster::selectableAt).
+    UiRect hitRect() const;
 
     // Its own flag and every CanvasGroup above (alpha 0 also disables).
     bool isInteractable() const;

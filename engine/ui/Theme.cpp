@@ -26,6 +26,8 @@ void Theme::use(const Theme& look) {
     Color::defineName("overlay", look.overlay);
     Color::defineName("viewerTop", look.viewerTop);
     Color::defineName("viewerBottom", look.viewerBottom);
+    Color::defineName("inverseSurface", look.inverseSurface);
+    Color::defineName("successTint", look.successTint);
 }
 
 }  // namespace engine

@@ -26,6 +26,8 @@ struct Theme {
     Color viewerTop;     // the viewer's gradient
     Color viewerBottom;
     Color selection;     // what marks a selected part in the 3D view
+    Color inverseSurface;  // the dark chip of a tooltip, toast or hint over the 3D view
+    Color successTint;     // the light fill of a success badge
 
     float titleSize = 0.0f;
     float headingSize = 0.0f;

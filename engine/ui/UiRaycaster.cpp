@@ -73,6 +73,23 @@ void collectHits(GameObject& o, glm::vec2 p, std::vector<GameObject*>& out) {
     for (const auto& child : o.children()) collectHits(*child, p, out);
 }
 
+void drawingOrder(GameObject& o, std::vector<GameObject*>& out) {
+    if (!o.activeSelf()) return;
+    out.push_back(&o);
+    for (const auto& child : o.children()) drawingOrder(*child, out);
+}
+
+// Whether a press at p can reach o at all: every group above lets the pointer through and every
+// mask above holds p.
+bool reachable(const GameObject& o, glm::vec2 p) {
+    for (const GameObject* a = &o; a; a = a->parent()) {
+        if (!groupLetsHit(*a)) return false;
+        if (auto* mask = a->getComponent<RectMask>(); mask && mask->enabled() && a != &o)
+            if (auto* rect = a->getComponent<RectTransform>(); rect && !rect->containsScreenPoint(p)) return false;
+    }
+    return true;
+}
+
 void collectSelectables(GameObject& o, std::vector<Selectable*>& out) {
     if (!o.activeSelf() || !groupVisible(o)) return;
     for (auto* s : o.getComponents<Selectable>())
@@ -106,11 +123,26 @@ std::vector<GameObject*> UiRaycaster::hitsAt(glm::vec2 p) {
 
 Selectable* UiRaycaster::selectableAt(glm::vec2 p) {
     auto hits = hitsAt(p);
-    if (hits.empty()) return nullptr;
-    for (GameObject* o = hits.front(); o; o = o->parent())
+    GameObject* top = hits.empty() ? nullptr : hits.front();
+    for (GameObject* o = top; o; o = o->parent())
         for (auto* s : o->getComponents<Selectable>())
             if (s->enabled()) return s;
-    return nullptr;
+    // No control under the finger: the nearest small one whose grown hit area holds p, when it
+    // lies on top of what was hit (a dialog drawn over it still shields it).
+    std::vector<GameObject*> order;
+    for (Canvas* c : rootCanvases()) drawingOrder(c->gameObject(), order);
+    auto place = [&](const GameObject* o) { return std::find(order.begin(), order.end(), o) - order.begin(); };
+    const auto topPlace = top ? place(top) : -1;
+    Selectable* best = nullptr;
+    float bestDistance = 0.0f;
+    for (Selectable* s : selectables()) {
+        if (!s->hitRect().contains(p) || !reachable(s->gameObject(), p)) continue;
+        if (top && place(&s->gameObject()) < topPlace) continue;
+        const auto* rect = s->gameObject().getComponent<RectTransform>();
+        const float distance = glm::length(rect->screenRect().center() - p);
+        if (!best || distance < bestDistance) best = s, bestDistance = distance;
+    }
+    return best;
 }
 
 ScrollRect* UiRaycaster::scrollRectAt(glm::vec2 p) {

@@ -7,6 +7,8 @@
 // their size; on the wide screens every scene spans the width or stands in two columns.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -39,6 +41,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Icon.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiModule.h"
 #include "engine/ui/UiRaycaster.h"
@@ -116,7 +121,7 @@ struct Item {
 // What is wrong with the layout on the screen now, one line each; the items seen are returned in
 // shown (controls, texts and list viewports a person can see and reach).
 std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInsets& in, engine::UiModule& ui,
-                                      engine::Engine& eng, std::vector<Item>& shown) {
+                                      engine::Engine& eng, float pixelsPerDp, std::vector<Item>& shown) {
     std::vector<std::string> faults;
     const float slack = 0.5f;  // rounding of pixels
     std::map<const engine::GameObject*, int> order;
@@ -138,11 +143,20 @@ std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInse
             faults.push_back(what + " lies under a safe-area inset");
     };
     std::vector<Item> placed;
+    // A gloved finger needs 44 x 44 dp to hit a control: rows of a list included.
+    const float target = 44.0f * pixelsPerDp - slack;
     for (engine::Selectable* s : engine::UiRaycaster::selectables()) {
         engine::GameObject& o = s->gameObject();
         auto* rt = o.getComponent<engine::RectTransform>();
-        if (!rt || inList(o)) continue;
+        if (!rt) continue;
         engine::UiRect r = rt->screenRect();
+        const engine::UiRect hit = s->hitRect();
+        if (!offScreen(r) && (hit.size().x < target || hit.size().y < target)) {
+            std::ostringstream out;
+            out << path(o) << "'s hit area is " << hit.size().x / pixelsPerDp << " x " << hit.size().y / pixelsPerDp << " dp, under 44 x 44";
+            faults.push_back(out.str());
+        }
+        if (inList(o)) continue;
         // Wholly off the screen: the next page of a sliding form, not shown yet.
         if (offScreen(r) || covered(o, r.center())) continue;
         placement(path(o), r);
@@ -355,7 +369,7 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
             const glm::vec2 size(now);
             const engine::ScreenInsets in = platform.safeAreaInsets();
             std::vector<Item> shown;
-            for (const std::string& fault : layoutFaults(size, in, ui, eng, shown))
+            for (const std::string& fault : layoutFaults(size, in, ui, eng, platform.dpiScale(), shown))
                 ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
             // The scene with nothing but its top bar (no part of the app enters it) has no content to spread.
             if (screen.usesWidth && std::string(scene) != "RequestMachine")
@@ -515,7 +529,7 @@ TEST_P(ScreensInLanguage, EverySceneReadsWellOnEveryScreen) {
             for (int i = 0; i < 12; ++i) eng.runFrame();
             const glm::vec2 size(platform.screenSize());
             std::vector<Item> shown;
-            for (const std::string& fault : layoutFaults(size, platform.safeAreaInsets(), ui, eng, shown))
+            for (const std::string& fault : layoutFaults(size, platform.safeAreaInsets(), ui, eng, platform.dpiScale(), shown))
                 ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
             for (const std::string& fault : languageFaults(run.code, english, ui, size))
                 ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
@@ -602,4 +616,182 @@ TEST(Screens, TheInfoCardShowsALongNameOnTwoLinesClearOfTheSideBands) {
     engine::Input::mutableState().pointer += glm::vec2(200.0f, 0.0f);  // moving on takes it away
     rig.frames(1);
     EXPECT_EQ(rig.ui().tooltip(), "");
+}
+
+namespace {
+
+// WCAG 2.1's relative luminance of an sRGB colour and the contrast ratio of two.
+double luminance(const engine::Color& c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+double contrast(const engine::Color& a, const engine::Color& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// top painted over bottom at opacity alpha (the top's own alpha times alpha).
+engine::Color over(const engine::Color& top, float alpha, const engine::Color& bottom) {
+    const float a = top.a * alpha;
+    return engine::Color{top.r * a + bottom.r * (1.0f - a), top.g * a + bottom.g * (1.0f - a), top.b * a + bottom.b * (1.0f - a), 1.0f};
+}
+
+engine::Color shaded(const engine::Color& c, float s) { return engine::Color{c.r * s, c.g * s, c.b * s, c.a}; }
+
+// One fill drawn under a text or icon; inside the control when it belongs to the control's own subtree.
+struct Layer {
+    engine::Color color;
+    bool inControl;
+};
+
+// What is drawn under the element at o: the fills on o and its ancestors, nearest first, down to the
+// first opaque one; when none is opaque, the nearest opaque fill drawn earlier that covers the
+// element (a canvas's background, a card placed beside it). Empty: the element lies on the 3D view.
+std::vector<Layer> layersUnder(const engine::GameObject& o, const engine::Selectable* control) {
+    std::vector<Layer> layers;
+    bool inControl = control != nullptr;
+    const engine::RectTransform* own = o.getComponent<engine::RectTransform>();
+    const glm::vec2 centre = own ? own->screenRect().center() : glm::vec2(0.0f);
+    auto covers = [&](const engine::GameObject& g) {
+        const auto* rt = g.getComponent<engine::RectTransform>();
+        if (!rt) return false;
+        const engine::UiRect r = rt->screenRect();
+        return centre.x >= r.min.x && centre.x <= r.max.x && centre.y >= r.min.y && centre.y <= r.max.y;
+    };
+    for (const engine::GameObject* p = &o; p; p = p->parent()) {
+        // A child may stand outside its parent (a hint under a button): the parent's fill is not under it.
+        const bool under = p == &o || covers(*p);
+        for (const auto* img : p->getComponents<engine::Image>()) {
+            if (!img->fill || !under) continue;
+            const engine::Color c = img->drawColor();
+            if (c.a <= 0.0f) continue;
+            layers.push_back({c, inControl});
+            if (c.a >= 0.999f) return layers;
+        }
+        if (control && p == &control->gameObject()) inControl = false;
+        // Earlier siblings drawn under this branch.
+        if (const engine::GameObject* parent = p->parent()) {
+            const auto& siblings = parent->children();
+            for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+                if (it->get() == p) {
+                    for (++it; it != siblings.rend(); ++it) {
+                        const auto* img = (*it)->getComponent<engine::Image>();
+                        if (!img || !img->fill || !(*it)->activeSelf() || img->drawColor().a < 0.999f) continue;
+                        if (covers(**it)) {
+                            layers.push_back({img->drawColor(), false});
+                            return layers;
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    return layers;
+}
+
+// The control an element belongs to: a Selectable on it or above it.
+const engine::Selectable* controlOf(const engine::GameObject& o) {
+    for (const engine::GameObject* p = &o; p; p = p->parent())
+        if (const auto* s = p->getComponent<engine::Selectable>()) return s;
+    return nullptr;
+}
+
+// The colour under the element in one state: the layers composited over the base, those inside the
+// control at the state's opacity and shade.
+engine::Color backgroundOf(const std::vector<Layer>& layers, const engine::Color& base, float alpha, float shade) {
+    engine::Color c = base;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        c = it->inControl ? over(shaded(it->color, shade), alpha, c) : over(it->color, 1.0f, c);
+    return c;
+}
+
+// Everything of the scene, shown or not: a hidden panel's texts are read when it opens.
+void eachObject(const engine::GameObject& o, const std::function<void(const engine::GameObject&)>& f) {
+    f(o);
+    for (const auto& c : o.children()) eachObject(*c, f);
+}
+
+// 18 pt, or 14 pt bold, in canvas units: the theme's control height of 120 units is 44 pt.
+bool largeText(const engine::Text& t) {
+    const float unitsPerPoint = engine::Theme::current().controlHeight / 44.0f;
+    return t.fontSize >= 18.0f * unitsPerPoint - 0.01f || (t.bold && t.fontSize >= 14.0f * unitsPerPoint - 0.01f);
+}
+
+}  // namespace
+
+// Every text and icon of every scene against what it is drawn on, in the theme's colours, as a
+// control draws it at rest, pressed and disabled: 4.5:1 for body text, 3:1 for large text and icons.
+TEST(Accessibility, EveryTextAndIconContrastsWithItsBackground) {
+    Rig rig;
+    const engine::Theme& theme = engine::Theme::current();
+    rig.platform.setDensity(320.0f);
+    rig.platform.setPortraitSize({1080, 1920});
+    std::size_t checked = 0;
+    for (const char* scene : kSceneNames) {
+        rig.eng.loadScene(scene);
+        rig.frames(3);
+        for (const auto& root : rig.eng.scene().roots())
+            eachObject(*root, [&](const engine::GameObject& o) {
+                for (const auto& comp : o.components()) {
+                    const auto* text = dynamic_cast<const engine::Text*>(comp.get());
+                    const auto* icon = dynamic_cast<const engine::Icon*>(comp.get());
+                    if (!text && !icon) continue;
+                    const engine::Color fg = text ? text->color : icon->color;
+                    if (fg.a <= 0.0f) continue;
+                    const double need = icon || largeText(*text) ? 3.0 : 4.5;
+                    const engine::Selectable* control = controlOf(o);
+                    const std::vector<Layer> layers = layersUnder(o, control);
+                    // Over the 3D view: its gradient, top and bottom.
+                    std::vector<engine::Color> bases = {theme.viewerTop, theme.viewerBottom};
+                    if (!layers.empty() && layers.back().color.a >= 0.999f) bases.resize(1);
+                    struct State {
+                        const char* name;
+                        float alpha, shade;
+                    };
+                    std::vector<State> states = {{"at rest", 1.0f, 1.0f}};
+                    if (control) {
+                        states.push_back({"pressed", 1.0f, control->pressedShade});
+                        states.push_back({"disabled", control->disabledAlpha, 1.0f});
+                    }
+                    for (const engine::Color& base : bases)
+                        for (const State& s : states) {
+                            const engine::Color bg = backgroundOf(layers, base, s.alpha, s.shade);
+                            const engine::Color drawn = over(shaded(fg, control ? s.shade : 1.0f), control ? s.alpha : 1.0f, bg);
+                            const double ratio = contrast(drawn, bg);
+                            ++checked;
+                            EXPECT_GE(ratio + 1e-3, need) << scene << ": " << (text ? "the text of " : "the icon of ") << path(o) << " "
+                                                          << s.name << " has contrast " << ratio << ":1, needs " << need << ":1";
+                        }
+                }
+            });
+    }
+    EXPECT_GT(checked, 300u);
+}
+
+// Scene files and their templates name every UI colour by its theme token, so the contrast check
+// above sees every colour the app draws.
+TEST(Accessibility, SceneFilesUseThemeColoursOnly) {
+    registerAppComponents();  // the theme names its colours
+    const std::regex colour(R"re("(\w*[cC]olor)"\s*:\s*("[^"]*"|\[[^\]]*\]))re");
+    std::size_t seen = 0;
+    for (const char* folder : {"scenes", "prefabs"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(PV_TEST_ASSETS_DIR) / folder)) {
+            if (entry.path().extension() != ".json") continue;
+            std::ifstream in(entry.path());
+            const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (std::sregex_iterator m(content.begin(), content.end(), colour), end; m != end; ++m) {
+                // A 3D material's colour (the shadow under a machine) is no UI colour.
+                const std::size_t material = content.rfind("\"material\"", static_cast<std::size_t>(m->position()));
+                if (material != std::string::npos && content.find('}', material) > static_cast<std::size_t>(m->position())) continue;
+                ++seen;
+                const std::string value = (*m)[2].str();
+                const bool token = value.front() == '"' && value.size() > 2 && value[1] != '#' &&
+                                   engine::Color::named(value.substr(1, value.size() - 2)).has_value();
+                EXPECT_TRUE(token) << entry.path().filename().string() << ": " << (*m)[1].str() << " " << value
+                                   << " is no theme colour";
+            }
+        }
+    EXPECT_GT(seen, 150u);
 }
