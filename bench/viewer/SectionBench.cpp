@@ -50,22 +50,23 @@ void BM_SeeingInside(benchmark::State& state) {
         model.setActive(false);
         if (frame == Frame::IsolatedXray) style.ghostsOf = model.handle();
     }
-    // A plane facing away from the camera through the model's middle: the near half cut away,
-    // the camera looking into the cut.
-    const float depth = box.size().z;
-    const auto cutAt = [&](float z) {
-        style.clipPlanes[0] = glm::vec4(0.0f, 0.0f, 1.0f, -z);
+    // A level plane through the model's middle keeping the lower half, the camera looking down
+    // into the cut: it goes through every one of the model's upright parts, so every part is
+    // capped (the worst case).
+    const float height = box.size().y;
+    const auto cutAt = [&](float y) {
+        style.clipPlanes[0] = glm::vec4(0.0f, -1.0f, 0.0f, y);
         style.clipPlaneCount = 1;
     };
-    if (frame == Frame::Cut || frame == Frame::CutMoving) cutAt(box.center().z);
+    if (frame == Frame::Cut || frame == Frame::CutMoving) cutAt(box.center().y);
     for (int warmUp = 0; warmUp < 3; ++warmUp) world.engine().runFrame();  // uploads, bakes the batches
 
     std::vector<std::uint8_t> pixels;
     glm::ivec2 size;
     int step = 0;
     for (auto _ : state) {
-        if (frame == Frame::CutMoving)  // back and forth over a fifth of the model's depth, 1% a frame
-            cutAt(box.center().z + depth * (0.01f * static_cast<float>(std::abs(step++ % 40 - 20)) - 0.1f));
+        if (frame == Frame::CutMoving)  // up and down by 2% of the model's height about the middle, 0.2% a frame, as a drag moves it
+            cutAt(box.center().y + height * (0.002f * static_cast<float>(std::abs(step++ % 20 - 10)) - 0.01f));
         world.engine().runFrame();
         render.readPixels(pixels, size);
     }
