@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ui/AccessibleRole.h"
+
 namespace engine {
 
 class GameObject;
@@ -17,7 +19,7 @@ class GameObject;
 // The tree holds the controls (every Selectable), lists (ScrollRect) and their rows, and the texts
 // and icons outside controls; a text or icon inside a control names that control instead.
 struct Accessible {
-    enum class Role { Button, CheckBox, Slider, TextField, List, ListItem, Link, Image, Heading, Text, Dialog };
+    using Role = AccessibleRole;
 
     Role role = Role::Text;
     std::string name;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "engine/ui/Accessible.h"
+#include "engine/ui/AccessibleRole.h"
 
 namespace engine {
 
@@ -16,7 +16,7 @@ class AccessibleLabel : public Component {
 public:
     std::string text;                     // the name as it stands; wins over key
     std::string key;                      // the name's catalogue key; empty: from the components
-    std::optional<Accessible::Role> role;  // none: from the components
+    std::optional<AccessibleRole> role;  // none: from the components
 };
 
 }  // namespace engine
