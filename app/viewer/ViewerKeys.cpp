@@ -26,6 +26,19 @@ void ViewerKeys::update() {
             case engine::Key::Minus:
                 if (orbit) orbit->zoomNotches(-1.0f);
                 break;
+            // The arrows turn the model as a drag that way does.
+            case engine::Key::Left:
+                if (orbit) orbit->orbitSteps({-1.0f, 0.0f});
+                break;
+            case engine::Key::Right:
+                if (orbit) orbit->orbitSteps({1.0f, 0.0f});
+                break;
+            case engine::Key::Up:
+                if (orbit) orbit->orbitSteps({0.0f, 1.0f});
+                break;
+            case engine::Key::Down:
+                if (orbit) orbit->orbitSteps({0.0f, -1.0f});
+                break;
             default: break;
         }
     }

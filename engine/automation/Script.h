@@ -33,6 +33,7 @@ struct ScriptCommand {
         Pinch,
         Scroll,
         Type,
+        TypeFocused,
         Back,
         Key,
         Screenshot,
@@ -40,6 +41,7 @@ struct ScriptCommand {
         ExpectLog,
         WaitLog,
         ExpectScene,
+        ExpectFocus,
         Quit,
         Lifecycle,
         Tool
