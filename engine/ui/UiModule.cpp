@@ -76,6 +76,7 @@ void UiModule::sceneLoaded() {
     tooltip_.clear();
     tooltipInPress_ = false;
     EventSystem::reset();
+    FocusNavigator::setRingShown(false);
 }
 
 void UiModule::pointerDown(glm::vec2 p) {
