@@ -53,28 +53,55 @@ bool reachable(Selectable& s) {
 }  // namespace
 
 std::vector<Selectable*> FocusNavigator::order() {
+    // A scrolling list takes one place in the order, its viewport's, and its controls follow one
+    // another there in their own reading order, wherever the list is scrolled to.
     struct Placed {
-        Selectable* control;
+        Selectable* control = nullptr;
+        ScrollRect* list = nullptr;
         UiRect rect;
     };
-    std::vector<Placed> placed;
+    const bool rtl = Messages::shared().rightToLeft();
+    // Top to bottom by the top edges (stable: drawing order breaks ties), then into rows: an
+    // element whose top lies above the middle of the row's first element shares its row, which
+    // runs from the leading edge.
+    auto readingOrder = [rtl](std::vector<Placed>& items) {
+        std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) { return a.rect.max.y > b.rect.max.y; });
+        for (std::size_t i = 0; i < items.size();) {
+            std::size_t end = i + 1;
+            while (end < items.size() && items[end].rect.max.y > items[i].rect.center().y) ++end;
+            std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(i), items.begin() + static_cast<std::ptrdiff_t>(end),
+                             [rtl](const Placed& a, const Placed& b) { return rtl ? a.rect.max.x > b.rect.max.x : a.rect.min.x < b.rect.min.x; });
+            i = end;
+        }
+    };
+    std::vector<Placed> top;
+    std::vector<std::pair<ScrollRect*, std::vector<Placed>>> lists;
     for (Selectable* s : UiRaycaster::selectables()) {
         if (!s->isInteractable() || s->navigation == Selectable::Navigation::None || !reachable(*s)) continue;
-        placed.push_back({s, s->gameObject().getComponent<RectTransform>()->screenRect()});
+        const Placed placed{s, nullptr, s->gameObject().getComponent<RectTransform>()->screenRect()};
+        ScrollRect* list = listAbove(s->gameObject());
+        if (!list) {
+            top.push_back(placed);
+            continue;
+        }
+        auto it = std::find_if(lists.begin(), lists.end(), [list](const auto& l) { return l.first == list; });
+        if (it == lists.end()) {
+            top.push_back({nullptr, list, list->gameObject().getComponent<RectTransform>()->screenRect()});
+            lists.emplace_back(list, std::vector<Placed>{});
+            it = lists.end() - 1;
+        }
+        it->second.push_back(placed);
     }
-    // Top to bottom by the top edges (stable: drawing order breaks ties), then into rows: a
-    // control whose top lies above the middle of the row's first control shares its row.
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.rect.max.y > b.rect.max.y; });
-    const bool rtl = Messages::shared().rightToLeft();
+    readingOrder(top);
     std::vector<Selectable*> out;
-    out.reserve(placed.size());
-    for (std::size_t i = 0; i < placed.size();) {
-        std::size_t end = i + 1;
-        while (end < placed.size() && placed[end].rect.max.y > placed[i].rect.center().y) ++end;
-        std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(i), placed.begin() + static_cast<std::ptrdiff_t>(end),
-                         [rtl](const Placed& a, const Placed& b) { return rtl ? a.rect.max.x > b.rect.max.x : a.rect.min.x < b.rect.min.x; });
-        for (std::size_t k = i; k < end; ++k) out.push_back(placed[k].control);
-        i = end;
+    for (const Placed& p : top) {
+        if (p.control) {
+            out.push_back(p.control);
+            continue;
+        }
+        auto& inList = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == p.list; })->second;
+        readingOrder(inList);
+        for (const Placed& q : inList) out.push_back(q.control);
     }
     return out;
 }

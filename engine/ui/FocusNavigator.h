@@ -16,7 +16,8 @@ public:
     // trailing (rows by their screen rectangles). Only active, interactable controls whose
     // centre lies on the screen and is not covered by something drawn over it (a dialog on top
     // keeps the focus among its own controls); a control of a scrolling list counts while the
-    // list itself is not covered, wherever it is scrolled to.
+    // list itself is not covered, wherever it is scrolled to, and the list's controls follow one
+    // another at the list's place in the order.
     static std::vector<Selectable*> order();
     // The control after (forward) or before `from` in order(), wrapping; the first (the last)
     // when `from` is none of them; nullptr when the keyboard reaches nothing.
