@@ -810,6 +810,21 @@ TEST(Accessibility, EveryTextAndIconContrastsWithItsBackground) {
     EXPECT_GT(checked, 300u);
 }
 
+// The keyboard's focus ring is its colour with a halo of the surface colour inside it: the two
+// stand apart at 3:1, and on every surface a control may sit on, one of them does too.
+TEST(Accessibility, TheFocusRingStandsOutOnEverySurface) {
+    registerAppComponents();
+    const engine::Theme& t = engine::Theme::current();
+    EXPECT_GE(contrast(t.focusRing, t.surface), 3.0);
+    const std::pair<const char*, engine::Color> surroundings[] = {
+        {"background", t.background}, {"surface", t.surface},     {"viewerTop", t.viewerTop},
+        {"viewerBottom", t.viewerBottom}, {"divider", t.divider}, {"inverseSurface", over(t.inverseSurface, 1.0f, t.viewerBottom)},
+        {"primary", t.primary},       {"overlay", over(t.overlay, 1.0f, t.background)}};
+    for (const auto& [name, c] : surroundings)
+        EXPECT_GE(std::max(contrast(t.focusRing, c), contrast(t.surface, c)), 3.0) << name;
+    EXPECT_GE(t.focusRingWidth, 2.0f);
+}
+
 // Scene files and their templates name every UI colour by its theme token, so the contrast check
 // above sees every colour the app draws.
 TEST(Accessibility, SceneFilesUseThemeColoursOnly) {
