@@ -3,8 +3,10 @@
 // its first and at a resized size, offline (the strip shows). A person looks at the contact sheet;
 // the test reads the UI's own rectangles and the texts as drawn: every control and text lies on the
 // screen clear of the insets, no control on another, nothing under the offline strip, every
-// single-line text fits or ends in an ellipsis; phones turn per scene while tablets and windows keep
-// their size; on the wide screens every scene spans the width or stands in two columns.
+// single-line text fits or ends in an ellipsis, every control can be reached (on the screen, or in a
+// list that scrolls to it); phones turn per scene while tablets and windows keep their size; on the
+// wide screens every scene spans the width or stands in two columns. In English at 100% and 160%
+// text on every screen, at 130% on the small phone (contact sheets screens.png, screens-160.png, ...).
 #include <algorithm>
 #include <cctype>
 #include <cmath>
