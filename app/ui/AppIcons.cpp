@@ -1,6 +1,7 @@
 #include "app/ui/AppIcons.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/ui/IconPen.h"
 #include "engine/ui/IconRegistry.h"
@@ -185,5 +186,6 @@ const IconRow kIcons[] = {
 }  // namespace
 
 void AppIcons::registerAll() {
-    for (const IconRow& row : kIcons) engine::IconRegistry::add(row.name, row.strokes);
+    // Each icon's meaning is the catalogue's "icon.NAME": it names a control that shows only the icon.
+    for (const IconRow& row : kIcons) engine::IconRegistry::add(row.name, row.strokes, std::string("icon.") + row.name);
 }

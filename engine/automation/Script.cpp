@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/Trim.h"
+#include "engine/ui/Accessible.h"
 
 namespace engine {
 namespace {
@@ -170,6 +171,15 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
         } else if (cmd == "expect") {
             c.kind = K::Expect;
             if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text)) return fail("expect takes NAME TEXT...");
+        } else if (cmd == "expect-access") {
+            c.kind = K::ExpectAccess;
+            std::string after;
+            if (w.size() < 3 || !nameAfterCommand(line, c.name, after)) return fail("expect-access takes NAME ROLE TEXT...");
+            const std::size_t blank = after.find_first_of(" \t");
+            c.role = after.substr(0, blank);
+            c.text = blank == std::string::npos ? std::string() : std::string(trim(after.substr(blank), " \t"));
+            if (!Accessible::roleNamed(c.role)) return fail("the roles are " + Accessible::roleNames());
+            if (c.text.empty()) return fail("expect-access takes NAME ROLE TEXT...");
         } else if (cmd == "expect-log") {
             c.kind = K::ExpectLog;
             c.text = restAfter(line, 1);

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/input/InputInjector.h"
+#include "engine/ui/Accessible.h"
 
 namespace engine {
 namespace {
@@ -155,6 +156,15 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             auto shown = hooks_.shownText ? hooks_.shownText(*o) : std::nullopt;
             if (!shown) return fail(c, "\"" + c.name + "\" shows no text");
             if (*shown != c.text) return fail(c, "expected \"" + c.text + "\" from \"" + c.name + "\", saw \"" + *shown + "\"");
+            return Outcome::Ok;
+        }
+        case K::ExpectAccess: {
+            GameObject* o = object(c.name, c);
+            if (!o) return fail(c, "expected the " + c.role + " \"" + c.text + "\" at \"" + c.name + "\", which is not an active object");
+            const std::optional<Accessible> a = Accessible::of(*o);
+            if (!a) return fail(c, "\"" + c.name + "\" is not in the accessible tree (no control, text, list or icon)");
+            if (Accessible::roleName(a->role) != c.role || a->name != c.text)
+                return fail(c, "expected the " + c.role + " \"" + c.text + "\" at \"" + c.name + "\", saw " + a->describe());
             return Outcome::Ok;
         }
         case K::ExpectLog:

@@ -35,7 +35,10 @@ TEST(LoginFlow, SignInRenewalRefusalAndOfflineStartAgainstTheReferenceBackEnd) {
     EXPECT_FALSE(app.has("bearer.txt"));
 
     // An empty field: only the e-mail message.
-    auto empty = app.script("tap LoginButton\nexpect MessageLabel The 'Email' field is empty.\nexpect-log [Login] Either the 'Email' or 'Password' field is empty.\n");
+    // What a screen reader is told of the form: a password field by its hint, never its text.
+    auto empty = app.script("tap LoginButton\nexpect MessageLabel The 'Email' field is empty.\nexpect-log [Login] Either the 'Email' or 'Password' field is empty.\n"
+                            "expect-access InputPassword textfield Password\nexpect-access EyeToggle button Show password\n"
+                            "expect-access ForgotPassword link Forgot password?\nexpect-access LoginButton button Sign in\n");
     EXPECT_EQ(empty.exitCode, 0) << empty.output;
 
     // Sign-in: the menu opens, the four files and the refresh token are written, the old data goes.

@@ -9,6 +9,7 @@
 #include "app/camera/CameraMovement.h"
 #include "app/viewer/Breadcrumb.h"
 #include "app/viewer/Search.h"
+#include "engine/ui/Accessible.h"
 #include "engine/input/Input.h"
 #include "engine/ui/InputField.h"
 #include "tests/viewer/PickingSupport.h"
@@ -243,6 +244,10 @@ TEST_F(Handling, TheBreadcrumbNamesTheShownLevelsAndEachCrumbStepsBack) {
     ASSERT_TRUE(tapControl("HideBtn"));
     EXPECT_EQ(crumbs(), "Cratewise \u203A CW-2000 Conveyor \u203A CW-2300 Drive Unit");
     EXPECT_FALSE(shown("Breadcrumb/Crumb2")) << "no step back to where the user is";
+    // One label draws the path: each crumb names its level for screen readers.
+    auto crumb = engine::Accessible::of(*GameObject::find("Breadcrumb/Crumb1"));
+    ASSERT_TRUE(crumb);
+    EXPECT_EQ(crumb->describe(), "button \"CW-2000 Conveyor\"");
     ASSERT_TRUE(tapControl("Breadcrumb/Crumb1"));
     EXPECT_EQ(displayed()->name(), "CW-2000 Conveyor");
     EXPECT_EQ(crumbs(), "Cratewise \u203A CW-2000 Conveyor");
