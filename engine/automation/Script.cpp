@@ -152,6 +152,10 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
         } else if (cmd == "type") {
             c.kind = K::Type;
             if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text)) return fail("type takes NAME TEXT...");
+        } else if (cmd == "text") {
+            c.kind = K::TypeFocused;
+            c.text = restAfter(line, 1);
+            if (c.text.empty()) return fail("text takes TEXT...");
         } else if (cmd == "key") {
             if (w.size() != 2) return fail("key takes one KEY");
             std::string lower = w[1];
@@ -162,7 +166,7 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
                 c.kind = K::Key;
                 c.key = *key;
             } else {
-                return fail("the keys are back, Escape, Enter, Tab, F, Home, End, Up, Down, Left, Right, +, -, Backspace and Delete");
+                return fail("the keys are back, Escape, Enter, Space, Tab, Shift+Tab, F, Home, End, Up, Down, Left, Right, +, =, -, Backspace and Delete");
             }
         } else if (cmd == "screenshot") {
             c.kind = K::Screenshot;
@@ -188,6 +192,10 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.kind = K::WaitLog;
             if (w.size() < 3 || !numbersFrom(1, 1) || c.numbers[0] < 0) return fail("wait-log takes SECONDS TEXT...");
             c.text = restAfter(line, 2);
+        } else if (cmd == "expect-focus") {
+            c.kind = K::ExpectFocus;
+            if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text) || !c.text.empty())
+                return fail("expect-focus takes one NAME (or none)");
         } else if (cmd == "expect-scene") {
             c.kind = K::ExpectScene;
             if (w.size() != 2) return fail("expect-scene takes NAME");
@@ -254,7 +262,8 @@ std::optional<Key> Script::keyNamed(const std::string& name) {
     std::string lower = name;
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     static const std::pair<const char*, Key> kNames[] = {
-        {"enter", Key::Enter}, {"tab", Key::Tab},   {"f", Key::F},         {"home", Key::Home},
+        {"enter", Key::Enter}, {"tab", Key::Tab},   {"shift+tab", Key::BackTab}, {"space", Key::Space},
+        {"f", Key::F},         {"home", Key::Home}, {"=", Key::Plus},
         {"end", Key::End},     {"up", Key::Up},     {"down", Key::Down},   {"left", Key::Left},
         {"right", Key::Right}, {"+", Key::Plus},    {"plus", Key::Plus},   {"-", Key::Minus},
         {"\xE2\x88\x92", Key::Minus}, {"minus", Key::Minus}, {"backspace", Key::Backspace}, {"delete", Key::Delete}};

@@ -34,6 +34,7 @@ struct ScriptCommand {
         Pinch,
         Scroll,
         Type,
+        TypeFocused,
         Back,
         Key,
         Screenshot,
@@ -42,6 +43,7 @@ struct ScriptCommand {
         WaitLog,
         ExpectScene,
         ExpectAccess,
+        ExpectFocus,
         Quit,
         Lifecycle,
         Tool

@@ -11,6 +11,7 @@
 #include "engine/core/Platform.h"
 #include "engine/input/InputInjector.h"
 #include "engine/ui/Accessible.h"
+#include "engine/ui/EventSystem.h"
 
 namespace engine {
 namespace {
@@ -136,6 +137,9 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             InputInjector::text(c.text);
             return go(1);
         }
+        case K::TypeFocused:
+            InputInjector::text(c.text);
+            return go(1);
         case K::Back:
             InputInjector::back();
             return go(1);
@@ -197,6 +201,18 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             if (engine_.activeSceneName() != c.name)
                 return fail(c, "expected the scene " + c.name + ", saw " + engine_.activeSceneName());
             return Outcome::Ok;
+        case K::ExpectFocus: {
+            GameObject* focused = EventSystem::selectedObject();
+            if (c.name == "none") {
+                if (focused) return fail(c, "expected no focus, saw it on \"" + focused->name() + "\"");
+                return Outcome::Ok;
+            }
+            GameObject* o = object(c.name, c);
+            if (!o) return fail(c, "expected the focus on \"" + c.name + "\", which is not an active object");
+            if (focused != o)
+                return fail(c, "expected the focus on \"" + c.name + "\", saw " + (focused ? "\"" + focused->name() + "\"" : std::string("none")));
+            return Outcome::Ok;
+        }
         case K::Quit:
             engine_.platform().requestQuit();
             return Outcome::Quit;

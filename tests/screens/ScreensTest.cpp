@@ -29,6 +29,7 @@
 #include "app/core/Scenes.h"
 #include "app/core/ScenesManager.h"
 #include "app/main/AppComponents.h"
+#include "app/viewer/tools/SectionPanel.h"
 #include "engine/automation/ModuleSet.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -369,6 +370,41 @@ struct Rig {
     }
 };
 
+// The viewer's panels that open over the model, laid out as they stand open: the info card of a
+// selected part, and the section panel with three planes' chips (its own component, which keeps
+// it in step with the planes of a model, rests meanwhile: the rig opens no machine).
+// `more`: further checks run while they stand open (the texts in a language).
+std::vector<std::string> viewerPanelFaults(Rig& rig, glm::vec2 size, const engine::ScreenInsets& in,
+                                           const std::function<std::vector<std::string>()>& more = {}) {
+    std::vector<std::string> faults;
+    std::vector<engine::GameObject*> hidden;
+    for (const char* overlay : {"loadingCanvas", "DemoCanvas", "helpCanvas", "nothingFound"})
+        if (engine::GameObject* o = engine::GameObject::find(overlay)) {
+            o->setActive(false);
+            hidden.push_back(o);
+        }
+    engine::GameObject* card = engine::GameObject::find("InfoCanvas");
+    engine::GameObject* section = engine::GameObject::find("SectionPanel");
+    if (!card || !section) return {"no info card or section panel"};
+    auto* sectionPanel = section->getComponent<SectionPanel>();
+    card->getComponent<engine::Canvas>()->setEnabled(true);
+    card->findChild("Part")->getComponent<engine::Text>()->text = "CW-2000 Conveyor";
+    sectionPanel->setEnabled(false);
+    section->getComponent<engine::Canvas>()->setEnabled(true);
+    for (const auto& child : section->children()) child->setActive(true);
+    rig.frames(3);
+    std::vector<Item> shown;
+    for (const std::string& fault : layoutFaults(size, in, rig.ui(), rig.eng, rig.platform.dpiScale(), shown))
+        faults.push_back("with the info card and the section panel open: " + fault);
+    if (more)
+        for (const std::string& fault : more()) faults.push_back("with the info card and the section panel open: " + fault);
+    card->getComponent<engine::Canvas>()->setEnabled(false);
+    section->getComponent<engine::Canvas>()->setEnabled(false);
+    sectionPanel->setEnabled(true);
+    for (engine::GameObject* o : hidden) o->setActive(true);
+    return faults;
+}
+
 // A text size (1: as designed) on every screen, or on the first (the small phone) only.
 struct TextSizeRun {
     float textScale;
@@ -419,6 +455,9 @@ TEST_P(ScreensAtTextSize, EverySceneIsLaidOutOnEveryScreen) {
             std::vector<Item> shown;
             for (const std::string& fault : layoutFaults(size, in, ui, eng, platform.dpiScale(), shown))
                 ADD_FAILURE() << percent << ", " << screen.name << ", " << scene << ": " << fault;
+            if (std::string(scene) == "RuntimeViewer")
+                for (const std::string& fault : viewerPanelFaults(rig, size, in))
+                    ADD_FAILURE() << percent << ", " << screen.name << ", " << scene << ": " << fault;
             // The scene with nothing but its top bar (no part of the app enters it) has no content to spread.
             if (screen.usesWidth && std::string(scene) != "RequestMachine")
                 if (std::string fault = widthFault(shown, in.left, size.x - in.right); !fault.empty())
@@ -576,6 +615,10 @@ TEST_P(ScreensInLanguage, EverySceneReadsWellOnEveryScreen) {
                 ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
             for (const std::string& fault : languageFaults(run.code, english, ui, size))
                 ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
+            if (std::string(scene) == "RuntimeViewer")
+                for (const std::string& fault : viewerPanelFaults(rig, size, platform.safeAreaInsets(),
+                                                                  [&] { return languageFaults(run.code, english, ui, size); }))
+                    ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
         }
     }
     engine::Text::setTextScale(1.0f);
@@ -811,6 +854,21 @@ TEST(Accessibility, EveryTextAndIconContrastsWithItsBackground) {
             });
     }
     EXPECT_GT(checked, 300u);
+}
+
+// The keyboard's focus ring is its colour with a halo of the surface colour inside it: the two
+// stand apart at 3:1, and on every surface a control may sit on, one of them does too.
+TEST(Accessibility, TheFocusRingStandsOutOnEverySurface) {
+    registerAppComponents();
+    const engine::Theme& t = engine::Theme::current();
+    EXPECT_GE(contrast(t.focusRing, t.surface), 3.0);
+    const std::pair<const char*, engine::Color> surroundings[] = {
+        {"background", t.background}, {"surface", t.surface},     {"viewerTop", t.viewerTop},
+        {"viewerBottom", t.viewerBottom}, {"divider", t.divider}, {"inverseSurface", over(t.inverseSurface, 1.0f, t.viewerBottom)},
+        {"primary", t.primary},       {"overlay", over(t.overlay, 1.0f, t.background)}};
+    for (const auto& [name, c] : surroundings)
+        EXPECT_GE(std::max(contrast(t.focusRing, c), contrast(t.surface, c)), 3.0) << name;
+    EXPECT_GE(t.focusRingWidth, 2.0f);
 }
 
 // Scene files and their templates name every UI colour by its theme token, so the contrast check
