@@ -55,21 +55,57 @@ void serveDemoBundles(const ServerProcess& server) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// X-ray on against off, the drive unit isolated: where the background showed, a faint veil
+// (darker by a little, still a light grey, not a part's solid colour); the drive unit as before.
+void expectGhostVeil(const Picture& off, const Picture& on) {
+    int background = 0, veiled = 0, solid = 0, solidChanged = 0;
+    for (int y = 0; y < off.h; y += 2)
+        for (int x = 0; x < off.w; x += 2) {
+            const glm::vec3 a = off.at(x, y), b = on.at(x, y);
+            if (a.r > 200 && a.g > 200 && a.b > 200 && std::abs(a.r - a.b) < 20) {
+                ++background;
+                const float darker = (a.r + a.g + a.b - b.r - b.g - b.b) / 3.0f;
+                if (darker > 4.0f && b.r > 150 && std::abs(b.r - b.b) < 30) ++veiled;
+            } else {
+                ++solid;
+                if (glm::length(a - b) > 40.0f) ++solidChanged;
+            }
+        }
+    EXPECT_GT(veiled, background / 20) << "the ghosted machine around the drive unit";
+    EXPECT_LT(solidChanged, solid / 10) << "the drive unit is drawn as before";
+}
+
+// The program on the demo machine, served by the reference back end, with a data folder of its own.
+class DemoProgram : public ::testing::Test {
+protected:
+    DemoProgram() { serveDemoBundles(server); }
+    ServerProcess server;
+    TempFolder folder;
+    AppRun app{server, folder.path() / "data"};
+};
+class ViewerScreenshot : public DemoProgram {};
+class BasketScreenshot : public DemoProgram {};
+
+// Script steps: the demo opened and its notice closed; the drive unit isolated by two taps on
+// its motor housing (the conveyor, then the drive unit) and the info card closed.
+const std::string kOpenDemo =
+    "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+    "tap DemoClose\nwait 0.2\n";
+const std::string kIsolateDriveUnit =
+    "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\ntap SelectBtn\nwait 0.5\n"
+    "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2300 Drive Unit\ntap SelectBtn\nwait 0.5\n"
+    "tap CloseInfo\nwait 0.2\n";
+
 }  // namespace
 
-TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) {
-    ServerProcess server;
-    serveDemoBundles(server);
+TEST_F(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) {
     // On desktop GL 3.3 and on OpenGL ES 3, the phones' API.
     for (const std::vector<std::string>& extra : {std::vector<std::string>{"--offscreen"}, {"--offscreen", "--gles"}}) {
         SCOPED_TRACE(extra.back());
-        TempFolder folder;
-        AppRun app(server, folder.path() / "data");
-        const auto shot = folder.path() / "viewer.png";
-        auto run = app.script("tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
-                              "tap DemoClose\nwait 0.2\nscreenshot " +
-                                  shot.string() + "\n",
-                              extra);
+        TempFolder own;  // each API starts on a data folder of its own
+        AppRun program(server, own.path() / "data");
+        const auto shot = own.path() / "viewer.png";
+        auto run = program.script(kOpenDemo + "screenshot " + shot.string() + "\n", extra);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         // PV_RENDER_SHOTS=folder keeps the picture for a person to look at.
         if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
@@ -90,15 +126,10 @@ TEST(ViewerScreenshot, TheDemoMachineStandsInTheMiddleWithoutTheLoadingOverlay) 
     }
 }
 
-TEST(BasketScreenshot, APartAddedTwiceOnTheDemoMachineShowsAsOneRowOfTwoWithItsPicture) {
-    ServerProcess server;
-    serveDemoBundles(server);
-    TempFolder folder;
-    AppRun app(server, folder.path() / "data");
+TEST_F(BasketScreenshot, APartAddedTwiceOnTheDemoMachineShowsAsOneRowOfTwoWithItsPicture) {
     const auto shot = folder.path() / "basket.png";
     auto run = app.script(
-        "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
-        "tap DemoClose\nwait 0.2\n"
+        kOpenDemo +
         "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\n"
         "tap AddToBasket\ntap AddToBasket\nexpect basketAmount 1\n"
         "expect Toast/Text CW-2000 Conveyor added to the basket\n"
@@ -140,18 +171,10 @@ TEST(BasketScreenshot, APartAddedTwiceOnTheDemoMachineShowsAsOneRowOfTwoWithItsP
 // background showed, the rest of the machine shows as a faint grey veil (a little darker than
 // the background, never a solid colour); the drive unit itself is drawn as before; Reset
 // turns x-ray off.
-TEST(ViewerScreenshot, WithXrayTheIsolatedDriveUnitStandsInsideItsGhostedMachine) {
-    ServerProcess server;
-    serveDemoBundles(server);
-    TempFolder folder;
-    AppRun app(server, folder.path() / "data");
+TEST_F(ViewerScreenshot, WithXrayTheIsolatedDriveUnitStandsInsideItsGhostedMachine) {
     const auto plain = folder.path() / "isolated.png", xray = folder.path() / "xray.png";
     auto run = app.script(
-        "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
-        "tap DemoClose\nwait 0.2\n"
-        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\ntap SelectBtn\nwait 0.5\n"
-        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2300 Drive Unit\ntap SelectBtn\nwait 0.5\n"
-        "tap CloseInfo\nwait 0.2\nscreenshot " + plain.string() + "\n"
+        kOpenDemo + kIsolateDriveUnit + "screenshot " + plain.string() + "\n"
         "tap XrayButton\nexpect-log [RuntimeController] X-ray on\nxray off\nexpect-log [RuntimeController] X-ray off\n"
         "xray on\nframes 3\nscreenshot " + xray.string() + "\n"
         "tap Reset\nwait 0.5\nexpect-log [RuntimeController] X-ray off\n",
@@ -164,48 +187,23 @@ TEST(ViewerScreenshot, WithXrayTheIsolatedDriveUnitStandsInsideItsGhostedMachine
     const Picture off = Picture::load(plain), on = Picture::load(xray);
     ASSERT_GT(off.w, 0);
     ASSERT_EQ(on.w, off.w);
-    int background = 0, veiled = 0, solidChanged = 0, solid = 0;
-    for (int y = 0; y < off.h; y += 2)
-        for (int x = 0; x < off.w; x += 2) {
-            const glm::vec3 a = off.at(x, y), b = on.at(x, y);
-            const bool wasBackground = a.r > 200 && a.g > 200 && a.b > 200 && std::abs(a.r - a.b) < 20;
-            const float darker = (a.r + a.g + a.b - b.r - b.g - b.b) / 3.0f;
-            if (wasBackground) {
-                ++background;
-                // A veil: darker by a little, still a light grey (not a part's solid colour).
-                if (darker > 4.0f && b.r > 150 && std::abs(b.r - b.b) < 30) ++veiled;
-            } else {
-                ++solid;
-                if (glm::length(a - b) > 40.0f) ++solidChanged;
-            }
-        }
-    EXPECT_GT(veiled, background / 20) << "the ghosted machine around the drive unit";
-    EXPECT_LT(solidChanged, solid / 10) << "the drive unit is drawn as before";
+    expectGhostVeil(off, on);
 }
 
 // The ghosts stand where the machine stands, however the view was reached: the drive unit
 // isolated inside its ghosted machine looks the same straight after opening as after undo, a
 // hidden and shown again part, Reset and isolating it again (the switched-off model must not
 // drift from the pose it was last fitted at).
-TEST(ViewerScreenshot, TheGhostedMachineStandsInTheSamePlaceAfterUndoHideAndReset) {
-    ServerProcess server;
-    serveDemoBundles(server);
-    TempFolder folder;
-    AppRun app(server, folder.path() / "data");
+TEST_F(ViewerScreenshot, TheGhostedMachineStandsInTheSamePlaceAfterUndoHideAndReset) {
     const auto first = folder.path() / "first.png", again = folder.path() / "again.png";
-    const std::string isolateDriveUnit =
-        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\ntap SelectBtn\nwait 0.5\n"
-        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2300 Drive Unit\ntap SelectBtn\nwait 0.5\n"
-        "tap CloseInfo\nwait 0.2\n";
     auto run = app.script(
-        "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
-        "tap DemoClose\nwait 0.2\n" + isolateDriveUnit +
+        kOpenDemo + kIsolateDriveUnit +
         "xray on\nframes 3\nscreenshot " + first.string() + "\n"
         // Back to the conveyor, hide the drive unit and undo that, then start over with Reset.
         "tap stepBackBtn\nwait 0.5\n"
         "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2300 Drive Unit\ntap HideBtn\nwait 0.5\n"
         "tap stepBackBtn\nwait 0.5\n"
-        "tap Reset\nwait 0.5\nexpect-log [RuntimeController] X-ray off\n" + isolateDriveUnit +
+        "tap Reset\nwait 0.5\nexpect-log [RuntimeController] X-ray off\n" + kIsolateDriveUnit +
         "xray on\nframes 3\nscreenshot " + again.string() + "\n",
         {"--offscreen"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -227,15 +225,10 @@ TEST(ViewerScreenshot, TheGhostedMachineStandsInTheSamePlaceAfterUndoHideAndRese
 // away and the plane's grip shows on it; a tap where the rollers now show selects the roller
 // bed through the cut (the conveyor isolated, a tap selects one level down), which goes into the
 // basket; Reset removes the plane and x-ray, and the machine looks as it did at the start.
-TEST(ViewerScreenshot, ThroughXrayAndASectionPlaneATapReachesAnInnerPartAndResetBringsTheMachineBack) {
-    ServerProcess server;
-    serveDemoBundles(server);
-    TempFolder folder;
-    AppRun app(server, folder.path() / "data");
+TEST_F(ViewerScreenshot, ThroughXrayAndASectionPlaneATapReachesAnInnerPartAndResetBringsTheMachineBack) {
     const auto shot = [&](const char* name) { return folder.path() / (std::string(name) + ".png"); };
     auto run = app.script(
-        "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
-        "tap DemoClose\nwait 0.2\n"
+        kOpenDemo +
         // The machine as a reset shows it, to compare the end with.
         "tap-part CW-2311 Motor Housing\ntap SelectBtn\nwait 0.5\ntap Reset\nwait 0.5\nframes 3\nscreenshot " + shot("start").string() + "\n"
         "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\ntap SelectBtn\nwait 0.5\n"
@@ -265,24 +258,7 @@ TEST(ViewerScreenshot, ThroughXrayAndASectionPlaneATapReachesAnInnerPartAndReset
         ASSERT_GT(p->w, 0);
         ASSERT_EQ(p->w, start.w);
     }
-    auto isBackground = [](glm::vec3 c) { return c.r > 200 && c.g > 200 && c.b > 200 && std::abs(c.r - c.b) < 20; };
-
-    // X-ray: where the background showed around the drive unit, a faint grey veil; the drive unit as before.
-    int background = 0, veiled = 0, solid = 0, solidChanged = 0;
-    for (int y = 0; y < start.h; y += 2)
-        for (int x = 0; x < start.w; x += 2) {
-            const glm::vec3 a = isolated.at(x, y), b = xray.at(x, y);
-            if (isBackground(a)) {
-                ++background;
-                const float darker = (a.r + a.g + a.b - b.r - b.g - b.b) / 3.0f;
-                if (darker > 4.0f && b.r > 150 && std::abs(b.r - b.b) < 30) ++veiled;
-            } else {
-                ++solid;
-                if (glm::length(a - b) > 40.0f) ++solidChanged;
-            }
-        }
-    EXPECT_GT(veiled, background / 20) << "the ghosted machine around the drive unit";
-    EXPECT_LT(solidChanged, solid / 10) << "the drive unit is drawn as before";
+    expectGhostVeil(isolated, xray);
 
     // The cut: the near side rail (safety yellow) is gone, far fewer yellow pixels show.
     auto yellow = [](const Picture& p) {

@@ -27,14 +27,6 @@ using rendertest::Rgb;
 
 namespace {
 
-// An empty scene with a camera at -Z looking along +Z and a light shining the same way, so a
-// face turned to the camera is lit straight on.
-const char* kStage = R"({"objects": [
-  {"name": "Main Camera", "position": [0, 0, -6],
-   "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": "#000000"}]},
-  {"name": "Sun", "components": [{"type": "Light", "ambientColor": "#303030"}]}
-]})";
-
 struct Face {
     glm::vec3 normal;  // outward, in the file's (glTF) axes
     glm::vec4 color;   // linear
@@ -195,7 +187,7 @@ TEST(ModelRender, TheNearFaceOfACubeShowsItsOwnColour) {
         {"mirrored by a negative Z scale", glm::vec3(1.0f, 1.0f, -1.0f), 5},
     };
     for (const Case& c : cases) {
-        RenderWorld w(kStage);
+        RenderWorld w(rendertest::kFacingStage);
         place(sixColourCube(c.scale));
         w.redraw(2);
         w.keep(c.what);
@@ -210,7 +202,7 @@ TEST(ModelRender, AFileWithSeveralTopLevelObjectsShowsThemAll) {
     REQUIRE_SHARED_MODELS();
     {
         // The fox's mesh node comes second, after its skeleton's root (which holds no mesh).
-        RenderWorld w(kStage);
+        RenderWorld w(rendertest::kFacingStage);
         engine::GameObject& model = placeFile("Fox.glb");
         ASSERT_EQ(model.childCount(), 1u);
         frame(model);
@@ -223,7 +215,7 @@ TEST(ModelRender, AFileWithSeveralTopLevelObjectsShowsThemAll) {
         // Eight top-level objects under one model root. The file's own test: a board whose
         // cells show a green tick where faces, normals and mirroring come out right (and a red
         // cross where not), for a plain and a mirrored copy, front, back and sample: six ticks.
-        RenderWorld w(kStage);
+        RenderWorld w(rendertest::kFacingStage);
         engine::GameObject& model = placeFile("NegativeScaleTest.glb");
         ASSERT_EQ(model.childCount(), 1u);
         EXPECT_EQ(model.child(0).childCount(), 8u);
@@ -241,7 +233,7 @@ TEST(ModelRender, AFileWithSeveralTopLevelObjectsShowsThemAll) {
 
 TEST(ModelRender, EightyFourSkeletonsStandInOneModel) {
     REQUIRE_SHARED_MODELS();
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     engine::GameObject& model = placeFile("RecursiveSkeletons.glb");
     ASSERT_EQ(model.childCount(), 1u);
     // 84 of the 88 top-level nodes hold a mesh: they stand under one model root, named after
@@ -262,7 +254,7 @@ TEST(ModelRender, PlacingTheModelUprightAtTheOriginKeepsTheFilesOwnTurnAndSize) 
     // These roots turn a Z-up model upright (BoxTextured, VC) or scale it (Duck, VC): the
     // viewer's placement with no rotation must not undo that.
     for (const char* file : {"BoxTextured.glb", "VC.glb", "Duck.glb", "2CylinderEngine.glb"}) {
-        RenderWorld w(kStage);
+        RenderWorld w(rendertest::kFacingStage);
         engine::GameObject& main = placeFile(file);
         engine::GameObject& model = main.child(0);
         auto box = [&] {
@@ -299,7 +291,7 @@ TEST(ModelRender, TexturesShowAsTheirFilesMeanThem) {
         {"Duck.glb", yellow, 0.15},
     };
     for (const Case& c : cases) {
-        RenderWorld w(kStage);
+        RenderWorld w(rendertest::kFacingStage);
         frame(placeFile(c.file));
         w.redraw(2);
         w.keep(c.file);
@@ -410,7 +402,7 @@ void expectCells(RenderWorld& w, const std::vector<engine::GameObject*>& cells, 
 }  // namespace
 
 TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayExact) {
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     engine::GameObject& board = place(checkerBoard());
     w.redraw(3);
     std::vector<engine::GameObject*> cells = cellsOf(board);
@@ -469,7 +461,7 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
 // as it would be drawn on its own, a group moved as a whole shows at its new place, and a
 // cutting plane removes what lies on its far side, all without leaving the batches.
 TEST(ModelRender, ASelectionAMovedGroupAndACutAreDrawnFromTheBatchesAsTheyLook) {
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     w.render->style().ringOuter = engine::Color::hex(0x1F5FAF);
     engine::GameObject& board = place(checkerBoard());
     board.addComponent<engine::RenderGroup>();
@@ -523,7 +515,7 @@ TEST(ModelRender, ASelectionAMovedGroupAndACutAreDrawnFromTheBatchesAsTheyLook) 
 // moved to the middle and made larger, as the viewer refits it); the other stays as a faint grey
 // ghost where it belongs beside it, not the background and not a solid cube.
 TEST(ModelRender, AnIsolatedCubeStandsBesideItsNeighboursGhostWhereItBelongs) {
-    RenderWorld w(kStage, engine::Orientation::Landscape);
+    RenderWorld w(rendertest::kFacingStage, engine::Orientation::Landscape);
     engine::GameObject& model = engine::GameObject::create("Model");
     auto cube = [&](const std::string& name, glm::vec3 at, engine::Color color) -> engine::GameObject& {
         engine::GameObject& o = engine::GameObject::create(name);
@@ -567,7 +559,7 @@ TEST(ModelRender, AnIsolatedCubeStandsBesideItsNeighboursGhostWhereItBelongs) {
 
 TEST(ModelRender, ALostContextDrawsTheBatchedModelAgainAsBefore) {
     // The GPU's buffers go with the context; the meshes' own data is all they are made from again.
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     place(checkerBoard());
     w.redraw(3);
     const std::vector<std::uint8_t> before = w.pixels;
@@ -583,7 +575,7 @@ TEST(ModelRender, ALostContextDrawsTheBatchedModelAgainAsBefore) {
 TEST(ModelRender, PartsWithAndWithoutVertexColoursShareABatchEachInItsOwnColour) {
     // One material, 40 squares side by side: the first 20 without vertex colours (white), the
     // rest with green ones. The batch holds colours for all, so the first ones must get white.
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     auto square = [](bool coloured) {
         engine::MeshData d;
         for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(-1, 1), glm::vec2(1, 1), glm::vec2(1, -1)})
@@ -622,7 +614,7 @@ TEST(ModelRender, PartsWithAndWithoutVertexColoursShareABatchEachInItsOwnColour)
 // small to see), part 70,000 is selected: it alone turns flat green, and part 4,464, which has
 // the same number within its batch, stays as it was.
 TEST(ModelRender, PartsPastTheSixteenBitNumbersOfABatchKeepTheirOwnState) {
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     constexpr std::size_t kCount = 70000, kLast = kCount - 1, kTwin = kLast - engine::StaticBatches::kMaxPartsPerBatch;
     auto material = std::make_shared<engine::Material>("Standard", engine::Color::hex(0xE02020));
     engine::GameObject& model = engine::GameObject::create("Model");

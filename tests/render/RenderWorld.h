@@ -28,6 +28,14 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
+// An empty scene with a camera at -Z looking along +Z and a light shining the same way, so a
+// face turned to the camera is lit straight on; black behind.
+inline constexpr const char* kFacingStage = R"({"objects": [
+  {"name": "Main Camera", "position": [0, 0, -6],
+   "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": "#000000"}]},
+  {"name": "Sun", "components": [{"type": "Light", "ambientColor": "#303030"}]}
+]})";
+
 inline int maxDiff(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
 // The engine with the render and UI modules and one scene from JSON text, drawn for a few frames.

@@ -30,13 +30,6 @@ using rendertest::Rgb;
 
 namespace {
 
-// A camera at -Z looking along +Z, lit from the camera's side, on black.
-const char* kStage = R"({"objects": [
-  {"name": "Main Camera", "position": [0, 0, -6],
-   "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": "#000000"}]},
-  {"name": "Sun", "components": [{"type": "Light", "ambientColor": "#303030"}]}
-]})";
-
 const Color kRed = Color::hex(0xE02020);
 const Color kBlue = Color::hex(0x2050E0);
 
@@ -89,7 +82,7 @@ void cutNearSide(RenderWorld& w, float at = 0.0f) {
 TEST(SectionCapRender, ACutClosedBoxShowsItsCutFaceInItsDarkenedColourAndTheBoxInsideIt) {
     for (int n : {1, 6}) {
         SCOPED_TRACE(std::to_string(n * n) + " pairs");
-        RenderWorld w(kStage);
+        RenderWorld w(rendertest::kFacingStage);
         const float cell = 2.4f / static_cast<float>(n);
         std::vector<glm::vec3> centres;
         for (int i = 0; i < n; ++i)
@@ -142,7 +135,7 @@ TEST(SectionCapRender, AnOpenSurfaceCutByAPlaneGetsNoCapAndLeavesNoStrayPixels) 
                           {"a cup open to the camera", cup(), glm::quat(1, 0, 0, 0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RenderWorld w(kStage);
+        RenderWorld w(rendertest::kFacingStage);
         GameObject& o = part("Open", c.mesh, kRed, glm::vec3(0.0f), 2.0f);
         o.transform().setRotation(c.turn);
         for (float at : {0.0f, 0.5f}) {
@@ -159,7 +152,7 @@ TEST(SectionCapRender, AnOpenSurfaceCutByAPlaneGetsNoCapAndLeavesNoStrayPixels) 
         }
     }
 
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     part("Quad", engine::Mesh::primitive("Quad"), kRed, glm::vec3(0.0f), 2.0f);
     w.render->style().clipPlanes[0] = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);  // keeps x >= 0
     w.render->style().clipPlaneCount = 1;
@@ -172,7 +165,7 @@ TEST(SectionCapRender, AnOpenSurfaceCutByAPlaneGetsNoCapAndLeavesNoStrayPixels) 
 // selection's colour darkened, the blue box inside shows, and the ring stands around the cut
 // part's outline.
 TEST(SectionCapRender, ASelectedCutPartShowsItsRingAndItsCap) {
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     w.render->style().ringOuter = Color::hex(0x1F5FAF);
     GameObject& outer = part("Outer", engine::Mesh::primitive("Cube"), kRed, glm::vec3(0.0f), 2.0f);
     part("Inner", engine::Mesh::primitive("Cube"), kBlue, glm::vec3(0.0f), 0.8f);
@@ -198,7 +191,7 @@ TEST(SectionCapRender, ASelectedCutPartShowsItsRingAndItsCap) {
 
 // The floor's soft shadow is never cut: a plane through it leaves it whole.
 TEST(SectionCapRender, APlaneLeavesTheFloorShadowWhole) {
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     part("Shadow", engine::Mesh::primitive("Quad"), Color{0.9f, 0.9f, 0.9f, 1.0f}, glm::vec3(0.0f), 3.0f, "Unlit/SoftSpot");
     w.render->style().clipPlanes[0] = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
     w.render->style().clipPlaneCount = 1;
@@ -223,7 +216,7 @@ TEST(SectionCapRender, OnlyMeshesThatEncloseAVolumeCountAsClosed) {
 TEST(SectionCapRender, TheSharedBoxModelCutThroughItsMiddleShowsItsRedCap) {
     const std::filesystem::path file = std::filesystem::path(PV_GLTF_TESTDATA) / "Box.glb";
     if (!std::filesystem::exists(file)) GTEST_SKIP() << "shared glTF models not found";
-    RenderWorld w(kStage);
+    RenderWorld w(rendertest::kFacingStage);
     engine::ModelBundle::LoadError error;
     auto bundle = engine::ModelBundle::loadFromFile(file, error);
     ASSERT_NE(bundle, nullptr) << error.text;
