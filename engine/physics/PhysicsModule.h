@@ -38,8 +38,8 @@ public:
     // Every placement and the top level up to date now.
     void prepare();
     // The same over the next frames' ends, kSlice of each: the placements, then the top level's
-    // boxes, then its build on a worker. Starts over when called again; a ray cast meanwhile
-    // applies what is left itself.
+    // boxes, then its build on a worker (until it is done). Starts over when called again; a ray
+    // cast meanwhile applies what is left itself.
     void prepareAhead();
     // Whether prepareAhead() has work left for a frame's end.
     bool preparingAhead() const { return ahead_ != Ahead::Idle; }

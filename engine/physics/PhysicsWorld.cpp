@@ -267,7 +267,13 @@ void PhysicsWorld::commit() const {
 bool PhysicsWorld::commitSlice(std::chrono::steady_clock::time_point until) {
     using Clock = std::chrono::steady_clock;
     Gathering& g = gathering_;
-    if (scene_ == nullptr || (!dirty_ && !g.on)) return true;
+    if (scene_ == nullptr) return true;
+    if (!dirty_ && !g.on) {  // up to date, once the worker's build is done
+        if (!building_.valid()) return true;
+        if (building_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        settle();
+        return true;
+    }
     if (!dirty_) {  // a ray cast applied everything meanwhile
         g = {};
         return true;
@@ -292,7 +298,7 @@ bool PhysicsWorld::commitSlice(std::chrono::steady_clock::time_point until) {
     launch(std::move(g.parts));
     g = {};
     dirty_ = false;
-    return true;
+    return false;  // true once the build is done
 }
 
 std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction,

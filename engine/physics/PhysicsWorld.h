@@ -71,7 +71,7 @@ public:
 
     // The same a slice at a time: gathers the hittable colliders' boxes until `until`, and once
     // every collider is in, hands the top level's build to a worker. True when nothing is left
-    // for a next call: the top level stands or is being built, or the colliders changed while
+    // for a next call: the top level stands (its build done), or the colliders changed while
     // they were gathered (the next ray cast, or the next call, then starts over). A ray cast
     // meanwhile applies every change itself, waiting for a build under way.
     bool commitSlice(std::chrono::steady_clock::time_point until);

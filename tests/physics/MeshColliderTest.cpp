@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
@@ -105,7 +108,11 @@ TEST(MeshCollider, PlacementsPreparedAheadAreFollowedByRaysBeforeAndAfter) {
     model.transform().setLocalScale(glm::vec3(0.5f));  // part 10 at x = 15
     physics.prepareAhead();
     int frames = 0;
-    for (; physics.preparingAhead() && frames < 10000; ++frames) physics.endFrame();
+    const auto most = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (; physics.preparingAhead() && std::chrono::steady_clock::now() < most; ++frames) {
+        physics.endFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // frames apart: the worker builds meanwhile
+    }
     EXPECT_FALSE(physics.preparingAhead());
     EXPECT_GT(frames, 1) << "more than one frame's end";
     EXPECT_EQ(hitName({15, 0, -10}), "part10");

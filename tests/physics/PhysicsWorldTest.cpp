@@ -377,8 +377,7 @@ TEST(PhysicsWorldSlices, AGatheredTopLevelAnswersAsACommittedOneAndFollowsLaterC
     // Out of time at once: each call gathers a slice, so it takes several.
     int calls = 1;
     while (!world.commitSlice(past)) ++calls;
-    EXPECT_GT(calls, 10);
-    EXPECT_LT(calls, 1000 / 63 + 3);
+    EXPECT_GT(calls, 1000 / 64) << "gathered in slices of 64, then the build awaited";
     EXPECT_EQ(userAt(3.0f * 700), 800u);
     EXPECT_EQ(userAt(1.5f), std::nullopt);  // between two cubes
     EXPECT_TRUE(world.commitSlice(past)) << "nothing left to do";
