@@ -10,12 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/BenchEngine.h"
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/automation/ModuleSet.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
-#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/core/Bounds.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GpuGeometry.h"
@@ -30,19 +29,6 @@ using engine::GameObject;
 
 namespace {
 
-engine::SdlPlatform& platform() {
-    static engine::SdlPlatform* p = [] {
-        engine::SdlPlatformOptions o;
-        o.offscreen = true;
-        o.width = 960;
-        o.height = 540;
-        o.base.dataFolder = std::filesystem::temp_directory_path() / "pv-frame-bench";
-        o.base.useSystemKeyStore = false;
-        return new engine::SdlPlatform(o);
-    }();
-    return *p;
-}
-
 // The generated model's parts, or all its triangles merged in world space into one mesh drawn
 // by a single renderer with the first part's material: the one-draw-call bound of the same
 // picture, through the same shaders, target and multisampling.
@@ -52,16 +38,11 @@ enum class Scene { Still, Selected, Exploding };
 
 void frameOf(benchmark::State& state, const std::function<std::unique_ptr<engine::ModelBundle>(engine::ModelBundle::LoadError&)>& load,
              bool oneDrawCall, Scene scene = Scene::Still, bool grouped = false) {
-    engine::Log::setEcho(false);
-    engine::Log::setHistoryLimit(0);
-    engine::EngineOptions eo;
-    eo.fixedClock = true;
-    std::unique_ptr<engine::ModuleSet> engineModules;  // outlives the engine: scene teardown reaches it
-    engine::Engine eng(platform(), eo);
     engine::ModuleSet::Options options;
     options.render = true;
-    engineModules = std::make_unique<engine::ModuleSet>(eng, platform(), options);
-    engine::RenderModule& render = *engineModules->render();
+    BenchEngine bench(BenchEngine::offscreen(), options);
+    engine::Engine& eng = bench.engine();
+    engine::RenderModule& render = *bench.modules().render();
 
     engine::ModelBundle::LoadError error;
     auto bundle = load(error);
@@ -94,11 +75,7 @@ void frameOf(benchmark::State& state, const std::function<std::unique_ptr<engine
         model.setActive(false);
     }
     GameObject& camera = GameObject::create("Main Camera");
-    auto& cam = camera.addComponent<engine::Camera>();
-    cam.fieldOfView = 45.0f;
-    cam.farClipPlane = glm::length(box.size()) * 4.0f;
-    camera.transform().setPosition(box.center() + glm::vec3(0.0f, 0.0f, -1.3f * glm::length(box.size())));
-    camera.transform().lookAt(box.center(), glm::vec3(0, 1, 0));
+    BenchEngine::view(camera.addComponent<engine::Camera>(), box, glm::vec3(0.0f, 0.0f, -1.3f));
     GameObject::create("Light").addComponent<engine::Light>();
 
     // The top-level groups move as one (the viewer marks them so for its exploded view).

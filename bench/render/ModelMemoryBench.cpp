@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchEngine.h"
+#include "bench/support/ProcessMemory.h"
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/gltf/GltfLoader.h"
 #include "engine/automation/ModuleSet.h"
@@ -49,24 +51,11 @@ namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-double statusBytes(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) * 1024.0;
-    return 0.0;
-}
-
 // Bytes in use through malloc (the rest of a heap's resident pages are freed blocks it keeps).
 double heapBytes() {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
-
-// Lets VmHWM start again from the resident size now (Linux 4.0 and later).
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Writes the model to `file` (unless `given`, a model made before, e.g. by tools/modelgen) and
 // returns the bytes of its vertex attributes and indices as the loader holds them (32-bit floats
@@ -111,31 +100,20 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
         state.SkipWithError("the generated model could not be made or read");
         return;
     }
-    engine::SdlPlatformOptions o;
-    o.offscreen = true;
-    o.width = 960;
-    o.height = 540;
-    o.base.dataFolder = std::filesystem::temp_directory_path() / "pv-memory-bench";
-    o.base.useSystemKeyStore = false;
-    engine::SdlPlatform platform(o);
-    std::unique_ptr<engine::ModuleSet> modules;  // outlives the engine: scene teardown reaches it
-    engine::EngineOptions eo;
-    eo.fixedClock = true;
-    engine::Engine eng(platform, eo);
     engine::ModuleSet::Options options;
     options.physics = true;
     options.render = true;
-    modules = std::make_unique<engine::ModuleSet>(eng, platform, options);
-    engine::PhysicsModule& physics = *modules->physics();
+    BenchEngine bench(BenchEngine::offscreen(), options);
+    engine::Engine& eng = bench.engine();
+    engine::PhysicsModule& physics = *bench.modules().physics();
     GameObject& camera = GameObject::create("Main Camera");
     auto& cam = camera.addComponent<engine::Camera>();
-    cam.fieldOfView = 45.0f;
     GameObject::create("Light").addComponent<engine::Light>();
     for (int i = 0; i < 3; ++i) eng.runFrame();
 
     for (auto _ : state) {
-        const double empty = statusBytes("VmRSS"), emptyHeap = heapBytes();
-        resetPeak();
+        const double empty = ProcessMemory::statusBytes("VmRSS"), emptyHeap = heapBytes();
+        ProcessMemory::resetPeak();
         engine::ModelBundle::LoadError error;
         auto bundle = engine::ModelBundle::loadFromFile(file, error);
         if (!bundle) {
@@ -145,7 +123,7 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
         // Placed as the viewer's opening places it: the bundle's objects go into the scene, no copy.
         GameObject& model = bundle->placeInScene();
         bundle.reset();
-        const double loadPeak = statusBytes("VmHWM");
+        const double loadPeak = ProcessMemory::statusBytes("VmHWM");
 
         engine::Bounds box, firstPart;
         std::size_t parts = 0;
@@ -155,19 +133,17 @@ void BM_MemoryOfOpenModel(benchmark::State& state) {
             r->gameObject().addComponent<engine::MeshCollider>();
             ++parts;
         }
-        cam.farClipPlane = glm::length(box.size()) * 4.0f;
-        camera.transform().setPosition(box.center() + glm::vec3(0.0f, 0.0f, -1.3f * glm::length(box.size())));
-        camera.transform().lookAt(box.center(), glm::vec3(0, 1, 0));
+        BenchEngine::view(cam, box, glm::vec3(0.0f, 0.0f, -1.3f));
         if (state.range(2) == 0) camera.transform().rotateAround(camera.transform().position(), glm::vec3(0, 1, 0), 180.0f);
-        const double placed = statusBytes("VmRSS"), placedHeap = heapBytes();
+        const double placed = ProcessMemory::statusBytes("VmRSS"), placedHeap = heapBytes();
         for (int i = 0; i < 3; ++i) eng.runFrame();
-        const double drawn = statusBytes("VmRSS"), drawnHeap = heapBytes();
+        const double drawn = ProcessMemory::statusBytes("VmRSS"), drawnHeap = heapBytes();
         // A tap on the first part: every hierarchy is built before the first ray is cast.
         const glm::vec3 eye = camera.transform().position(), target = firstPart.center();
         const bool hit = physics.raycast(engine::Ray{eye, glm::normalize(target - eye)}).has_value();
         for (int i = 0; i < 3; ++i) eng.runFrame();
-        const double steady = statusBytes("VmRSS"), steadyHeap = heapBytes();
-        const double peak = statusBytes("VmHWM");
+        const double steady = ProcessMemory::statusBytes("VmRSS"), steadyHeap = heapBytes();
+        const double peak = ProcessMemory::statusBytes("VmHWM");
 
         state.counters["parts"] = static_cast<double>(parts);
         state.counters["hit"] = hit ? 1.0 : 0.0;

@@ -3,37 +3,40 @@
 #include <memory>
 #include <string>
 
-#include "engine/automation/ModuleSet.h"
-#include "engine/core/Engine.h"
-#include "engine/platform/headless/HeadlessPlatform.h"
-#include "tools/modelgen/ModelGenerator.h"
+#include "bench/support/BenchEngine.h"
 
 namespace engine {
 class Camera;
 class GameObject;
+class HeadlessPlatform;
+class ModelBundle;
+class Platform;
 }  // namespace engine
 
-// The viewer benches' world: the headless platform on a data folder of its own, an engine on the
-// fake clock with the app's modules as asked (physics: the ray casts' world), the app's component
-// types and content, the store, and a "Main Camera" that sees a large model whole. Logging is off,
-// so that writing lines is not what is measured.
+// The viewer benches' world: a bench engine with the app's modules as asked (physics: the ray
+// casts' world), the app's component types and content, the store, and a "Main Camera" that sees
+// a large model whole. On the headless platform with a data folder of its own, or on the
+// caller's platform (BenchEngine::offscreen() to draw).
 class ViewerBenchWorld {
 public:
-    explicit ViewerBenchWorld(const std::string& folderName, const engine::ModuleSet::Options& modules);
+    ViewerBenchWorld(const std::string& folderName, const engine::ModuleSet::Options& modules);
+    ViewerBenchWorld(engine::Platform& platform, const engine::ModuleSet::Options& modules);
     ~ViewerBenchWorld();
 
-    engine::HeadlessPlatform& platform() { return *platform_; }
-    engine::Engine& engine() { return *engine_; }
+    engine::Engine& engine() { return bench_->engine(); }
     engine::Camera& camera() { return *camera_; }
-    const engine::ModuleSet& modules() const { return *modules_; }
+    const engine::ModuleSet& modules() const { return bench_->modules(); }
 
     // Generated parts in modules of 200 assemblies of 10 parts (a top-level group holds 2,000
-    // parts), placed at the root as "machine".
+    // parts), read through the bundle loader.
+    static std::unique_ptr<engine::ModelBundle> generated(int parts, long long triangles);
+    // The same placed at the root as "machine".
     static engine::GameObject& placeGenerated(int parts, long long triangles);
 
 private:
-    std::unique_ptr<engine::HeadlessPlatform> platform_;
-    std::unique_ptr<engine::ModuleSet> modules_;  // outlives the engine
-    std::unique_ptr<engine::Engine> engine_;
+    void populate();
+
+    std::unique_ptr<engine::HeadlessPlatform> headless_;  // when the world has its own platform
+    std::unique_ptr<BenchEngine> bench_;
     engine::Camera* camera_ = nullptr;
 };

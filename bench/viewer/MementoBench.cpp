@@ -18,6 +18,7 @@
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/RuntimeController.h"
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/Timings.h"
 #include "bench/support/ViewerBenchWorld.h"
 #include "engine/assets/bundle/ModelBundle.h"
 #include "engine/physics/PhysicsModule.h"
@@ -28,7 +29,7 @@
 #include "engine/render/MeshRenderer.h"
 
 using engine::GameObject;
-using Clock = std::chrono::steady_clock;
+using Clock = Timings::Clock;
 
 namespace {
 
@@ -73,15 +74,6 @@ Viewer& viewerFor(long long triangles) {
     if (!RuntimeController::RC || RuntimeController::RC->Mementos.size() != 1) throw std::runtime_error("the viewer did not start");
     engine::Physics::prepare();
     return v;
-}
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void report(benchmark::State& state, const char* name, std::vector<double> times) {
-    if (times.empty()) return;
-    std::sort(times.begin(), times.end());
-    state.counters[std::string(name) + "median_ms"] = times[times.size() / 2];
-    state.counters[std::string(name) + "worst_ms"] = times.back();
 }
 
 // Selects the module that holds the part, as a tap on it would.
@@ -176,15 +168,15 @@ void timeStep(benchmark::State& state, Prepare prepare, Step step) {
         const auto start = Clock::now();
         step(v);
         frame(v);
-        stands.push_back(ms(Clock::now() - start));
+        stands.push_back(Timings::ms(Clock::now() - start));
         firstTap(v);
-        withTap.push_back(ms(Clock::now() - start));
+        withTap.push_back(Timings::ms(Clock::now() - start));
         colliders = std::max(colliders, v.world->modules().physics()->colliderCount());
     }
     backToStart(v);
     state.counters["colliders"] = static_cast<double>(colliders);
-    report(state, "step_", std::move(stands));
-    report(state, "with_tap_", std::move(withTap));
+    Timings::report(state, std::move(stands), "step_");
+    Timings::report(state, std::move(withTap), "with_tap_");
 }
 
 // Isolate a 2,000-part module: the memento and the whole model leaving the screen for the module.

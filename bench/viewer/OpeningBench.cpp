@@ -46,6 +46,7 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UiModule.h"
+#include "bench/support/ProcessMemory.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestEngine.h"
 #include "tools/modelgen/ModelGenerator.h"
@@ -153,19 +154,6 @@ void BM_Anchor(benchmark::State& state) {
     state.counters["cgltf_ms"] = cgltf / n;
 }
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-double statusBytes(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) * 1024.0;
-    return 0.0;
-}
-
-// Lets VmHWM start again from the resident size now (Linux 4.0 and later).
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // Main-thread CPU time: beside the wall time of a frame, it tells the frame's own work from
 // the time the thread waited for a core on a busy machine.
 double threadCpuMs() {
@@ -195,8 +183,8 @@ void opening(benchmark::State& state, bool paced) {
     int catchUpFrames = 0;
     for (auto _ : state) {
         engine::Log::clearHistory();
-        const double before = statusBytes("VmRSS");
-        resetPeak();
+        const double before = ProcessMemory::statusBytes("VmRSS");
+        ProcessMemory::resetPeak();
         GlobalControl::GC->setSelectedMachine(w.machine);
         ScenesManager::SM->changeToScene(Scenes::RuntimeViewer);
         bool framed = false;
@@ -263,8 +251,8 @@ void opening(benchmark::State& state, bool paced) {
             firstTap = std::max(firstTap, ms(Clock::now() - tapStart));
         }
         state.ResumeTiming();
-        peak = std::max(peak, statusBytes("VmHWM") - before);
-        steady = std::max(steady, statusBytes("VmRSS") - before);
+        peak = std::max(peak, ProcessMemory::statusBytes("VmHWM") - before);
+        steady = std::max(steady, ProcessMemory::statusBytes("VmRSS") - before);
         toDownloaded += ms(*read - opened);
         toPlaced += ms(*placed - opened);
         toOpened += ms(*standing - opened);

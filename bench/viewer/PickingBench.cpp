@@ -14,6 +14,7 @@
 #include "app/viewer/PartLocator.h"
 #include "app/viewer/PartNameIndex.h"
 #include "app/viewer/RuntimeController.h"
+#include "bench/support/Timings.h"
 #include "bench/support/ViewerBenchWorld.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -22,7 +23,7 @@
 #include "engine/render/Camera.h"
 
 using engine::GameObject;
-using Clock = std::chrono::steady_clock;
+using Clock = Timings::Clock;
 
 namespace {
 
@@ -65,15 +66,6 @@ Viewer& viewer() {
     return *v;
 }
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void report(benchmark::State& state, std::vector<double> times) {
-    if (times.empty()) return;
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["worst_ms"] = times.back();
-}
-
 // What one tap costs in its frame: the ray, the walk up to the top-level group, the highlight
 // of every mesh in it (and switching the previous group back).
 void BM_Tap(benchmark::State& state) {
@@ -85,11 +77,11 @@ void BM_Tap(benchmark::State& state) {
         const auto start = Clock::now();
         auto hit = PartLocator::hitAt(*v.camera, p);
         if (hit) v.click->setParents(hit->object->transform());
-        times.push_back(ms(Clock::now() - start));
+        times.push_back(Timings::ms(Clock::now() - start));
         benchmark::DoNotOptimize(hit);
     }
     state.counters["highlighted"] = static_cast<double>(v.click->highlightedParts.size());
-    report(state, std::move(times));
+    Timings::report(state, std::move(times));
 }
 
 // Selects the module that holds the part, as a tap would.
@@ -107,13 +99,13 @@ void timeUndoable(benchmark::State& state, Viewer& v, Prepare prepare, Operation
         const auto start = Clock::now();
         operation();
         v.engine->runFrame();
-        times.push_back(ms(Clock::now() - start));
+        times.push_back(Timings::ms(Clock::now() - start));
         state.PauseTiming();
         RuntimeController::RC->UndoMemento();
         v.engine->runFrame();
         state.ResumeTiming();
     }
-    report(state, std::move(times));
+    Timings::report(state, std::move(times));
 }
 
 // Isolate a 2,000-part module: the memento, the reload, and the frame in which the old model goes.

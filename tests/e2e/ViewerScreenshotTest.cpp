@@ -183,6 +183,43 @@ TEST(ViewerScreenshot, WithXrayTheIsolatedDriveUnitStandsInsideItsGhostedMachine
     EXPECT_LT(solidChanged, solid / 10) << "the drive unit is drawn as before";
 }
 
+// The ghosts stand where the machine stands, however the view was reached: the drive unit
+// isolated inside its ghosted machine looks the same straight after opening as after undo, a
+// hidden and shown again part, Reset and isolating it again (the switched-off model must not
+// drift from the pose it was last fitted at).
+TEST(ViewerScreenshot, TheGhostedMachineStandsInTheSamePlaceAfterUndoHideAndReset) {
+    ServerProcess server;
+    serveDemoBundles(server);
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    const auto first = folder.path() / "first.png", again = folder.path() / "again.png";
+    const std::string isolateDriveUnit =
+        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\ntap SelectBtn\nwait 0.5\n"
+        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2300 Drive Unit\ntap SelectBtn\nwait 0.5\n"
+        "tap CloseInfo\nwait 0.2\n";
+    auto run = app.script(
+        "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
+        "tap DemoClose\nwait 0.2\n" + isolateDriveUnit +
+        "xray on\nframes 3\nscreenshot " + first.string() + "\n"
+        // Back to the conveyor, hide the drive unit and undo that, then start over with Reset.
+        "tap stepBackBtn\nwait 0.5\n"
+        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2300 Drive Unit\ntap HideBtn\nwait 0.5\n"
+        "tap stepBackBtn\nwait 0.5\n"
+        "tap Reset\nwait 0.5\nexpect-log [RuntimeController] X-ray off\n" + isolateDriveUnit +
+        "xray on\nframes 3\nscreenshot " + again.string() + "\n",
+        {"--offscreen"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture a = Picture::load(first), b = Picture::load(again);
+    ASSERT_GT(a.w, 0);
+    ASSERT_EQ(b.w, a.w);
+    int differ = 0, all = 0;
+    for (int y = 0; y < a.h; y += 2)
+        for (int x = 0; x < a.w; x += 2, ++all)
+            if (glm::length(a.at(x, y) - b.at(x, y)) > 6.0f) ++differ;
+    // The veil is faint: a ghost moved by a fraction of a part changes few pixels, and by little.
+    EXPECT_LT(differ, all / 1000) << "pixels that differ between the two ways to the same view";
+}
+
 // A section plane through the conveyor, through the program: the plane across the machine's
 // z axis at the rollers' middle keeps the far half; where the near side rail stood, the rollers
 // behind it show, and a tap there selects the roller bed through the cut (the conveyor

@@ -386,24 +386,34 @@ char shownAt(const RenderWorld& w, const engine::GameObject& cell) {
     return '?';
 }
 
+// The board's cells in the order they were made (row by row).
+std::vector<engine::GameObject*> cellsOf(const engine::GameObject& board, bool includeInactive = false) {
+    std::vector<engine::GameObject*> cells;
+    for (auto* r : board.getComponentsInChildren<engine::MeshRenderer>(includeInactive)) cells.push_back(&r->gameObject());
+    return cells;
+}
+
+// What shows at every cell against what `expected` says of each (kept as a picture for `when`).
+void expectCells(RenderWorld& w, const std::vector<engine::GameObject*>& cells, const std::string& when,
+                 const std::function<char(std::size_t)>& expected) {
+    w.keep(when);
+    std::string shown, wanted;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        shown += shownAt(w, *cells[i]);
+        wanted += expected(i);
+    }
+    EXPECT_EQ(shown, wanted) << when;
+}
+
 }  // namespace
 
 TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayExact) {
     RenderWorld w(kStage);
     engine::GameObject& board = place(checkerBoard());
     w.redraw(3);
-    std::vector<engine::GameObject*> cells;
-    for (auto* r : board.getComponentsInChildren<engine::MeshRenderer>()) cells.push_back(&r->gameObject());
+    std::vector<engine::GameObject*> cells = cellsOf(board);
     ASSERT_EQ(cells.size(), 64u);
-    auto expectBoard = [&](const std::string& when, std::function<char(std::size_t)> expected) {
-        w.keep(when);
-        std::string shown, wanted;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            shown += shownAt(w, *cells[i]);
-            wanted += expected(i);
-        }
-        EXPECT_EQ(shown, wanted) << when;
-    };
+    auto expectBoard = [&](const std::string& when, std::function<char(std::size_t)> expected) { expectCells(w, cells, when, expected); };
     auto checker = [&](std::size_t i) { return (i % 8 + i / 8) % 2 ? 'b' : 'r'; };
     expectBoard("still", checker);
     // Two materials: one call each (the UI adds none here).
@@ -434,8 +444,7 @@ TEST(ModelRender, AManyPartModelIsDrawnInAFewCallsAndHighlightHideAndMovesStayEx
     engine::GameObject& copy = engine::GameObject::instantiate(board);
     board.setActive(false);
     w.redraw(1);
-    cells.clear();
-    for (auto* r : copy.getComponentsInChildren<engine::MeshRenderer>(true)) cells.push_back(&r->gameObject());
+    cells = cellsOf(copy, true);
     ASSERT_EQ(cells.size(), 64u);
     expectBoard("copy", [&](std::size_t i) { return i == 9 ? 'g' : i == 20 || i == 63 ? 'r' : checker(i); });
     EXPECT_LE(w.render->gl()->drawCalls(), 8u);
@@ -463,18 +472,9 @@ TEST(ModelRender, ASelectionAMovedGroupAndACutAreDrawnFromTheBatchesAsTheyLook) 
     engine::GameObject& board = place(checkerBoard());
     board.addComponent<engine::RenderGroup>();
     w.redraw(3);
-    std::vector<engine::GameObject*> cells;
-    for (auto* r : board.getComponentsInChildren<engine::MeshRenderer>()) cells.push_back(&r->gameObject());
+    std::vector<engine::GameObject*> cells = cellsOf(board);
     ASSERT_EQ(cells.size(), 64u);
-    auto board8 = [&](const std::string& when, std::function<char(std::size_t)> expected) {
-        w.keep(when);
-        std::string shown, wanted;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            shown += shownAt(w, *cells[i]);
-            wanted += expected(i);
-        }
-        EXPECT_EQ(shown, wanted) << when;
-    };
+    auto board8 = [&](const std::string& when, std::function<char(std::size_t)> expected) { expectCells(w, cells, when, expected); };
     auto checker = [](std::size_t i) { return (i % 8 + i / 8) % 2 ? 'b' : 'r'; };
     const std::size_t still = w.render->gl()->drawCalls();
 

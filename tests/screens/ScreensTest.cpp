@@ -328,6 +328,23 @@ struct Rig {
     void frames(int n) {
         for (int i = 0; i < n; ++i) eng.runFrame();
     }
+    // The platform as the screen: its density, insets and kind; a phone is turned by each scene,
+    // a tablet stays as it is held, a window as it is sized.
+    void take(const Screen& screen) {
+        const bool landscape = screen.pixels.x > screen.pixels.y;
+        platform.setDensity(screen.dpi);
+        platform.setInsets(screen.insets);
+        platform.setDesktopWindow(screen.shape == Shape::Desktop);
+        if (screen.shape == Shape::Phone) platform.setPortraitSize(landscape ? glm::ivec2(screen.pixels.y, screen.pixels.x) : screen.pixels);
+        else platform.setScreenSize(screen.pixels);
+    }
+    // Through the scene manager once it stands, as the app changes scenes: it fixes a phone's
+    // orientation. Then `n` frames.
+    void show(const char* scene, int n) {
+        if (!ScenesManager::SM) eng.loadScene(scene);
+        else if (sceneNamed(scene) != Scenes::None) ScenesManager::SM->changeToScene(sceneNamed(scene));
+        frames(n);
+    }
 };
 
 TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
@@ -339,22 +356,10 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
 
     Sheet sheet;
     for (const Screen& screen : kScreens) {
-        const bool landscape = screen.pixels.x > screen.pixels.y;
-        platform.setDensity(screen.dpi);
-        platform.setInsets(screen.insets);
-        platform.setDesktopWindow(screen.shape == Shape::Desktop);
-        // A phone is turned by each scene; a tablet stays as it is held, a window as it is sized.
-        if (screen.shape == Shape::Phone) platform.setPortraitSize(landscape ? glm::ivec2(screen.pixels.y, screen.pixels.x) : screen.pixels);
-        else platform.setScreenSize(screen.pixels);
+        rig.take(screen);
         Sheet::Row row;
         for (const char* scene : kSceneNames) {
-            // Through the scene manager, as the app changes scenes: it fixes a phone's orientation.
-            if (!ScenesManager::SM) {
-                eng.loadScene(scene);
-            } else {
-                if (sceneNamed(scene) != Scenes::None) ScenesManager::SM->changeToScene(sceneNamed(scene));
-            }
-            for (int i = 0; i < 20; ++i) eng.runFrame();
+            rig.show(scene, 20);
             const glm::ivec2 now = platform.screenSize();
             if (screen.shape == Shape::Phone) {
                 const bool wide = std::string(scene) == "RuntimeViewer";
@@ -514,19 +519,9 @@ TEST_P(ScreensInLanguage, EverySceneReadsWellOnEveryScreen) {
     ASSERT_EQ(Language::current(), run.code);
 
     for (const Screen& screen : kScreens) {
-        const bool landscape = screen.pixels.x > screen.pixels.y;
-        platform.setDensity(screen.dpi);
-        platform.setInsets(screen.insets);
-        platform.setDesktopWindow(screen.shape == Shape::Desktop);
-        if (screen.shape == Shape::Phone) platform.setPortraitSize(landscape ? glm::ivec2(screen.pixels.y, screen.pixels.x) : screen.pixels);
-        else platform.setScreenSize(screen.pixels);
+        rig.take(screen);
         for (const char* scene : kSceneNames) {
-            if (!ScenesManager::SM) {
-                eng.loadScene(scene);
-            } else {
-                if (sceneNamed(scene) != Scenes::None) ScenesManager::SM->changeToScene(sceneNamed(scene));
-            }
-            for (int i = 0; i < 12; ++i) eng.runFrame();
+            rig.show(scene, 12);
             const glm::vec2 size(platform.screenSize());
             std::vector<Item> shown;
             for (const std::string& fault : layoutFaults(size, platform.safeAreaInsets(), ui, eng, platform.dpiScale(), shown))
