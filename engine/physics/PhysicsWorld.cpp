@@ -229,7 +229,13 @@ std::optional<PhysicsWorld::Part> PhysicsWorld::partOf(int id, const Collider& c
 }
 
 void PhysicsWorld::settle() const {
-    if (building_.valid()) building_.get();
+    if (!build_) return;
+    if (!build_->claimed.exchange(true))
+        rtcCommitScene(scene_);  // not started yet: built here rather than after the pool's queue
+    else
+        building_.get();
+    build_.reset();
+    building_ = {};
 }
 
 // The top level over parts; built on a worker, which reads only the parts' boxes (boundsOf),
@@ -240,11 +246,12 @@ void PhysicsWorld::launch(std::vector<Part> parts) const {
     partList_ = std::move(parts);
     rtcSetGeometryUserPrimitiveCount(parts_, static_cast<unsigned>(partList_.size()));
     rtcCommitGeometry(parts_);
-    auto done = std::make_shared<std::promise<void>>();
-    building_ = done->get_future();
-    WorkerPool::shared().submit([scene = scene_, done] {
+    build_ = std::make_shared<Build>();
+    building_ = build_->done.get_future();
+    WorkerPool::shared().submit([scene = scene_, build = build_] {
+        if (build->claimed.exchange(true)) return;  // the world built it itself meanwhile
         rtcCommitScene(scene);
-        done->set_value();
+        build->done.set_value();
     });
 }
 
@@ -269,8 +276,8 @@ bool PhysicsWorld::commitSlice(std::chrono::steady_clock::time_point until) {
     Gathering& g = gathering_;
     if (scene_ == nullptr) return true;
     if (!dirty_ && !g.on) {  // up to date, once the worker's build is done
-        if (!building_.valid()) return true;
-        if (building_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        if (!build_) return true;
+        if (!build_->claimed.load() || building_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
         settle();
         return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -120,7 +121,14 @@ private:
         std::uint64_t changes = 0;
         bool on = false;
     } gathering_;
-    mutable std::future<void> building_;  // the top level's build on a worker
+    // The top level's build handed to a worker. Whoever claims it first runs it: the worker, or
+    // a caller that needs the top level before the worker started (a busy pool is not waited for).
+    struct Build {
+        std::atomic<bool> claimed{false};
+        std::promise<void> done;
+    };
+    mutable std::shared_ptr<Build> build_;
+    mutable std::future<void> building_;
 };
 
 }  // namespace engine
