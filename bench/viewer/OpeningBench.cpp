@@ -2,7 +2,8 @@
 // framed (download from the reference back end over TLS on 127.0.0.1, reading, objects,
 // colliders, first snapshot), beside its anchor: a plain libcurl download of the same bytes
 // plus tinygltf's bare parse of them (and cgltf's unpacked parse, where its header is kept).
-// The opening also reports its longest frame, the one the user would see freeze. The app runs
+// The opening also reports its longest frame, the one the user would see freeze, and how long
+// after framing the picking world stands (tap_ready_ms), before its first tap. The app runs
 // on the headless platform (no drawing), so the figures are the loading's own, not Mesa's
 // software rasteriser's.
 #include <benchmark/benchmark.h>

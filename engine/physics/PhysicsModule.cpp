@@ -127,6 +127,7 @@ void PhysicsModule::endFrame() {
     }
     if (world_.commitSlice(until)) ahead_ = Ahead::Idle;
 }
+
 std::optional<PhysicsHit> PhysicsModule::raycast(const Ray& ray, std::span<const glm::vec4> keep) {
     sync();
     if (ahead_ == Ahead::Placing) {  // this ray brought every placement up to date
