@@ -19,6 +19,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/FocusNavigator.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -165,7 +166,11 @@ void Register::isAVGChecked() {
 void Register::goNextField() {
     GameObject* selected = engine::EventSystem::selectedObject();
     auto* field = selected ? selected->getComponent<InputField>() : nullptr;
-    if (field && !field->isFocused()) field->moveToNextField();
+    if (!field || field->isFocused() || field->moveToNextField()) return;
+    // Enter on the step's last field sends the step as the button does; while the button waits
+    // for the consent switch, the focus goes on to the switches instead.
+    if (registerButton && registerButton->isInteractable()) registerButton->click();
+    else engine::FocusNavigator::move(true);
 }
 
 void Register::goNext() {

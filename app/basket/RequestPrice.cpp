@@ -195,5 +195,9 @@ void RequestPrice::goNextField() {
     // Never bound to the end of editing, which also comes when another field is pressed.
     GameObject* selected = engine::EventSystem::selectedObject();
     auto* field = selected ? selected->getComponent<InputField>() : nullptr;
-    if (field && !field->isFocused()) field->moveToNextField();
+    if (!field || field->isFocused() || field->moveToNextField()) return;
+    // The last field: Enter sends the form, as "Send request" does.
+    GameObject* submit = GameObject::find("SubmitButton");
+    auto* button = submit ? submit->getComponent<engine::Button>() : nullptr;
+    if (button && button->isInteractable()) button->click();
 }

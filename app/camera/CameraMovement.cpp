@@ -353,10 +353,24 @@ void CameraMovement::fixedUpdate() {
         const float perPixel = kTurnPerScreenWidth / width * rotationMultiplier;
         rotation.y = (mousePosition.x - pointer.x) * perPixel;
         rotation.x = -(mousePosition.y - pointer.y) * perPixel;
-        const glm::vec3 angles = pivot.eulerAngles();
-        pivot.setEulerAngles(glm::vec3(limitPitch(angles.x - rotation.x), angles.y - rotation.y, angles.z));
+        turn(glm::vec2(-rotation.y, rotation.x));
         mousePosition = pointer;
     }
+}
+
+void CameraMovement::turn(glm::vec2 dragDegrees) {
+    GameObject* pivotObject = cameraPoint.get();
+    if (!pivotObject) return;
+    engine::Transform& pivot = pivotObject->transform();
+    const glm::vec3 angles = pivot.eulerAngles();
+    pivot.setEulerAngles(glm::vec3(limitPitch(angles.x - dragDegrees.y), angles.y + dragDegrees.x, angles.z));
+}
+
+void CameraMovement::orbitSteps(glm::vec2 steps) {
+    if (!cameraTarget || !cameraPoint || steps == glm::vec2(0.0f)) return;
+    animation_.reset();
+    // A step turns as a drag of kKeyTurnDegrees would, at the user's rotation factor.
+    turn(steps * kKeyTurnDegrees * rotationMultiplier);
 }
 
 float CameraMovement::limitPitch(float pitch) {

@@ -76,6 +76,9 @@ public:
     void focusOn(const std::vector<engine::Bounds>& partBoxes);
     // The part focused on (its world box), if the view is on one.
     const std::optional<engine::Bounds>& focused() const { return focus_; }
+    // The arrow keys: turns as a drag right (x) and up (y) by that many steps of kKeyTurnDegrees
+    // would, at the rotation setting's factor.
+    void orbitSteps(glm::vec2 steps);
     // Zooms by wheel notches (positive: closer), each a share of the distance.
     void zoomNotches(float notches);
     // The camera's distance to the pivot, and the limits zooming keeps it in.
@@ -101,6 +104,8 @@ public:
     static constexpr float kEdgeOnShare = 0.15f;
     // Orbiting turns a full circle for a drag across the screen's width, before the user factor.
     static constexpr float kTurnPerScreenWidth = 360.0f;
+    // One press of an arrow key turns this much, before the user factor.
+    static constexpr float kKeyTurnDegrees = 10.0f;
     // The far limit keeps the model at least this share of the view's shorter side.
     static constexpr float kLeastShare = 0.1f;
     static constexpr float kFitSeconds = 0.35f;
@@ -126,6 +131,8 @@ private:
     static glm::quat threeQuarter();
     static bool edgeOn(const engine::Bounds& box, const glm::quat& turn);
     void apply(const View& v);
+    // Turns the pivot as a drag would: x degrees to the right, y degrees up (the pitch kept in its limits).
+    void turn(glm::vec2 dragDegrees);
     View current() const;
     void findTarget();
     void placeShadow(const engine::Bounds& shownBounds);

@@ -1,6 +1,7 @@
 #include "app/ui/AppIcons.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/ui/IconPen.h"
 #include "engine/ui/IconRegistry.h"
@@ -164,6 +165,37 @@ const IconRow kIcons[] = {
         p.line(0.45f, 0.85f, 0.85f, 0.45f);
         p.line(-0.85f, 0.85f, -0.45f, 0.45f);
      }},
+    {"section", [](const IconPen& p) {
+        // A block with a cutting plane slanted through it, the part beyond it drawn.
+        p.polyline({{-0.85f, -0.3f}, {0.1f, -0.3f}, {0.1f, 0.85f}, {-0.85f, 0.85f}}, true);
+        p.polyline({{0.3f, -0.95f}, {0.95f, -0.6f}, {0.95f, 0.45f}, {0.3f, 0.1f}}, true);
+        p.line(-0.85f, -0.3f, -0.4f, -0.7f);
+        p.line(-0.4f, -0.7f, 0.3f, -0.7f);
+     }},
+    {"axis", [](const IconPen& p) {
+        // Three axes from one corner, a turning arrow round them: to the next axis.
+        p.line(-0.55f, 0.55f, 0.45f, 0.55f);
+        p.line(-0.55f, 0.55f, -0.55f, -0.45f);
+        p.line(-0.55f, 0.55f, -0.95f, 0.9f);
+        p.arc(-0.55f, 0.55f, 0.95f, -kPi * 0.4f, -kPi * 0.1f);
+        p.arrowHead(0.3f, 0.26f, kPi * 0.4f, 0.3f);
+     }},
+    {"flip", [](const IconPen& p) {
+        // A plane seen edge on, an arrow to each side: keep the other side.
+        p.line(0, -0.95f, 0, 0.95f);
+        p.line(-0.2f, -0.35f, -0.85f, -0.35f);
+        p.arrowHead(-0.85f, -0.35f, kPi, 0.3f);
+        p.line(0.2f, 0.35f, 0.85f, 0.35f);
+        p.arrowHead(0.85f, 0.35f, 0.0f, 0.3f);
+     }},
+    {"trash", [](const IconPen& p) {
+        // A bin with its lid: remove.
+        p.line(-0.75f, -0.6f, 0.75f, -0.6f);
+        p.polyline({{-0.25f, -0.6f}, {-0.2f, -0.85f}, {0.2f, -0.85f}, {0.25f, -0.6f}});
+        p.polyline({{-0.55f, -0.6f}, {-0.45f, 0.85f}, {0.45f, 0.85f}, {0.55f, -0.6f}});
+        p.line(-0.15f, -0.3f, -0.12f, 0.55f);
+        p.line(0.15f, -0.3f, 0.12f, 0.55f);
+     }},
     {"tree", [](const IconPen& p) {
         // An assembly tree: a root and three indented rows below it.
         p.polyline({{-0.85f, -0.85f}, {-0.35f, -0.85f}, {-0.35f, -0.45f}, {-0.85f, -0.45f}}, true);
@@ -178,5 +210,6 @@ const IconRow kIcons[] = {
 }  // namespace
 
 void AppIcons::registerAll() {
-    for (const IconRow& row : kIcons) engine::IconRegistry::add(row.name, row.strokes);
+    // Each icon's meaning is the catalogue's "icon.NAME": it names a control that shows only the icon.
+    for (const IconRow& row : kIcons) engine::IconRegistry::add(row.name, row.strokes, std::string("icon.") + row.name);
 }

@@ -22,6 +22,7 @@ engine::Theme AppTheme::look() {
     t.inverseSurface = Color::rgb8(0x1B, 0x1F, 0x24, 0xE6);
     t.successTint = Color::hex(0xEDF5EA);
     t.selection = t.primary;  // a selected part is ringed in the primary blue
+    t.focusRing = t.primary;  // 4.6:1 or more on every light surface; its white halo carries it on dark ones
 
     t.titleSize = 64.0f;
     t.headingSize = 48.0f;
@@ -36,6 +37,8 @@ engine::Theme AppTheme::look() {
     t.iconSize = 64.0f;
     t.borderWidth = 3.0f;
     t.iconStroke = 6.0f;
+    t.focusRingWidth = 6.0f;
+    t.focusRingGap = 4.0f;
     t.disabledAlpha = 0.9f;
     t.pressedShade = 0.82f;
 

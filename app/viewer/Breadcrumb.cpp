@@ -5,6 +5,7 @@
 #include "app/viewer/RuntimeController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Utf8.h"
+#include "engine/ui/AccessibleLabel.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Theme.h"
@@ -94,6 +95,10 @@ void Breadcrumb::layOut() {
         const bool used = oneLine && i + 1 < levels_.size();
         crumb->setActive(used);
         if (i < levels_.size()) {
+            // The crumb is drawn by the one label: it names itself for screen readers.
+            auto* named = crumb->getComponent<engine::AccessibleLabel>();
+            if (!named) named = &crumb->addComponent<engine::AccessibleLabel>();
+            named->text = levels_[i];
             const float width = static_cast<float>(characters(levels_[i])) * em * kAdvance;
             if (auto* r = crumb->getComponent<engine::RectTransform>()) {
                 r->anchoredPosition.x = x;

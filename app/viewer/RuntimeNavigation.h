@@ -32,12 +32,13 @@ public:
     void setBasketItemAmount();
     void initializeNavigationCanvasses();
     static void setDialogVisibility(engine::GameObject* obj, bool state);
+    // A short notice at the top of the viewer that fades after kToastSeconds.
+    void showToast(const engine::Message& message);
 
     static constexpr double kToastSeconds = 1.6;  // fully shown, then it fades
     static constexpr double kToastFadeSeconds = 0.4;
 
 private:
-    void showToast(const engine::Message& message);
     engine::Routine fadeToast();
 
     engine::Handle<engine::GameObject> badge_;  // "basketAmount", kept: it is hidden while the basket is empty

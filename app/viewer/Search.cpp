@@ -43,7 +43,7 @@ void Search::start() {
         Input = input->handle<engine::InputField>();
         listener_ = input->onValueChanged.addListener([this](const engine::OpArg&) { OnSearchInputChanged(); });
         submitListener_ = input->onSubmit.addListener([this](const engine::OpArg&) { submit(); });
-        cancelListener_ = input->onCancel.addListener([this](const engine::OpArg&) { closeField(); });
+        cancelListener_ = input->onCancel.addListener([this](const engine::OpArg&) { cancel(); });
         input->cancelOnBack = true;
     } else if (field) {
         note("'InputField' has no text input field");
@@ -194,6 +194,19 @@ bool Search::showPart(GameObject* found) {
     if (!click) return false;
     click->setParentsSearch(*found);
     return true;
+}
+
+void Search::cancel() {
+    // Escape closes the open suggestions first and keeps the field for typing; the next one
+    // closes the field.
+    if (suggestions_.empty()) {
+        closeField();
+        return;
+    }
+    suggestions_.clear();
+    highlighted_ = -1;
+    showSuggestionRows();
+    focusField();
 }
 
 void Search::closeField() {

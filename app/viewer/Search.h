@@ -19,7 +19,7 @@ class InputField;
 // alone as a new, undoable view, else the overlay "nothingFound" says so. While the user types,
 // up to eight suggestions (case- and accent-insensitive) are listed under the field; tapping one
 // searches exactly that name. On a keyboard the field has the focus once open, Enter searches,
-// the arrows move through the suggestions and Escape closes the field. The nothing-found card
+// the arrows move through the suggestions and Escape closes them, then the field. The nothing-found card
 // lists the suggestions too, each a tap away.
 class Search : public engine::Component {
 public:
@@ -53,6 +53,8 @@ private:
     // Shows the part alone; false when the displayed model holds no such part.
     bool showPart(engine::GameObject* found);
     void closeField();
+    // Escape in the field.
+    void cancel();
     void focusField();
     // Enter in the field: the highlighted suggestion, else the typed name, as the button searches.
     void submit();

@@ -12,6 +12,8 @@
 #include "app/viewer/TreePanel.h"
 #include "app/viewer/ViewerKeys.h"
 #include "app/viewer/tools/ExplodeTool.h"
+#include "app/viewer/tools/SectionHandle.h"
+#include "app/viewer/tools/SectionPanel.h"
 #include "app/viewer/tools/SectionTool.h"
 #include "app/viewer/tools/MeasureTool.h"
 #include "app/viewer/tools/ToolsTray.h"
@@ -55,6 +57,14 @@ void registerPicking() {
     ComponentRegistry::define<MeasureTool>("MeasureTool");
     ComponentRegistry::define<ExplodeTool>("ExplodeTool");
     ComponentRegistry::define<SectionTool>("SectionTool");
+    ComponentRegistry::define<SectionHandle>("SectionHandle").field("number", &SectionHandle::number);
+    ComponentRegistry::define<SectionPanel>("SectionPanel")
+        .op("addPlane", &SectionPanel::addPlane)
+        .op("choose", &SectionPanel::choose)
+        .op("nextAxis", &SectionPanel::nextAxis)
+        .op("flip", &SectionPanel::flip)
+        .op("remove", &SectionPanel::remove)
+        .op("close", &SectionPanel::close);
     ComponentRegistry::define<ToolsTray>("ToolsTray")
         .op("toggleMeasure", &ToolsTray::toggleMeasure)
         .op("toggleExplode", &ToolsTray::toggleExplode);

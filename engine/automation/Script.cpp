@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/Trim.h"
+#include "engine/ui/Accessible.h"
 
 namespace engine {
 namespace {
@@ -151,6 +152,10 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
         } else if (cmd == "type") {
             c.kind = K::Type;
             if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text)) return fail("type takes NAME TEXT...");
+        } else if (cmd == "text") {
+            c.kind = K::TypeFocused;
+            c.text = restAfter(line, 1);
+            if (c.text.empty()) return fail("text takes TEXT...");
         } else if (cmd == "key") {
             if (w.size() != 2) return fail("key takes one KEY");
             std::string lower = w[1];
@@ -161,7 +166,7 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
                 c.kind = K::Key;
                 c.key = *key;
             } else {
-                return fail("the keys are back, Escape, Enter, Tab, F, Home, End, Up, Down, Left, Right, +, -, Backspace and Delete");
+                return fail("the keys are back, Escape, Enter, Space, Tab, Shift+Tab, F, Home, End, Up, Down, Left, Right, +, =, -, Backspace and Delete");
             }
         } else if (cmd == "screenshot") {
             c.kind = K::Screenshot;
@@ -170,6 +175,15 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
         } else if (cmd == "expect") {
             c.kind = K::Expect;
             if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text)) return fail("expect takes NAME TEXT...");
+        } else if (cmd == "expect-access") {
+            c.kind = K::ExpectAccess;
+            std::string after;
+            if (w.size() < 3 || !nameAfterCommand(line, c.name, after)) return fail("expect-access takes NAME ROLE TEXT...");
+            const std::size_t blank = after.find_first_of(" \t");
+            c.role = after.substr(0, blank);
+            c.text = blank == std::string::npos ? std::string() : std::string(trim(after.substr(blank), " \t"));
+            if (!Accessible::roleNamed(c.role)) return fail("the roles are " + Accessible::roleNames());
+            if (c.text.empty()) return fail("expect-access takes NAME ROLE TEXT...");
         } else if (cmd == "expect-log") {
             c.kind = K::ExpectLog;
             c.text = restAfter(line, 1);
@@ -178,6 +192,10 @@ std::optional<Script> Script::parse(const std::string& text, std::string& error)
             c.kind = K::WaitLog;
             if (w.size() < 3 || !numbersFrom(1, 1) || c.numbers[0] < 0) return fail("wait-log takes SECONDS TEXT...");
             c.text = restAfter(line, 2);
+        } else if (cmd == "expect-focus") {
+            c.kind = K::ExpectFocus;
+            if (w.size() < 2 || !nameAfterCommand(line, c.name, c.text) || !c.text.empty())
+                return fail("expect-focus takes one NAME (or none)");
         } else if (cmd == "expect-scene") {
             c.kind = K::ExpectScene;
             if (w.size() != 2) return fail("expect-scene takes NAME");
@@ -244,7 +262,8 @@ std::optional<Key> Script::keyNamed(const std::string& name) {
     std::string lower = name;
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     static const std::pair<const char*, Key> kNames[] = {
-        {"enter", Key::Enter}, {"tab", Key::Tab},   {"f", Key::F},         {"home", Key::Home},
+        {"enter", Key::Enter}, {"tab", Key::Tab},   {"shift+tab", Key::BackTab}, {"space", Key::Space},
+        {"f", Key::F},         {"home", Key::Home}, {"=", Key::Plus},
         {"end", Key::End},     {"up", Key::Up},     {"down", Key::Down},   {"left", Key::Left},
         {"right", Key::Right}, {"+", Key::Plus},    {"plus", Key::Plus},   {"-", Key::Minus},
         {"\xE2\x88\x92", Key::Minus}, {"minus", Key::Minus}, {"backspace", Key::Backspace}, {"delete", Key::Delete}};

@@ -13,6 +13,7 @@ namespace engine {
 //   wait SECONDS | frames N | tap NAME | tap X Y | tap-part NAME... | drag X1 Y1 X2 Y2 SECONDS [secondary]
 //   pinch X Y FROM_DISTANCE TO_DISTANCE SECONDS | scroll AMOUNT | type NAME TEXT... | key KEY
 //   double-tap NAME | double-tap X Y | screenshot FILE | expect NAME TEXT... | expect-log TEXT... | expect-scene NAME |
+//   expect-access NAME ROLE TEXT... (the role and name a screen reader is told) |
 //   quit wait-log SECONDS TEXT... (frames until a log line contains TEXT, at most SECONDS of the script's clock) pause
 //   | resume | low-memory | lose-context (the system's life-cycle events)
 //   measure on|off | measure-points X1 Y1 X2 Y2 | explode PERCENT | focus NAME... | xray on|off (the viewer's tools)
@@ -33,6 +34,7 @@ struct ScriptCommand {
         Pinch,
         Scroll,
         Type,
+        TypeFocused,
         Back,
         Key,
         Screenshot,
@@ -40,6 +42,8 @@ struct ScriptCommand {
         ExpectLog,
         WaitLog,
         ExpectScene,
+        ExpectAccess,
+        ExpectFocus,
         Quit,
         Lifecycle,
         Tool
@@ -49,7 +53,8 @@ struct ScriptCommand {
     Key key = Key::Enter;                              // for Key
     int line = 0;
     std::string name;  // NAME, FILE, the scene of expect-scene, the tool command's word
-    std::string text;  // the rest of the line for type, expect, expect-log, wait-log, tap-part, measure, focus
+    std::string text;  // the rest of the line for type, expect, expect-access, expect-log, wait-log, tap-part, measure, focus
+    std::string role;  // expect-access's ROLE
     std::vector<double> numbers;
     bool secondary = false;
 };

@@ -10,6 +10,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/input/InputInjector.h"
+#include "engine/ui/Accessible.h"
+#include "engine/ui/EventSystem.h"
 
 namespace engine {
 namespace {
@@ -148,6 +150,9 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             InputInjector::text(c.text);
             return go(1);
         }
+        case K::TypeFocused:
+            InputInjector::text(c.text);
+            return go(1);
         case K::Back:
             InputInjector::back();
             return go(1);
@@ -168,6 +173,15 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             auto shown = hooks_.shownText ? hooks_.shownText(*o) : std::nullopt;
             if (!shown) return fail(c, "\"" + c.name + "\" shows no text");
             if (*shown != c.text) return fail(c, "expected \"" + c.text + "\" from \"" + c.name + "\", saw \"" + *shown + "\"");
+            return Outcome::Ok;
+        }
+        case K::ExpectAccess: {
+            GameObject* o = object(c.name, c);
+            if (!o) return fail(c, "expected the " + c.role + " \"" + c.text + "\" at \"" + c.name + "\", which is not an active object");
+            const std::optional<Accessible> a = Accessible::of(*o);
+            if (!a) return fail(c, "\"" + c.name + "\" is not in the accessible tree (no control, text, list or icon)");
+            if (Accessible::roleName(a->role) != c.role || a->name != c.text)
+                return fail(c, "expected the " + c.role + " \"" + c.text + "\" at \"" + c.name + "\", saw " + a->describe());
             return Outcome::Ok;
         }
         case K::ExpectLog:
@@ -200,6 +214,18 @@ ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
             if (engine_.activeSceneName() != c.name)
                 return fail(c, "expected the scene " + c.name + ", saw " + engine_.activeSceneName());
             return Outcome::Ok;
+        case K::ExpectFocus: {
+            GameObject* focused = EventSystem::selectedObject();
+            if (c.name == "none") {
+                if (focused) return fail(c, "expected no focus, saw it on \"" + focused->name() + "\"");
+                return Outcome::Ok;
+            }
+            GameObject* o = object(c.name, c);
+            if (!o) return fail(c, "expected the focus on \"" + c.name + "\", which is not an active object");
+            if (focused != o)
+                return fail(c, "expected the focus on \"" + c.name + "\", saw " + (focused ? "\"" + focused->name() + "\"" : std::string("none")));
+            return Outcome::Ok;
+        }
         case K::Quit:
             engine_.platform().requestQuit();
             return Outcome::Quit;

@@ -36,8 +36,10 @@ struct GuiEvent {
 };
 
 // Keys that text editing and navigation need, beside typed text, and the viewer's shortcuts
-// (F, Plus, Minus; Home as well). The back key (Escape on desktop) has its own flag.
-enum class Key { Backspace, Delete, Enter, Left, Right, Up, Down, Home, End, Tab, F, Plus, Minus };
+// (F, Plus, Minus; Home as well). BackTab is Tab with Shift held (focus moves backwards); Space
+// presses a focused button (its typed " " still arrives as text). The back key (Escape on
+// desktop) has its own flag.
+enum class Key { Backspace, Delete, Enter, Left, Right, Up, Down, Home, End, Tab, BackTab, Space, F, Plus, Minus };
 
 // One frame's input, filled by the platform backend at the start of the frame.
 struct InputState {

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CutPlanes.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
@@ -80,7 +81,8 @@ void main() {
 // key light and the studio's image-based light, tone mapped), 2 "Unlit/SoftSpot", 3 unlit base
 // colour (KHR_materials_unlit). uAlphaMode: 0 opaque, 1 mask, 2 blend. uGhost: the ghost's
 // look (uGhostColor, sRGB and opacity), darker and denser where the surface turns away, so
-// shapes read through one another.
+// shapes read through one another. uCap: the back faces of a closed part a plane cuts, seen
+// through the cut, are its cut face: drawn flat in the part's own colour, darkened.
 constexpr const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -91,6 +93,7 @@ flat in vec4 vFlat;
 out vec4 fragColor;
 uniform int uShading;
 uniform int uGhost;
+uniform int uCap;
 uniform vec4 uGhostColor;
 uniform highp vec4 uClip[3];
 uniform highp int uClipCount;
@@ -158,6 +161,11 @@ void main() {
     for (int i = 0; i < 3; ++i)
         if (i < uClipCount && dot(uClip[i], vec4(vWorld, 1.0)) < 0.0) discard;
 #endif
+    if (uCap == 1) {
+        vec3 own = vFlat.a > 0.5 ? toLinear(vFlat.rgb) : toLinear(uColor.rgb) * vColor.rgb;
+        fragColor = vec4(toSrgb(own * 0.4), 1.0);
+        return;
+    }
     if (uShading == 0) { fragColor = uColor; return; }
     if (uGhost == 1) {
         float facing = abs(dot(normalize(vNormal), normalize(uCameraPos - vWorld)));
@@ -382,6 +390,7 @@ unsigned GlRenderer::textureId(const std::shared_ptr<const Texture>& texture) {
 }
 
 void GlRenderer::collectGarbage() {
+    closedMeshes_.collectGarbage();
     // A mesh's own buffers serve only parts drawn one by one (a highlight, a moved part, a
     // preview); the still ones draw from the batches. Buffers not drawn since the last collection
     // go, so a group highlighted once does not keep a second copy of its meshes beside the batch.
@@ -507,6 +516,7 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
     meshProgram_.set("uToEnv", lighting.toEnvironment);
     meshProgram_.set("uBatched", 0);
     meshProgram_.set("uGhost", 0);
+    meshProgram_.set("uCap", 0);
     meshProgram_.set("uGhostColor", style_.ghost.vec());
     setClipping(clip);
     glActiveTexture(GL_TEXTURE4);
@@ -515,21 +525,26 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
     glDepthMask(GL_TRUE);
     GpuGeometry::setMissingAttributeValues();
 
-    // Each submesh in view goes to a batch, to the opaque, ghost or blended list.
+    // Each submesh in view goes to a batch, to the opaque, ghost or blended list; a closed solid
+    // one a plane cuts also to the caps.
     const Frustum frustum(viewProj);
+    const CutPlanes cuts = clip ? CutPlanes(style_.clipPlanes.data(), style_.clipPlaneCount) : CutPlanes{};
     std::vector<Draw> opaque;
     std::vector<Draw> ghosts;
     std::vector<Draw> blended;
+    std::vector<Draw> caps;
     for (int attempt = 0; attempt < 2; ++attempt) {  // again after baking new parts
-        if (batches) batches->beginFrame();
+        if (batches) batches->beginFrame(cuts, &closedMeshes_);
         opaque.clear();
         ghosts.clear();
         blended.clear();
+        caps.clear();
         for (std::size_t i = 0; i < items.size(); ++i) {
             Item& item = items[i];
             const MeshData* data = item.renderer->mesh.data();
             Bounds box;
             bool boxed = false, inView = false;
+            CutPlanes::Side side = CutPlanes::Side::Kept;
             item.ownRing = false;
             for (std::size_t s = 0; s < data->submeshes.size(); ++s) {
                 const Material& m = item.renderer->materialForSubmesh(s);
@@ -540,9 +555,12 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
                 if (!boxed) {
                     box = item.renderer->mesh.bounds().transformed(item.model);
                     inView = frustum.mayContain(box);
+                    side = cuts.side(box);
                     boxed = true;
                 }
                 if (!inView) continue;
+                const bool uncut = m.kind() == Material::Kind::SoftSpot;  // the floor's shadow stays whole
+                if (side == CutPlanes::Side::Gone && !uncut) continue;
                 if (item.ghost) {
                     ghosts.push_back({i, s, &m, 0.0f});
                 } else if (m.blended()) {
@@ -550,27 +568,31 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
                     blended.push_back({i, s, &m, glm::dot(centre - eye, centre - eye)});
                 } else {
                     opaque.push_back({i, s, &m, 0.0f});
+                    if (side == CutPlanes::Side::Cut && !uncut && m.alphaMode != Material::AlphaMode::Mask &&
+                        closedMeshes_.closed(item.renderer->mesh.shared()))
+                        caps.push_back({i, s, &m, 0.0f});
                 }
             }
         }
         if (!batches || attempt > 0 || !batches->bakeNewParts()) break;
     }
 
-    const auto drawBatches = [&](StaticBatches::Pass pass) {
+    const auto drawBatches = [&](StaticBatches::Pass pass, const std::function<void(const Material&, std::uint32_t)>& apply) {
         meshProgram_.set("uBatched", 1);
         meshProgram_.set("uModel", glm::mat4(1.0f));
         meshProgram_.set("uNormalMat", glm::mat3(1.0f));
         meshProgram_.set("uMirror", 1.0f);
         glFrontFace(GL_CW);  // baked in world space, none mirrored
-        drawCalls_ += batches->draw(pass, [this](const Material& m, std::uint32_t firstPart) {
-            applyMaterial(m);
-            meshProgram_.set("uFirstPart", static_cast<int>(firstPart));
-        });
+        drawCalls_ += batches->draw(pass, apply);
         meshProgram_.set("uBatched", 0);
+    };
+    const auto solid = [this](const Material& m, std::uint32_t firstPart) {
+        applyMaterial(m);
+        meshProgram_.set("uFirstPart", static_cast<int>(firstPart));
     };
     if (batches) {
         batches->prepare();
-        drawBatches(StaticBatches::Pass::Solid);
+        drawBatches(StaticBatches::Pass::Solid, solid);
     }
     // The rest one object at a time, grouped by material and mesh so state changes least.
     std::sort(opaque.begin(), opaque.end(), [&](const Draw& a, const Draw& b) {
@@ -578,10 +600,42 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
         return items[a.item].renderer->mesh.data() < items[b.item].renderer->mesh.data();
     });
     std::size_t boundItem = items.size();
+    bool whole = false;  // drawing uncut (the shadow) now
+    const auto cutFor = [&](bool uncut) {
+        if (clip && uncut != whole) setClipping(!uncut);
+        whole = uncut;
+    };
     for (const Draw& d : opaque) {
         if (d.item != boundItem) bindItem(items[d.item]);
         boundItem = d.item;
+        cutFor(d.material->kind() == Material::Kind::SoftSpot);
         drawSubmesh(*items[d.item].renderer->mesh.data(), d.submesh, *d.material);
+    }
+    cutFor(false);
+    // The caps: the back faces of the cut closed parts, behind the solid faces still standing,
+    // seen only through the cut, where they stand for the solid the plane goes through. An open
+    // mesh gets none: its inside would show as a face that is not there.
+    if (!caps.empty() || (batches && batches->hasQueued(StaticBatches::Pass::Cap))) {
+        meshProgram_.set("uCap", 1);
+        glCullFace(GL_FRONT);
+        const auto capped = [this](const Material& m, std::uint32_t firstPart) {
+            applyMaterial(m);
+            meshProgram_.set("uFirstPart", static_cast<int>(firstPart));
+            glEnable(GL_CULL_FACE);  // a double-sided part too: only its back faces are the cap
+        };
+        if (batches) drawBatches(StaticBatches::Pass::Cap, capped);
+        boundItem = items.size();
+        for (const Draw& d : caps) {
+            if (d.item != boundItem) bindItem(items[d.item]);
+            boundItem = d.item;
+            capped(*d.material, 0);
+            const SubMesh& sm = items[d.item].renderer->mesh.data()->submeshes[d.submesh];
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(sm.firstIndex) * sizeof(std::uint32_t)));
+            ++drawCalls_;
+        }
+        glCullFace(GL_BACK);
+        meshProgram_.set("uCap", 0);
     }
     // Ghosts over the solid parts, tested against their depth and writing none: they never hide
     // a solid part, and one ghost shows through another. Front faces only, so each layer of a
@@ -629,8 +683,10 @@ void GlRenderer::drawItems(std::vector<Item>& items, const glm::mat4& view, cons
         for (const Draw& d : blended) {
             if (d.item != boundItem) bindItem(items[d.item]);
             boundItem = d.item;
+            cutFor(d.material->kind() == Material::Kind::SoftSpot);
             drawSubmesh(*items[d.item].renderer->mesh.data(), d.submesh, *d.material);
         }
+        cutFor(false);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/render/ClosedMeshes.h"
 #include "engine/render/Color.h"
 #include "engine/render/GpuGeometry.h"
 #include "engine/render/RenderStyle.h"
@@ -132,6 +133,7 @@ private:
     std::unordered_map<const MeshData*, GpuMesh> meshes_;
     std::unordered_map<const Texture*, GpuTexture> textures_;
     StaticBatches sceneBatches_;
+    ClosedMeshes closedMeshes_;  // which meshes get a cap where a plane cuts them
     RenderStyle style_;
     std::vector<StaticBatches::Group> groups_;  // this frame's, 0 the world
     std::size_t drawCalls_ = 0;

@@ -7,6 +7,7 @@
 
 #include <epoxy/gl.h>
 
+#include "engine/render/ClosedMeshes.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshData.h"
@@ -76,7 +77,9 @@ bool StaticBatches::accepts(const Material& m, const glm::mat4& model) {
     return drawable && !m.blended() && glm::determinant(glm::mat3(model)) > 0.0f;
 }
 
-void StaticBatches::beginFrame() {
+void StaticBatches::beginFrame(const CutPlanes& planes, ClosedMeshes* closed) {
+    planes_ = planes;
+    closed_ = closed;
     for (Batch& b : batches_) {
         for (auto& q : b.queued) q.clear();
         b.matched = nullptr;
@@ -98,7 +101,7 @@ bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, con
     const glm::mat4 relative = group.key ? group.inverse * model : model;
     for (auto [it, end] = index_.equal_range(key); it != end; ++it) {
         const std::size_t id = it->second;
-        const Entry& e = entries_[id];
+        Entry& e = entries_[id];
         if (e.meshAlive.expired() || !samePlace(e.relative, relative)) continue;
         BakedGroup& g = groups_[e.group];
         if (g.seenFrame == frame_ && !samePlace(g.world, group.world)) continue;  // its group stands elsewhere
@@ -113,9 +116,15 @@ bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, con
         }
         state_[id] = flat ? flatState(material.color) : 0u;
         ++claimed_;
-        if (frustum.mayContain(group.key ? e.local.transformed(group.world) : e.local)) {
+        const Bounds box = group.key ? e.local.transformed(group.world) : e.local;
+        const CutPlanes::Side side = planes_.side(box);
+        if (side != CutPlanes::Side::Gone && frustum.mayContain(box)) {
             b.queued[static_cast<int>(ghost ? Pass::Ghost : Pass::Solid)].push_back(id);
             if (renderer.highlight.outline && !ghost) b.queued[static_cast<int>(Pass::Ring)].push_back(id);
+            if (side == CutPlanes::Side::Cut && !ghost && closed_) {
+                if (e.closed < 0) e.closed = closed_->closed(e.meshAlive.lock()) ? 1 : 0;
+                if (e.closed == 1) b.queued[static_cast<int>(Pass::Cap)].push_back(id);
+            }
         }
         return true;
     }

@@ -11,11 +11,13 @@
 
 #include "engine/core/Bounds.h"
 #include "engine/render/Color.h"
+#include "engine/render/CutPlanes.h"
 #include "engine/render/GpuGeometry.h"
 #include "engine/render/Material.h"
 
 namespace engine {
 
+class ClosedMeshes;
 class Frustum;
 class MeshRenderer;
 struct MeshData;
@@ -43,8 +45,10 @@ struct MeshData;
 class StaticBatches {
 public:
     // The draws of a frame: the solid parts, the ghosted ones (see-through, after the solid
-    // ones), and the ringed ones' silhouettes (the selection ring).
-    enum class Pass { Solid, Ghost, Ring };
+    // ones), the ringed ones' silhouettes (the selection ring), and the closed solid parts a
+    // cutting plane goes through (their back faces, drawn as the cut's cap).
+    enum class Pass { Solid, Ghost, Ring, Cap };
+    static constexpr int kPasses = 4;
     // The group a part is drawn in this frame: `key` names it for this frame (nullptr: none,
     // the world), `world` is its matrix now and `inverse` that matrix's inverse.
     struct Group {
@@ -64,7 +68,9 @@ public:
     // "Unlit/Color" (drawn as a flat colour from the part's batch), not mirrored.
     static bool accepts(const Material& m, const glm::mat4& model);
 
-    void beginFrame();
+    // `planes`: this frame's cutting planes; a part they cut away whole is not drawn, and a closed
+    // one they go through is queued for the cap pass too (`closed` tells which meshes are).
+    void beginFrame(const CutPlanes& planes = {}, ClosedMeshes* closed = nullptr);
     // True when this part is drawn by a batch this frame (queued when it is in view). Otherwise
     // the caller draws it, and it counts towards the next baking.
     bool claim(const MeshRenderer& renderer, std::size_t submesh, const glm::mat4& model, const Material& material,
@@ -107,6 +113,7 @@ private:
         std::uint32_t group;
         std::uint32_t firstIndex;
         std::uint32_t indexCount;
+        std::int8_t closed = -1;  // whether its mesh encloses a volume; -1 not asked yet
     };
     struct BakedGroup {
         glm::mat4 inverseBaked{1.0f};    // the group's matrix at baking, inverted
@@ -119,7 +126,7 @@ private:
         std::uint32_t firstPart = 0;        // its parts' numbers in the vertices count from here
         std::unique_ptr<Material> look;     // the parts' material as baked; each part's is compared live
         const Material* matched = nullptr;  // a part's material found to draw like it this frame
-        std::vector<std::size_t> queued[3]; // entries in view this frame, per pass
+        std::vector<std::size_t> queued[kPasses]; // entries in view this frame, per pass
     };
     struct Part {  // a part as drawn this frame, for the next baking
         Key key;
@@ -145,6 +152,8 @@ private:
     std::uint64_t missSignature_ = 0, lastMissSignature_ = 1;
     std::size_t idleFrames_ = 0;
     std::uint64_t frame_ = 0;
+    CutPlanes planes_;
+    ClosedMeshes* closed_ = nullptr;
     bool multiDraw_ = false;
     bool desktopMultiDraw_ = false;
     bool checkedMultiDraw_ = false;

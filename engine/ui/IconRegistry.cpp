@@ -6,20 +6,32 @@
 namespace engine {
 namespace {
 
-std::unordered_map<std::string, IconRegistry::Strokes>& icons() {
-    static std::unordered_map<std::string, IconRegistry::Strokes> map;
+struct Entry {
+    IconRegistry::Strokes strokes;
+    std::string meaningKey;
+};
+
+std::unordered_map<std::string, Entry>& icons() {
+    static std::unordered_map<std::string, Entry> map;
     return map;
 }
 
 }  // namespace
 
-void IconRegistry::add(const std::string& name, Strokes strokes) { icons()[name] = std::move(strokes); }
+void IconRegistry::add(const std::string& name, Strokes strokes, std::string meaningKey) {
+    icons()[name] = Entry{std::move(strokes), std::move(meaningKey)};
+}
 
 bool IconRegistry::known(const std::string& name) { return icons().count(name) != 0; }
 
 void IconRegistry::draw(const std::string& name, const IconPen& pen) {
     auto it = icons().find(name);
-    if (it != icons().end()) it->second(pen);
+    if (it != icons().end() && it->second.strokes) it->second.strokes(pen);
+}
+
+std::string IconRegistry::meaningKey(const std::string& name) {
+    auto it = icons().find(name);
+    return it == icons().end() ? std::string() : it->second.meaningKey;
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/core/Utf8.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/FocusNavigator.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -190,10 +191,12 @@ void InputField::selectedInput(const InputState& input) {
 }
 
 bool InputField::moveToNextField() {
-    Selectable* next = findSelectableOnDown();
-    if (!next) return false;
-    EventSystem::setSelected(&next->gameObject());
-    if (auto* field = next->gameObject().getComponent<InputField>()) field->activateInputField();
+    // The next field in the order Tab takes; a control that is no field ends the form.
+    Selectable* next = FocusNavigator::next(this, true);
+    auto* field = next ? next->gameObject().getComponent<InputField>() : nullptr;
+    if (!field || field == this) return false;
+    FocusNavigator::focus(*field);
+    field->activateInputField();
     return true;
 }
 

@@ -51,8 +51,9 @@ public:
     std::size_t caretPosition() const { return caret_; }  // a byte offset into text()
     void activateInputField();
     void deactivateInputField();
-    // Selects the "down" neighbour (and starts editing it when it is a field): what Enter or the
-    // keyboard's Next does in a form. False when there is none.
+    // Selects the next field in the keyboard's reading order and starts editing it: what Enter or
+    // the keyboard's Next does in a form. False when the next control is no field (this is the
+    // form's last field); nothing moves then.
     bool moveToNextField();
     // Writes the shown text into the label and shows or hides the placeholder.
     void forceLabelUpdate();

@@ -28,6 +28,7 @@ void Theme::use(const Theme& look) {
     Color::defineName("viewerBottom", look.viewerBottom);
     Color::defineName("inverseSurface", look.inverseSurface);
     Color::defineName("successTint", look.successTint);
+    Color::defineName("focusRing", look.focusRing);
 }
 
 }  // namespace engine

@@ -28,6 +28,7 @@ struct Theme {
     Color selection;     // what marks a selected part in the 3D view
     Color inverseSurface;  // the dark chip of a tooltip, toast or hint over the 3D view
     Color successTint;     // the light fill of a success badge
+    Color focusRing;       // the ring around the control the keyboard has focused (a halo of surface inside it)
 
     float titleSize = 0.0f;
     float headingSize = 0.0f;
@@ -42,6 +43,8 @@ struct Theme {
     float iconSize = 0.0f;
     float borderWidth = 0.0f;
     float iconStroke = 0.0f;
+    float focusRingWidth = 0.0f;  // never under 2 pixels on screen
+    float focusRingGap = 0.0f;    // between the control and its ring, filled with the halo
     float disabledAlpha = 1.0f;  // opacity of a disabled control
     float pressedShade = 1.0f;   // a pressed control's colour is multiplied by this
 

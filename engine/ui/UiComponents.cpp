@@ -2,6 +2,8 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/ui/Accessible.h"
+#include "engine/ui/AccessibleLabel.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -257,6 +259,13 @@ void registerUiComponents() {
             .op("deactivateInputField", &InputField::deactivateInputField)
             .op("setText", &InputField::setText);
     }
+    ComponentRegistry::define<AccessibleLabel>("AccessibleLabel")
+        .field("key", &AccessibleLabel::key)
+        .field("role", Reader<AccessibleLabel>([](AccessibleLabel& a, const DataValue& v, SceneLoadContext&) {
+            if (!v.isString()) return false;
+            a.role = Accessible::roleNamed(v.asString());
+            return a.role.has_value();
+        }));
     ComponentRegistry::define<EventSystem>("EventSystem");
     ComponentRegistry::define<RectMask>("RectMask");
     ComponentRegistry::define<EdgeStrip>("EdgeStrip")

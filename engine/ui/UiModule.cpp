@@ -11,7 +11,9 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/FocusNavigator.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Messages.h"
 #include "engine/ui/RectTransform.h"
@@ -20,6 +22,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Theme.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UiComponents.h"
 #include "engine/ui/UiPainter.h"
 #include "engine/ui/UiRaycaster.h"
@@ -73,6 +76,7 @@ void UiModule::sceneLoaded() {
     tooltip_.clear();
     tooltipInPress_ = false;
     EventSystem::reset();
+    FocusNavigator::setRingShown(false);
 }
 
 void UiModule::pointerDown(glm::vec2 p) {
@@ -179,7 +183,10 @@ void UiModule::beforeUpdates() {
         }
         if (e.button != 0) continue;
         switch (e.type) {
-            case GuiEventType::MouseDown: pointerDown(e.mousePosition); break;
+            case GuiEventType::MouseDown:
+                FocusNavigator::setRingShown(false);  // a tap needs no ring
+                pointerDown(e.mousePosition);
+                break;
             case GuiEventType::MouseDrag: pointerDrag(e.mousePosition); break;
             case GuiEventType::MouseUp: pointerUp(e.mousePosition); break;
             default: break;
@@ -187,16 +194,42 @@ void UiModule::beforeUpdates() {
     }
     GameObject* selected = EventSystem::selectedObject();
     Selectable* s = selected ? selected->getComponent<Selectable>() : nullptr;
-    if (s) {
-        s->selectedInput(input);
-        for (Key k : input.keys)
-            if (k == Key::Tab) {
-                if (Selectable* next = s->findSelectableOnDown()) next->select();
-                break;
-            }
-    }
+    auto* field = dynamic_cast<InputField*>(s);
+    const bool editing = field && field->isFocused();
+    // An edited field takes typing, its editing keys, Enter and (where it closes something) Escape first.
+    if (s) s->selectedInput(input);
+    keyboard(input, editing);
     followEditedField();
     followResting(input);
+}
+
+void UiModule::keyboard(const InputState& input, bool wasEditing) {
+    GameObject* selected = EventSystem::selectedObject();
+    auto* field = selected ? selected->getComponent<InputField>() : nullptr;
+    // Escape in a field being edited leaves the field (the focus stays on it) before it goes back.
+    if (field && field->isFocused() && Input::backKeyDown()) {
+        Input::useBackKey();
+        field->deactivateInputField();
+        FocusNavigator::setRingShown(true);
+    }
+    for (Key k : input.keys) {
+        if (k == Key::Tab || k == Key::BackTab) {
+            FocusNavigator::move(k == Key::Tab);
+            continue;
+        }
+        if (wasEditing || (k != Key::Enter && k != Key::Space)) continue;  // the field had them
+        selected = EventSystem::selectedObject();
+        auto* s = selected ? selected->getComponent<Selectable>() : nullptr;
+        if (!s || !s->isInteractable()) continue;
+        FocusNavigator::setRingShown(true);
+        // Enter activates any control as a tap does (a field starts editing); Space presses
+        // buttons and switches only.
+        if (auto* f = dynamic_cast<InputField*>(s)) {
+            if (k == Key::Enter) f->activateInputField();
+        } else if (k == Key::Enter || dynamic_cast<Button*>(s) || dynamic_cast<Toggle*>(s)) {
+            s->click();
+        }
+    }
 }
 
 void UiModule::followResting(const InputState& input) {

@@ -69,6 +69,10 @@ private:
     void paint(glm::ivec2 size);
     // Tells the platform where the edited field is and lifts its canvas above the keyboard.
     void followEditedField();
+    // The keyboard's share: Tab and Shift+Tab move the focus, Enter and Space activate the
+    // focused control, Escape leaves an edited field. wasEditing: a field was being edited when
+    // the frame's keys came, so they were its own.
+    void keyboard(const InputState& input, bool wasEditing);
     // Shows or takes away the tooltip for where the pointer rests now.
     void followResting(const InputState& input);
     // After a change of language: every catalogue text of the scene in the new one.

@@ -17,6 +17,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/FocusNavigator.h"
 #include "engine/ui/FontLocator.h"
 #include "engine/ui/Icon.h"
 #include "engine/ui/IconPen.h"
@@ -195,6 +197,7 @@ void UiPainter::visit(const GameObject& o, float alpha, bool dimmed, float shade
         if (const auto* list = o.getComponent<ScrollRect>(); list && list->enabled() && !outside) drawScrollCue(*list, r, alpha, scale);
         if (clip) list_->PopClipRect();
         if (field && field->isFocused() && !outside) drawCaret(*field, alpha);
+        if (sel && !outside && FocusNavigator::ringShown() && EventSystem::selectedObject() == &o) drawFocusRing(o, r, scale);
         return;
     }
     for (const auto& child : o.children()) visit(*child, alpha, dimmed, shade);
@@ -399,6 +402,21 @@ void UiPainter::drawCaret(const InputField& field, float alpha) {
     float top = a.y + (b.y - a.y - lineHeight) * label->verticalFraction();
     list_->AddLine(ImVec2(x + 1, top + px * 0.05f), ImVec2(x + 1, top + lineHeight - px * 0.05f), col(Theme::current().textPrimary, alpha),
                    std::max(2.0f, 3.0f * scale));
+}
+
+void UiPainter::drawFocusRing(const GameObject& o, const UiRect& r, float scale) {
+    const Theme& theme = Theme::current();
+    const float width = std::max(theme.focusRingWidth * scale, 2.0f);
+    const float gap = std::max(theme.focusRingGap * scale, 1.0f);
+    glm::vec2 a = toList(glm::vec2(r.min.x, r.max.y)), b = toList(glm::vec2(r.max.x, r.min.y));
+    float rounding = theme.cornerRadius * scale;
+    if (const auto* image = o.getComponent<Image>()) rounding = image->cornerRadius * scale;
+    rounding = std::min(rounding, std::min(b.x - a.x, b.y - a.y) * 0.5f);
+    // The halo keeps the ring apart from the control and from dark surroundings; the ring is drawn
+    // whole, never faded with a disabled look.
+    const glm::vec2 halo(gap * 0.5f), ring(gap + width * 0.5f);
+    list_->AddRect(iv(a - halo), iv(b + halo), col(theme.surface, 1.0f), rounding + gap * 0.5f, 0, gap);
+    list_->AddRect(iv(a - ring), iv(b + ring), col(theme.focusRing, 1.0f), rounding + gap + width * 0.5f, 0, width);
 }
 
 void UiPainter::drawIcon(const Icon& icon, const UiRect& r, float alpha, float shade, float scale) {

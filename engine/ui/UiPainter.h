@@ -76,6 +76,8 @@ private:
     void drawSwitch(const Toggle& t, const UiRect& r, float alpha, float scale);
     void drawSlider(const Slider& s, const UiRect& r, float alpha, float scale);
     void drawCaret(const InputField& f, float alpha);
+    // The keyboard focus's ring around the control's rectangle.
+    void drawFocusRing(const GameObject& o, const UiRect& r, float scale);
     // A thin bar at a list's right edge while its content is taller than it: the sign that it scrolls.
     void drawScrollCue(const ScrollRect& list, const UiRect& r, float alpha, float scale);
     void drawTooltip();

@@ -35,7 +35,10 @@ TEST(LoginFlow, SignInRenewalRefusalAndOfflineStartAgainstTheReferenceBackEnd) {
     EXPECT_FALSE(app.has("bearer.txt"));
 
     // An empty field: only the e-mail message.
-    auto empty = app.script("tap LoginButton\nexpect MessageLabel The 'Email' field is empty.\nexpect-log [Login] Either the 'Email' or 'Password' field is empty.\n");
+    // What a screen reader is told of the form: a password field by its hint, never its text.
+    auto empty = app.script("tap LoginButton\nexpect MessageLabel The 'Email' field is empty.\nexpect-log [Login] Either the 'Email' or 'Password' field is empty.\n"
+                            "expect-access InputPassword textfield Password\nexpect-access EyeToggle button Show password\n"
+                            "expect-access ForgotPassword link Forgot password?\nexpect-access LoginButton button Sign in\n");
     EXPECT_EQ(empty.exitCode, 0) << empty.output;
 
     // Sign-in: the menu opens, the four files and the refresh token are written, the old data goes.
@@ -125,6 +128,51 @@ TEST(LoginFlow, OnlyTheSignInButtonOrEnterSendsASignInAndEachSendsOne) {
         EXPECT_EQ(signIns() - before, c.requests);
         EXPECT_EQ(says(r, "Changing to scene: Menu"), c.requests == 1) << r.output;
     }
+}
+
+// Without a mouse: Tab walks the form in reading order (the eye switch sits at the end of the
+// password field's row), Shift+Tab walks back and both wrap; typing goes to the focused field,
+// and Enter in the password field or on the button signs in, once, against the back end.
+TEST(LoginFlow, TheKeyboardAloneSignsIn) {
+    ServerProcess server;
+    TempFolder folder;
+    const std::string walk =
+        "key Tab\nexpect-focus InputEmail\nkey Tab\nexpect-focus InputPassword\nkey Tab\nexpect-focus EyeToggle\n"
+        "key Tab\nexpect-focus LoginButton\nkey Tab\nexpect-focus ForgotPassword\nkey Tab\nexpect-focus SignUpText\n"
+        "key Tab\nexpect-focus DemoButton\nkey Tab\nexpect-focus InputEmail\n"
+        "key Shift+Tab\nexpect-focus DemoButton\nkey Shift+Tab\nexpect-focus SignUpText\n";
+    // From the e-mail field on.
+    const std::string typed = "expect-focus InputEmail\ntext " + server.seedEmail() + "\nkey Tab\ntext " + server.seedPassword() + "\n";
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"Enter in the password field", walk + "key Tab\nkey Tab\n" + typed + "key Enter\n"},
+        {"Enter on the button", "key Tab\n" + typed + "key Tab\nkey Tab\nexpect-focus LoginButton\nkey Enter\n"},
+        {"Space on the button", "key Tab\n" + typed + "key Tab\nkey Tab\nkey Space\n"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppRun app(server, folder.path() / ("data" + std::to_string(run++)));
+        auto r = app.script(c.script + "wait-log 30 Changing to scene: Menu\nframes 2\nexpect-scene Menu\n");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(app.has("token.txt")) << "the sign-in is kept";
+    }
+}
+
+// Escape is the back key: in an edited field it first leaves the field, then it goes back a scene.
+TEST(LoginFlow, EscapeLeavesTheFieldFirstThenGoesBack) {
+    ServerProcess server;
+    TempFolder folder;
+    AppRun app(server, folder.path() / "data");
+    auto r = app.script(
+        "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nexpect-focus SignUpText\nkey Enter\nframes 2\nexpect-scene Register\n"
+        "key Tab\nexpect-focus InputEmail\ntext someone@example.com\nkey Escape\nframes 1\nexpect-scene Register\n"
+        "expect-focus InputEmail\nexpect InputEmail someone@example.com\nkey Escape\nframes 2\nexpect-scene Login\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(says(r, "[ScenesManager] Escape button has been pressed.")) << r.output;
 }
 
 namespace {

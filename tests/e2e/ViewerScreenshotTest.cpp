@@ -220,40 +220,71 @@ TEST(ViewerScreenshot, TheGhostedMachineStandsInTheSamePlaceAfterUndoHideAndRese
     EXPECT_LT(differ, all / 1000) << "pixels that differ between the two ways to the same view";
 }
 
-// A section plane through the conveyor, through the program: the plane across the machine's
-// z axis at the rollers' middle keeps the far half; where the near side rail stood, the rollers
-// behind it show, and a tap there selects the roller bed through the cut (the conveyor
-// isolated, a tap selects one level down), which goes into the basket; Reset removes the plane.
-TEST(ViewerScreenshot, ASectionPlaneThroughTheConveyorOpensItAndATapSelectsWhatIsBehindTheCut) {
+// The tools a technician reaches for to see inside, through the program as a person uses them:
+// the drive unit isolated with x-ray on stands inside its ghosted machine (where the background
+// showed, a faint grey veil); undo steps back to the conveyor, where the tray's Section button adds a plane facing
+// the camera through the conveyor's middle, which keeps the far half: the near side rail is cut
+// away and the plane's grip shows on it; a tap where the rollers now show selects the roller
+// bed through the cut (the conveyor isolated, a tap selects one level down), which goes into the
+// basket; Reset removes the plane and x-ray, and the machine looks as it did at the start.
+TEST(ViewerScreenshot, ThroughXrayAndASectionPlaneATapReachesAnInnerPartAndResetBringsTheMachineBack) {
     ServerProcess server;
     serveDemoBundles(server);
     TempFolder folder;
     AppRun app(server, folder.path() / "data");
-    const auto whole = folder.path() / "whole.png", cut = folder.path() / "cut.png", machine = folder.path() / "machine.png";
+    const auto shot = [&](const char* name) { return folder.path() / (std::string(name) + ".png"); };
     auto run = app.script(
         "tap DemoButton\nwait 3\nexpect-log [RuntimeController][ReloadMachine] loaded latest memento\n"
         "tap DemoClose\nwait 0.2\n"
-        "section add z 0\nexpect-log [SectionTool] Plane 1 added: z at 0, keeping +z\nframes 3\n"
-        "screenshot " + machine.string() + "\n"
-        "section clear\n"
+        // The machine as a reset shows it, to compare the end with.
+        "tap-part CW-2311 Motor Housing\ntap SelectBtn\nwait 0.5\ntap Reset\nwait 0.5\nframes 3\nscreenshot " + shot("start").string() + "\n"
         "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2000 Conveyor\ntap SelectBtn\nwait 0.5\n"
-        "frames 3\nscreenshot " + whole.string() + "\n"
-        "section add z 0\nframes 3\nscreenshot " + cut.string() + "\n"
+        "frames 3\nscreenshot " + shot("conveyor").string() + "\n"
+        "tap-part CW-2311 Motor Housing\nexpect InfoCanvas/Part CW-2300 Drive Unit\ntap SelectBtn\nwait 0.5\n"
+        "tap CloseInfo\nwait 0.2\nscreenshot " + shot("isolated").string() + "\n"
+        "tap XrayButton\nexpect-log [RuntimeController] X-ray on\nframes 3\nscreenshot " + shot("xray").string() + "\n"
+        "tap stepBackBtn\nwait 0.5\nexpect-log [RuntimeController][UndoMemento] found previous memento\n"
+        "expect Breadcrumb/Label Cratewise \xE2\x80\xBA CW-2000 Conveyor\n"
+        "tap SectionButton\nexpect-log [SectionTool] Plane 1 added: z at\nexpect-log , keeping +z\n"
+        "tap SectionClose\nwait 0.2\nscreenshot " + shot("cut").string() + "\n"
         "tap-part CW-2111 Roller\nexpect InfoCanvas/Part CW-2100 Roller Bed\n"
-        "tap AddToBasket\nexpect basketAmount 1\n"
-        "tap CloseInfo\nwait 0.2\nsection move 1 0.1\n"
-        "tap Reset\nwait 0.5\nexpect-log [SectionTool] Planes cleared\n",
+        "tap AddToBasket\nexpect basketAmount 1\nexpect Toast/Text CW-2100 Roller Bed added to the basket\n"
+        "tap CloseInfo\nwait 0.2\n"
+        "tap Reset\nwait 0.5\nexpect-log [SectionTool] Planes cleared\nexpect-log [RuntimeController] X-ray off\n"
+        "wait 2.5\nscreenshot " + shot("reset").string() + "\n",  // the toast gone
         {"--offscreen"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    if (const char* dir = std::getenv("PV_RENDER_SHOTS")) {
-        for (const auto& [from, name] : {std::pair{machine, "Section-machine.png"}, std::pair{whole, "Section-off.png"},
-                                         std::pair{cut, "Section-on.png"}})
-            std::filesystem::copy_file(from, std::filesystem::path(dir) / name, std::filesystem::copy_options::overwrite_existing);
+    if (const char* dir = std::getenv("PV_RENDER_SHOTS"))
+        for (const char* name : {"start", "conveyor", "isolated", "xray", "cut", "reset"})
+            std::filesystem::copy_file(shot(name), std::filesystem::path(dir) / ("Walk-" + std::string(name) + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing);
+    const Picture start = Picture::load(shot("start")), conveyor = Picture::load(shot("conveyor")),
+                  isolated = Picture::load(shot("isolated")), xray = Picture::load(shot("xray")), cut = Picture::load(shot("cut")),
+                  reset = Picture::load(shot("reset"));
+    for (const Picture* p : {&start, &conveyor, &isolated, &xray, &cut, &reset}) {
+        ASSERT_GT(p->w, 0);
+        ASSERT_EQ(p->w, start.w);
     }
-    const Picture off = Picture::load(whole), on = Picture::load(cut);
-    ASSERT_GT(off.w, 0);
-    ASSERT_EQ(on.w, off.w);
-    // The near rail is safety yellow; cut away, far fewer yellow pixels show (only the far rail).
+    auto isBackground = [](glm::vec3 c) { return c.r > 200 && c.g > 200 && c.b > 200 && std::abs(c.r - c.b) < 20; };
+
+    // X-ray: where the background showed around the drive unit, a faint grey veil; the drive unit as before.
+    int background = 0, veiled = 0, solid = 0, solidChanged = 0;
+    for (int y = 0; y < start.h; y += 2)
+        for (int x = 0; x < start.w; x += 2) {
+            const glm::vec3 a = isolated.at(x, y), b = xray.at(x, y);
+            if (isBackground(a)) {
+                ++background;
+                const float darker = (a.r + a.g + a.b - b.r - b.g - b.b) / 3.0f;
+                if (darker > 4.0f && b.r > 150 && std::abs(b.r - b.b) < 30) ++veiled;
+            } else {
+                ++solid;
+                if (glm::length(a - b) > 40.0f) ++solidChanged;
+            }
+        }
+    EXPECT_GT(veiled, background / 20) << "the ghosted machine around the drive unit";
+    EXPECT_LT(solidChanged, solid / 10) << "the drive unit is drawn as before";
+
+    // The cut: the near side rail (safety yellow) is gone, far fewer yellow pixels show.
     auto yellow = [](const Picture& p) {
         int n = 0;
         for (int y = 0; y < p.h; y += 2)
@@ -263,5 +294,25 @@ TEST(ViewerScreenshot, ASectionPlaneThroughTheConveyorOpensItAndATapSelectsWhatI
             }
         return n;
     };
-    EXPECT_LT(yellow(on), yellow(off) * 3 / 4) << "the near side rail is cut away";
+    EXPECT_LT(yellow(cut), yellow(conveyor) * 3 / 4) << "the near side rail is cut away";
+    // The plane's grip: a round disc in the theme's primary blue, 44 points across, with its
+    // number in white, near the middle of the screen where the plane's centre shows.
+    int grip = 0, white = 0;
+    for (int y = cut.h / 4; y < 3 * cut.h / 4; ++y)
+        for (int x = cut.w / 4; x < 3 * cut.w / 4; ++x) {
+            const glm::vec3 c = cut.at(x, y), before = conveyor.at(x, y);
+            const bool blue = std::abs(c.r - 0x1F) < 12 && std::abs(c.g - 0x5F) < 12 && std::abs(c.b - 0xAF) < 12;
+            grip += blue && glm::length(c - before) > 20.0f ? 1 : 0;
+            white += c.r > 245 && c.g > 245 && c.b > 245 && glm::length(c - before) > 60.0f ? 1 : 0;
+        }
+    const int disc = static_cast<int>(3.14159f * 44.0f * 44.0f);  // 88 px across at 320 dpi, a quarter of its area at least
+    EXPECT_GT(grip, disc / 4) << "the plane's grip";
+    EXPECT_GT(white, 20) << "the grip's number";
+
+    // Reset: no plane, no grip, no ghost: the machine as at the start.
+    int differ = 0, all = 0;
+    for (int y = 0; y < start.h; y += 2)
+        for (int x = 0; x < start.w; x += 2, ++all) differ += glm::length(start.at(x, y) - reset.at(x, y)) > 30.0f ? 1 : 0;
+    EXPECT_LT(differ, all / 100) << "after Reset the machine looks as it did at the start";
+    EXPECT_NEAR(yellow(reset), yellow(start), yellow(start) / 20 + 1);
 }

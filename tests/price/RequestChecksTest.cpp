@@ -11,6 +11,8 @@
 #include "app/basket/RequestPersonalInformation.h"
 #include "app/basket/RequestPrice.h"
 #include "app/core/SaveData.h"
+#include "engine/ui/FocusNavigator.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/price/PriceSceneDriver.h"
 
 namespace {
@@ -120,6 +122,32 @@ TEST_F(RequestFormScene, EnterMovesToTheNextField) {
     frames(2);
     EXPECT_EQ(field("bCity").text(), "Utrecht");
     EXPECT_TRUE(field("bCountry").isFocused());
+}
+
+// Without a mouse: Tab takes the fields in the form's order (scrolling each into view) and then
+// the send button; Enter in the last field sends as the button does (here: the checks refuse
+// the empty form and say so).
+TEST_F(RequestFormScene, TabWalksTheFormAndEnterInTheLastFieldSendsIt) {
+    std::vector<std::string> order;
+    for (engine::Selectable* s : engine::FocusNavigator::order()) order.push_back(s->gameObject().name());
+    const std::vector<std::string> fields = {"bAddress", "bPostalCode", "bCity", "bCountry", "bMail",
+                                             "dAddress", "dPostalCode", "dCity", "dCountry", "dMail", "SubmitButton"};
+    auto at = std::find(order.begin(), order.end(), fields.front());
+    ASSERT_NE(at, order.end());
+    const auto left = static_cast<std::size_t>(order.end() - at);
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<std::ptrdiff_t>(std::min(fields.size(), left))), fields);
+
+    engine::FocusNavigator::focus(*object("dCountry").getComponent<engine::Selectable>());
+    frames(1);
+    engine::InputInjector::key(engine::Key::Tab);
+    frames(1);
+    ASSERT_TRUE(field("dMail").isFocused());
+    const auto list = object("FormViewport").getComponent<engine::RectTransform>()->screenRect();
+    const auto mail = object("dMail").getComponent<engine::RectTransform>()->screenRect();
+    EXPECT_GE(mail.min.y, list.min.y - 0.5f) << "the focused field was scrolled into view";
+    engine::InputInjector::key(engine::Key::Enter);
+    frames(2);
+    EXPECT_TRUE(shown("wrongInput")) << "Enter sent the form, whose checks refuse it";
 }
 
 TEST_F(RequestFormScene, PrefillPiecesGoToTheirFieldsAndMissingOnesLeaveTheRest) {

@@ -5,7 +5,10 @@
 #include "app/main/AppComponents.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Platform.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/FocusNavigator.h"
 #include "engine/ui/Theme.h"
+#include "engine/ui/Toggle.h"
 #include "tests/app/AppTestBase.h"
 #include "tests/register/RegisterSceneDriver.h"
 
@@ -185,4 +188,55 @@ TEST_F(RegisterForm, PressingAnyFieldTypesIntoItAndEnterMovesToTheFieldBelow) {
     EXPECT_TRUE(RegisterSceneDriver::field("InputPassword").isFocused());
     EXPECT_EQ(RegisterSceneDriver::field("InputPassword").text(), "29x");
     EXPECT_EQ(RegisterSceneDriver::field("InputName").text(), "19");
+}
+
+// Without a mouse: Tab walks the shown panel only (the other waits off the screen), typing fills
+// the focused field, Enter in a step's last field sends the step as the button does; on the
+// second step, while the button waits for consent, Enter goes on to the switches instead.
+TEST_F(RegisterForm, TheKeyboardAloneFillsBothStepsAndEnterInEachLastFieldGoesOn) {
+    auto order = [] {
+        std::vector<std::string> names;
+        for (engine::Selectable* s : engine::FocusNavigator::order()) names.push_back(s->gameObject().name());
+        return names;
+    };
+    auto key = [&](engine::Key k) {
+        engine::InputInjector::key(k);
+        t.frames(1);
+    };
+    auto focused = [] {
+        engine::GameObject* o = engine::EventSystem::selectedObject();
+        return o ? o->name() : std::string("none");
+    };
+    const std::vector<std::string> step1 = order();
+    EXPECT_EQ(step1, (std::vector<std::string>{"InputEmail", "InputName", "InputPassword", "InputPassword2", "InputCompany",
+                                               "InputPhone", "BackButton", "RegisterButton"}));
+    const std::vector<std::string> typed = {"jan@example.nl", "Jan de Vries", "Abcdefg1", "Abcdefg1", "De Vries Techniek", "+31612345678"};
+    for (const std::string& text : typed) {
+        key(engine::Key::Tab);
+        engine::InputInjector::text(text);
+        t.frames(1);
+    }
+    EXPECT_EQ(focused(), "InputPhone");
+    key(engine::Key::Enter);
+    EXPECT_TRUE(RegisterSceneDriver::form()->registering1) << "Enter in the last field sent the first step";
+    t.frames(30);
+    ASSERT_TRUE(RegisterSceneDriver::form()->isRegistered);
+    EXPECT_EQ(order(), (std::vector<std::string>{"InputAddress", "InputPostcode", "InputCountry", "InputCity", "AcceptToggle",
+                                                 "AVGToggle", "BackButton"}))
+        << "the second step's controls; the send button waits for consent";
+
+    engine::EventSystem::setSelected(nullptr);
+    for (int i = 0; i < 4; ++i) key(engine::Key::Tab);
+    ASSERT_EQ(focused(), "InputCity");
+    key(engine::Key::Enter);
+    EXPECT_EQ(focused(), "AcceptToggle") << "no consent yet: the focus goes on";
+    key(engine::Key::Tab);
+    key(engine::Key::Space);
+    EXPECT_TRUE(RegisterSceneDriver::object("AVGToggle").getComponent<engine::Toggle>()->isOn());
+    key(engine::Key::BackTab);
+    key(engine::Key::BackTab);
+    ASSERT_EQ(focused(), "InputCity");
+    key(engine::Key::Enter);
+    expectMessage("InputAddress", "Invalid address");  // sent: the empty fields are refused
+    EXPECT_EQ(t.engine().activeSceneName(), "Register");
 }

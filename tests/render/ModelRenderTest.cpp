@@ -14,8 +14,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshData.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderGroup.h"
+#include "engine/render/StaticBatches.h"
 #include "tests/render/RenderWorld.h"
 #include "tools/modelgen/GlbBuilder.h"
 
@@ -613,4 +615,46 @@ TEST(ModelRender, PartsWithAndWithoutVertexColoursShareABatchEachInItsOwnColour)
         wanted += i < 20 ? 'w' : 'g';
     }
     EXPECT_EQ(shown, wanted);
+}
+
+// A batch numbers its parts in 16 bits, so a look with more than 65,536 parts goes on in a second
+// batch: each part keeps its own state there. Of 70,000 parts of one material (all but two too
+// small to see), part 70,000 is selected: it alone turns flat green, and part 4,464, which has
+// the same number within its batch, stays as it was.
+TEST(ModelRender, PartsPastTheSixteenBitNumbersOfABatchKeepTheirOwnState) {
+    RenderWorld w(kStage);
+    constexpr std::size_t kCount = 70000, kLast = kCount - 1, kTwin = kLast - engine::StaticBatches::kMaxPartsPerBatch;
+    auto material = std::make_shared<engine::Material>("Standard", engine::Color::hex(0xE02020));
+    engine::GameObject& model = engine::GameObject::create("Model");
+    std::vector<engine::GameObject*> parts;
+    parts.reserve(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        engine::MeshData quad;  // a mesh of its own each: parts are told apart by mesh and place
+        quad.positions = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+        quad.indices = {0, 2, 1, 0, 3, 2};
+        engine::GameObject& o = engine::GameObject::create("Part");
+        o.setParent(&model, false);
+        const bool shown = i == kLast || i == kTwin;
+        o.transform().setLocalPosition(shown ? glm::vec3(i == kLast ? 0.8f : -0.8f, 0.0f, 0.0f) : glm::vec3(0.0f, -1.8f, 0.0f));
+        o.transform().setLocalScale(glm::vec3(shown ? 1.2f : 1e-4f));
+        auto& r = o.addComponent<engine::MeshRenderer>();
+        r.mesh = engine::Mesh::create(std::move(quad));
+        r.setSharedMaterial(material);
+        parts.push_back(&o);
+    }
+    w.redraw(2);
+    ASSERT_EQ(w.render->gl()->sceneBatches().batchCount(), 2u) << "one look, split at 65,536 parts";
+    const Rgb twinBefore = w.at(onScreen(w, parts[kTwin]->transform().position()));
+    const Rgb lastBefore = w.at(onScreen(w, parts[kLast]->transform().position()));
+    ASSERT_GT(lastBefore.r, 2 * lastBefore.g + 20) << "part 70,000 shows lit red";
+    ASSERT_LE(maxDiff(twinBefore, lastBefore), 6) << "both alike before";
+
+    auto& selected = *parts[kLast]->getComponent<engine::MeshRenderer>();
+    selected.material().setShader("Unlit/Color");
+    selected.material().color = engine::Color::hex(0x00FF00);
+    w.redraw(1);
+    w.keep("selected");
+    EXPECT_LE(maxDiff(w.at(onScreen(w, parts[kLast]->transform().position())), Rgb{0, 255, 0}), 3) << "part 70,000 flat green";
+    EXPECT_LE(maxDiff(w.at(onScreen(w, parts[kTwin]->transform().position())), twinBefore), 2) << "its twin in the first batch unchanged";
+    EXPECT_EQ(w.render->gl()->meshBufferCount(), 0u) << "drawn from its batch";
 }

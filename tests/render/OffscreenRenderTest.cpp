@@ -22,6 +22,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Theme.h"
 #include "engine/ui/UiModule.h"
 #include "tests/render/RenderWorld.h"
 
@@ -265,6 +266,64 @@ TEST(OffscreenRender, ThemedTemplatesDrawTheirLook) {
     EXPECT_LE(maxDiff(w.at(edge), primary), 40);
     EXPECT_EQ(engine::UiModule::displayedText(*engine::GameObject::find("InputEmail")), "anna@example.com");
     if (const char* dir = std::getenv("PV_RENDER_SHOTS")) w.render->screenshot((std::filesystem::path(dir) / "FocusedField.png").string());
+}
+
+// The keyboard's focus: after Tab a ring of the theme's focus colour stands around the focused
+// control, on every side, and nowhere else; the next Tab takes it to the next control, a tap takes
+// it away. Keys and the tap come through the injected input path.
+TEST(OffscreenRender, TheFocusRingGoesAroundTheFocusedControlOnly) {
+    RenderWorld w(R"({"objects": [
+      {"name": "EventSystem", "components": [{"type": "EventSystem"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "Image", "color": "background"}], "children": [
+        {"name": "LoginButton", "template": "prefabs/UI/PrimaryButton", "components": [{"type": "RectTransform", "anchoredPosition": [0, 300]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Sign in"}]},
+        {"name": "DemoButton", "template": "prefabs/UI/SecondaryButton", "components": [{"type": "RectTransform", "anchoredPosition": [0, -300]}],
+         "overrides": [{"path": "Label", "type": "Text", "text": "Try the demo"}]}
+      ]}
+    ]})");
+    const engine::Color ring = engine::Theme::current().focusRing;
+    const Rgb focusColour{static_cast<int>(std::lround(ring.r * 255)), static_cast<int>(std::lround(ring.g * 255)),
+                          static_cast<int>(std::lround(ring.b * 255))};
+    const Rgb background{0xF4, 0xF6, 0xF8};
+    // The four middles of the ring around a control: past the halo, in the middle of the stroke.
+    auto around = [&](const char* name) {
+        const engine::UiRect r = engine::GameObject::find(name)->getComponent<engine::RectTransform>()->screenRect();
+        const float scale = engine::GameObject::find(name)->getComponent<engine::RectTransform>()->scaleFactor();
+        const engine::Theme& t = engine::Theme::current();
+        const float out = std::max(t.focusRingGap * scale, 1.0f) + std::max(t.focusRingWidth * scale, 2.0f) * 0.5f;
+        const glm::vec2 c = r.center();
+        return std::vector<Rgb>{w.at({c.x, r.max.y + out}), w.at({c.x, r.min.y - out}), w.at({r.min.x - out, c.y}), w.at({r.max.x + out, c.y})};
+    };
+    auto ringed = [&](const char* name) {
+        int sides = 0;
+        for (const Rgb& px : around(name)) sides += maxDiff(px, focusColour) <= 40 ? 1 : 0;
+        return sides;
+    };
+    auto bare = [&](const char* name) {
+        int sides = 0;
+        for (const Rgb& px : around(name)) sides += maxDiff(px, background) <= 3 ? 1 : 0;
+        return sides;
+    };
+    EXPECT_EQ(bare("LoginButton"), 4) << "no ring before the keyboard is used";
+    EXPECT_EQ(bare("DemoButton"), 4);
+
+    engine::InputInjector::key(engine::Key::Tab);
+    w.redraw(2);
+    w.keep("sign-in-focused");
+    EXPECT_EQ(ringed("LoginButton"), 4) << "a ring on every side of the focused button";
+    EXPECT_EQ(bare("DemoButton"), 4);
+
+    engine::InputInjector::key(engine::Key::Tab);
+    w.redraw(2);
+    EXPECT_EQ(bare("LoginButton"), 4);
+    EXPECT_EQ(ringed("DemoButton"), 4);
+
+    const glm::vec2 empty(10.0f, 10.0f);
+    engine::InputInjector::pointerDown(empty);
+    engine::InputInjector::pointerUp(empty);
+    w.redraw(2);
+    EXPECT_EQ(bare("LoginButton"), 4) << "a tap takes the ring away";
+    EXPECT_EQ(bare("DemoButton"), 4);
 }
 
 TEST(OffscreenRender, EveryIconDrawsStrokesInItsCell) {

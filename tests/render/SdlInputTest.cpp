@@ -35,10 +35,11 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
     return e;
 }
 
-SDL_Event key(SDL_Keycode k) {
+SDL_Event key(SDL_Keycode k, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = k;
+    e.key.keysym.mod = mod;
     e.key.state = SDL_PRESSED;
     return e;
 }
@@ -94,6 +95,15 @@ TEST(SdlInput, EventsBecomeTheFramesSnapshot) {
              EXPECT_EQ(s.keys, (std::vector<engine::Key>{engine::Key::Backspace, engine::Key::Enter}));
              EXPECT_FLOAT_EQ(s.scroll, 1.0f);
              EXPECT_TRUE(s.backDown);
+         }},
+        {"the keyboard's focus keys: Tab, Shift+Tab, Space, the arrows and both pluses and minuses",
+         {key(SDLK_TAB), key(SDLK_TAB, KMOD_LSHIFT), key(SDLK_SPACE), key(SDLK_LEFT), key(SDLK_UP), key(SDLK_EQUALS),
+          key(SDLK_KP_PLUS), key(SDLK_KP_MINUS)},
+         [](const engine::InputState& s) {
+             using engine::Key;
+             EXPECT_EQ(s.keys, (std::vector<Key>{Key::Tab, Key::BackTab, Key::Space, Key::Left, Key::Up, Key::Plus, Key::Plus, Key::Minus}));
+             EXPECT_EQ(s.events.size(), 8u) << "each key is a GUI event too";
+             EXPECT_FALSE(s.backDown);
          }},
     };
     for (const auto& c : cases) {

@@ -27,6 +27,7 @@
 #include "app/core/Scenes.h"
 #include "app/core/ScenesManager.h"
 #include "app/main/AppComponents.h"
+#include "app/viewer/tools/SectionPanel.h"
 #include "engine/automation/ModuleSet.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -34,6 +35,8 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Accessible.h"
+#include "engine/ui/AccessibleLabel.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawnText.h"
 #include "engine/ui/EdgeStrip.h"
@@ -347,6 +350,41 @@ struct Rig {
     }
 };
 
+// The viewer's panels that open over the model, laid out as they stand open: the info card of a
+// selected part, and the section panel with three planes' chips (its own component, which keeps
+// it in step with the planes of a model, rests meanwhile: the rig opens no machine).
+// `more`: further checks run while they stand open (the texts in a language).
+std::vector<std::string> viewerPanelFaults(Rig& rig, glm::vec2 size, const engine::ScreenInsets& in,
+                                           const std::function<std::vector<std::string>()>& more = {}) {
+    std::vector<std::string> faults;
+    std::vector<engine::GameObject*> hidden;
+    for (const char* overlay : {"loadingCanvas", "DemoCanvas", "helpCanvas", "nothingFound"})
+        if (engine::GameObject* o = engine::GameObject::find(overlay)) {
+            o->setActive(false);
+            hidden.push_back(o);
+        }
+    engine::GameObject* card = engine::GameObject::find("InfoCanvas");
+    engine::GameObject* section = engine::GameObject::find("SectionPanel");
+    if (!card || !section) return {"no info card or section panel"};
+    auto* sectionPanel = section->getComponent<SectionPanel>();
+    card->getComponent<engine::Canvas>()->setEnabled(true);
+    card->findChild("Part")->getComponent<engine::Text>()->text = "CW-2000 Conveyor";
+    sectionPanel->setEnabled(false);
+    section->getComponent<engine::Canvas>()->setEnabled(true);
+    for (const auto& child : section->children()) child->setActive(true);
+    rig.frames(3);
+    std::vector<Item> shown;
+    for (const std::string& fault : layoutFaults(size, in, rig.ui(), rig.eng, rig.platform.dpiScale(), shown))
+        faults.push_back("with the info card and the section panel open: " + fault);
+    if (more)
+        for (const std::string& fault : more()) faults.push_back("with the info card and the section panel open: " + fault);
+    card->getComponent<engine::Canvas>()->setEnabled(false);
+    section->getComponent<engine::Canvas>()->setEnabled(false);
+    sectionPanel->setEnabled(true);
+    for (engine::GameObject* o : hidden) o->setActive(true);
+    return faults;
+}
+
 TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
     Rig rig;
     auto& platform = rig.platform;
@@ -376,6 +414,9 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
             std::vector<Item> shown;
             for (const std::string& fault : layoutFaults(size, in, ui, eng, platform.dpiScale(), shown))
                 ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
+            if (std::string(scene) == "RuntimeViewer")
+                for (const std::string& fault : viewerPanelFaults(rig, size, in))
+                    ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
             // The scene with nothing but its top bar (no part of the app enters it) has no content to spread.
             if (screen.usesWidth && std::string(scene) != "RequestMachine")
                 if (std::string fault = widthFault(shown, in.left, size.x - in.right); !fault.empty())
@@ -528,6 +569,10 @@ TEST_P(ScreensInLanguage, EverySceneReadsWellOnEveryScreen) {
                 ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
             for (const std::string& fault : languageFaults(run.code, english, ui, size))
                 ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
+            if (std::string(scene) == "RuntimeViewer")
+                for (const std::string& fault : viewerPanelFaults(rig, size, platform.safeAreaInsets(),
+                                                                  [&] { return languageFaults(run.code, english, ui, size); }))
+                    ADD_FAILURE() << run.code << ", " << screen.name << ", " << scene << ": " << fault;
         }
     }
     engine::Text::setTextScale(1.0f);
@@ -765,6 +810,21 @@ TEST(Accessibility, EveryTextAndIconContrastsWithItsBackground) {
     EXPECT_GT(checked, 300u);
 }
 
+// The keyboard's focus ring is its colour with a halo of the surface colour inside it: the two
+// stand apart at 3:1, and on every surface a control may sit on, one of them does too.
+TEST(Accessibility, TheFocusRingStandsOutOnEverySurface) {
+    registerAppComponents();
+    const engine::Theme& t = engine::Theme::current();
+    EXPECT_GE(contrast(t.focusRing, t.surface), 3.0);
+    const std::pair<const char*, engine::Color> surroundings[] = {
+        {"background", t.background}, {"surface", t.surface},     {"viewerTop", t.viewerTop},
+        {"viewerBottom", t.viewerBottom}, {"divider", t.divider}, {"inverseSurface", over(t.inverseSurface, 1.0f, t.viewerBottom)},
+        {"primary", t.primary},       {"overlay", over(t.overlay, 1.0f, t.background)}};
+    for (const auto& [name, c] : surroundings)
+        EXPECT_GE(std::max(contrast(t.focusRing, c), contrast(t.surface, c)), 3.0) << name;
+    EXPECT_GE(t.focusRingWidth, 2.0f);
+}
+
 // Scene files and their templates name every UI colour by its theme token, so the contrast check
 // above sees every colour the app draws.
 TEST(Accessibility, SceneFilesUseThemeColoursOnly) {
@@ -789,4 +849,106 @@ TEST(Accessibility, SceneFilesUseThemeColoursOnly) {
             }
         }
     EXPECT_GT(seen, 150u);
+}
+
+namespace {
+
+// What is wrong with what a screen reader is told about the object: a control, icon or dialog
+// without a name, a name left as a catalogue key, a role its component does not have, an
+// override naming a text the catalogue lacks.
+std::vector<std::string> accessFaults(const engine::GameObject& o) {
+    std::vector<std::string> faults;
+    const auto& messages = engine::Messages::shared();
+    const std::string where = path(o);
+    if (const auto* label = o.getComponent<engine::AccessibleLabel>(); label && !label->key.empty() && !messages.known(label->key))
+        faults.push_back(where + "'s accessible name has the unknown key " + label->key);
+    const std::optional<engine::Accessible> a = engine::Accessible::of(o);
+    if (!a) {
+        if (o.getComponent<engine::Selectable>()) faults.push_back(where + " is a control outside the accessible tree");
+        return faults;
+    }
+    using R = engine::Accessible::Role;
+    // A hidden slot the app labels as it fills it (a suggestion, a breadcrumb's crumb) is named when shown.
+    const bool slot = !o.activeInHierarchy() && (o.getComponentInChildren<engine::Text>(true) || o.getComponent<engine::AccessibleLabel>());
+    const bool needsName = !slot && (o.getComponent<engine::Selectable>() || a->role == R::Image || a->role == R::Dialog);
+    if (needsName && a->name.empty()) faults.push_back(where + ", a " + engine::Accessible::roleName(a->role) + ", has no name");
+    if (!a->name.empty() && messages.known(a->name)) faults.push_back(where + " is named by the bare key " + a->name);
+    const auto fitting = engine::Accessible::rolesFitting(o);
+    if (!fitting.empty() && std::find(fitting.begin(), fitting.end(), a->role) == fitting.end())
+        faults.push_back(where + " is told as a " + engine::Accessible::roleName(a->role) + ", which its component is not");
+    return faults;
+}
+
+// Every control, list, dialog and loose icon below the object, by path: its role and name.
+void accessibleTree(const engine::GameObject& o, std::map<std::string, std::string>& out) {
+    if (auto a = engine::Accessible::of(o); a && a->role != engine::Accessible::Role::Text && a->role != engine::Accessible::Role::Heading)
+        out[path(o)] = std::string(engine::Accessible::roleName(a->role)) + " " + a->name;
+    for (const auto& c : o.children()) accessibleTree(*c, out);
+}
+
+// The templates the app fills and copies at run time (list rows, cards, banners): not in any
+// scene file's first frame.
+const char* const kRowTemplates[] = {"prefabs/UI/BasketListItem", "prefabs/UI/TreeRow", "prefabs/MachinePanel",
+                                     "prefabs/App/NewerModelBanner", "prefabs/App/NoInternetBanner"};
+
+}  // namespace
+
+// Every control of every scene (hidden panels and dialogs included) and of the rows the app copies
+// at run time has a name a screen reader can say, and a role that is its component's.
+TEST(Accessibility, EveryControlHasANameAndItsOwnRole) {
+    Rig rig;
+    ASSERT_TRUE(Language::registerCatalogue());
+    rig.platform.setDensity(320.0f);
+    rig.platform.setPortraitSize({1080, 1920});
+    std::size_t controls = 0;
+    auto check = [&](const std::string& where, const engine::GameObject& o) {
+        if (o.getComponent<engine::Selectable>()) ++controls;
+        for (const std::string& fault : accessFaults(o)) ADD_FAILURE() << where << ": " << fault;
+    };
+    for (const char* scene : kSceneNames) {
+        rig.eng.loadScene(scene);
+        rig.frames(3);
+        for (const auto& root : rig.eng.scene().roots()) eachObject(*root, [&](const engine::GameObject& o) { check(scene, o); });
+    }
+    for (const char* row : kRowTemplates) {
+        auto t = engine::Resources::loadTemplate(row);
+        ASSERT_NE(t, nullptr) << row;
+        eachObject(*t, [&](const engine::GameObject& o) { check(row, o); });
+    }
+    EXPECT_GT(controls, 100u);
+}
+
+// The names follow the language: the viewer, with its many icon-only buttons, in German.
+TEST(Accessibility, NamesFollowTheLanguage) {
+    Rig rig;
+    rig.platform.setDensity(320.0f);
+    rig.platform.setPortraitSize({1080, 1920});
+    std::map<std::string, std::string> english, german;
+    auto& messages = engine::Messages::shared();
+    std::map<std::string, std::string> englishTexts;
+    for (const std::string& key : messages.keys()) englishTexts[key] = messages.text(key);
+    for (const char* code : {"en", "de"}) {
+        Language::startUp(code);
+        rig.eng.loadScene("RuntimeViewer");
+        rig.frames(3);
+        for (const auto& root : rig.eng.scene().roots()) accessibleTree(*root, std::string(code) == "en" ? english : german);
+    }
+    ASSERT_EQ(english.size(), german.size());
+    // A text button, and buttons that show only an icon (their names are the icons' meanings).
+    EXPECT_EQ(german["Canvas/ReturnButton"], "button Zurück");
+    EXPECT_EQ(german["Canvas/SearchButton"], "button Suchen");
+    EXPECT_EQ(german["Canvas/InfoCanvas/CloseInfo"], "button Schließen");
+    std::size_t translated = 0;
+    for (const auto& [where, told] : english) {
+        if (german[where] != told) {
+            ++translated;
+            continue;
+        }
+        // The same in both: only a text German writes as English does ("Name", a part number).
+        const std::string name = told.substr(told.find(' ') + 1);
+        for (const auto& [key, text] : englishTexts)
+            if (text == name && messages.text(key) != text) ADD_FAILURE() << where << " is told in English in German: " << told;
+    }
+    EXPECT_GT(translated, 10u);
+    Language::startUp("en");
 }

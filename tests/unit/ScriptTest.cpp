@@ -36,6 +36,8 @@ public:
             if (k == Key::Plus) seen.push_back("plus");
             if (k == Key::Minus) seen.push_back("minus");
             if (k == Key::Tab) seen.push_back("tab");
+            if (k == Key::BackTab) seen.push_back("shift+tab");
+            if (k == Key::Space) seen.push_back("space");
         }
         if (s.touches.size() == 2 && s.touches[0].phase == TouchPhase::Ended)
             seen.push_back("pinch ended at " + std::to_string(static_cast<int>(glm::distance(s.touches[0].position, s.touches[1].position))));
@@ -112,7 +114,14 @@ TEST(Script, CommandsDriveInputAndExpectationsAsDocumented) {
         {"key Escape", 0, {"back"}, ""},
         {"key Enter\nkey F\nkey f\nkey Home\nkey Tab", 0, {"enter", "F", "F", "home", "tab"}, ""},
         {"key Up\nkey down\nkey +\nkey -\nkey \u2212", 0, {"up", "down", "plus", "minus", "minus"}, ""},
-        {"key space", 2, {}, "line 1: the keys are back, Escape"},
+        {"key Shift+Tab\nkey space\nkey =", 0, {"shift+tab", "space", "plus"}, ""},
+        {"key ctrl", 2, {}, "line 1: the keys are back, Escape"},
+        // Typing without a tap goes to whatever has the keyboard's focus.
+        {"text hello there", 0, {"text hello there"}, ""},
+        {"text", 2, {}, "line 1: text takes TEXT..."},
+        {"expect-focus none", 0, {}, ""},
+        {"expect-focus Field", 1, {}, "script line 1: expected the focus on \"Field\", saw none"},
+        {"expect-focus", 2, {}, "line 1: expect-focus takes one NAME"},
         {"key", 2, {}, "line 1: key takes one KEY"},
         // Two taps a frame apart, at a point or at an object.
         {"double-tap 10 20", 0, {"down0 10,1900", "up0 10,1900", "down0 10,1900", "up0 10,1900"}, ""},

@@ -9,6 +9,7 @@
 #include "app/camera/CameraMovement.h"
 #include "app/viewer/Breadcrumb.h"
 #include "app/viewer/Search.h"
+#include "engine/ui/Accessible.h"
 #include "engine/input/Input.h"
 #include "engine/ui/InputField.h"
 #include "tests/viewer/PickingSupport.h"
@@ -231,6 +232,71 @@ TEST_F(Handling, SearchFromTheKeyboardAndFromTheNothingFoundCardEndsWithAPartNam
     EXPECT_FALSE(log.contains("[ScenesManager] Escape button has been pressed."));
 }
 
+// The keyboard turns and zooms through the gestures' own code, at the same settings: an arrow
+// turns as far as a drag of kKeyTurnDegrees' share of the screen's width, + and - move as a
+// wheel notch. While the search field lists suggestions the arrows are the list's, and Escape
+// closes the list first, then the field, and only then would leave the viewer.
+TEST_F(Handling, ArrowsOrbitAndPlusMinusZoomAsTheGesturesDoAndTheSearchListTakesItsKeysFirst) {
+    auto degreesBetween = [](const glm::quat& a, const glm::quat& b) {
+        return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))));
+    };
+    const glm::quat framed = turn();
+    key(engine::Key::Right);
+    const glm::quat byKey = turn();
+    EXPECT_GT(degreesBetween(byKey, framed), 1.0f) << "an arrow turns the model";
+    key(engine::Key::Left);
+    EXPECT_LT(degreesBetween(turn(), framed), 0.01f) << "the opposite arrow turns it back";
+    key(engine::Key::Up);
+    EXPECT_GT(degreesBetween(turn(), framed), 1.0f);
+    key(engine::Key::Down);
+    EXPECT_LT(degreesBetween(turn(), framed), 0.01f);
+
+    const float width = engine::Camera::screenSize().x;
+    // Held at its end for a few frames, so the physics steps see all of the drag.
+    const glm::vec2 from = empty(), to = from + glm::vec2(width * CameraMovement::kKeyTurnDegrees / CameraMovement::kTurnPerScreenWidth, 0.0f);
+    InputInjector::pointerMove(from);
+    InputInjector::pointerDown(from, 0);
+    t.frames(3);
+    InputInjector::pointerMove(to);
+    t.frames(3);
+    InputInjector::pointerUp(to, 0);
+    t.frames(2);
+    EXPECT_LT(degreesBetween(turn(), byKey), 0.5f) << "the drag of the same angle turns as far";
+    key(engine::Key::F);
+    t.frames(40);
+
+    const float before = orbit().distance();
+    key(engine::Key::Plus);
+    const float nearer = orbit().distance();
+    EXPECT_LT(nearer, before);
+    key(engine::Key::Minus);
+    EXPECT_NEAR(orbit().distance(), before, before * 1e-4f);
+    InputInjector::scroll(1.0f);
+    t.frames(1);
+    EXPECT_NEAR(orbit().distance(), nearer, nearer * 1e-4f) << "+ moves as one wheel notch";
+
+    ASSERT_TRUE(tapControl("SearchButton"));
+    InputInjector::text("Roller");
+    t.frames(1);
+    ASSERT_FALSE(search().suggestions().empty());
+    const glm::quat searching = turn();
+    key(engine::Key::Down);
+    EXPECT_EQ(search().highlighted(), 0);
+    EXPECT_LT(degreesBetween(turn(), searching), 0.01f) << "the arrows walk the list, the model stays";
+    InputInjector::back();
+    t.frames(2);
+    EXPECT_TRUE(search().suggestions().empty()) << "the first Escape closes the list";
+    EXPECT_FALSE(shown("Suggestions"));
+    EXPECT_TRUE(shown("InputField"));
+    EXPECT_TRUE(field().isFocused()) << "and leaves the field for typing";
+    EXPECT_EQ(field().text(), "Roller");
+    InputInjector::back();
+    t.frames(2);
+    EXPECT_FALSE(shown("InputField")) << "the second closes the field";
+    EXPECT_EQ(engine::Scene::current()->name(), "RuntimeViewer");
+    EXPECT_FALSE(log.contains("[ScenesManager] Escape button has been pressed."));
+}
+
 TEST_F(Handling, TheBreadcrumbNamesTheShownLevelsAndEachCrumbStepsBack) {
     EXPECT_EQ(crumbs(), "Cratewise");
     ASSERT_TRUE(tapInside("CW-2311 Motor Housing"));
@@ -243,6 +309,10 @@ TEST_F(Handling, TheBreadcrumbNamesTheShownLevelsAndEachCrumbStepsBack) {
     ASSERT_TRUE(tapControl("HideBtn"));
     EXPECT_EQ(crumbs(), "Cratewise \u203A CW-2000 Conveyor \u203A CW-2300 Drive Unit");
     EXPECT_FALSE(shown("Breadcrumb/Crumb2")) << "no step back to where the user is";
+    // One label draws the path: each crumb names its level for screen readers.
+    auto crumb = engine::Accessible::of(*GameObject::find("Breadcrumb/Crumb1"));
+    ASSERT_TRUE(crumb);
+    EXPECT_EQ(crumb->describe(), "button \"CW-2000 Conveyor\"");
     ASSERT_TRUE(tapControl("Breadcrumb/Crumb1"));
     EXPECT_EQ(displayed()->name(), "CW-2000 Conveyor");
     EXPECT_EQ(crumbs(), "Cratewise \u203A CW-2000 Conveyor");

@@ -6,9 +6,11 @@
 
 #include <cmath>
 
+#include "app/viewer/tools/SectionPanel.h"
 #include "app/viewer/tools/SectionTool.h"
 #include "app/viewer/tools/ToolCommands.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/viewer/PickingSupport.h"
 
 using engine::GameObject;
@@ -131,4 +133,148 @@ TEST_F(Section, TheDefaultPlaneFacesTheCameraThroughTheModelsCentreAndKeepsTheFa
     EXPECT_GT(glm::dot(glm::vec3(planes[0]), forward), 0.5f) << "the kept side lies away from the camera";
     EXPECT_LT(glm::dot(glm::vec3(planes[0]), camera->transform().position()) + planes[0].w, 0.0f)
         << "the camera stands on the side cut away";
+}
+
+namespace {
+
+// The section controls as a finger uses them: the tray's button, the panel's chips, slider and
+// buttons, and the planes' grips, all through the UI's input.
+class SectionControls : public Section {
+protected:
+    engine::GameObject* panelObject() { return GameObject::find("SectionPanel"); }
+    SectionPanel& panel() { return *panelObject()->getComponent<SectionPanel>(); }
+    const SectionTool::Plane& plane(std::size_t n) { return tool().planes().at(n - 1); }
+    glm::vec2 rectCentre(const std::string& name) {
+        GameObject* o = GameObject::find(name);
+        return o ? o->getComponent<engine::RectTransform>()->screenRect().center() : glm::vec2(-1.0f);
+    }
+    // Presses at from, moves there in steps, lets go: as a finger drags.
+    void dragFromTo(glm::vec2 from, glm::vec2 to) {
+        engine::InputInjector::pointerMove(from);
+        engine::InputInjector::pointerDown(from, 0);
+        t.frames(1);
+        for (int i = 1; i <= 10; ++i) {
+            engine::InputInjector::pointerMove(from + (to - from) * (static_cast<float>(i) / 10.0f));
+            t.frames(1);
+        }
+        engine::InputInjector::pointerUp(to, 0);
+        t.frames(2);
+    }
+};
+
+}  // namespace
+
+TEST_F(SectionControls, ThePanelsControlsDriveTheToolAndResetClosesIt) {
+    EXPECT_FALSE(panel().isOpen());
+    ASSERT_TRUE(tapControl("SectionButton"));
+    ASSERT_EQ(tool().planes().size(), 1u);
+    EXPECT_TRUE(panel().isOpen());
+    EXPECT_TRUE(log.contains("[SectionTool] Plane 1 added:"));
+    const int axis = plane(1).axis;
+    const auto extent = tool().range(axis);
+    ASSERT_TRUE(extent);
+    EXPECT_NEAR(plane(1).offset, (extent->x + extent->y) * 0.5f, 1e-4f) << "through the model's centre";
+
+    // The slider: a press near its right end moves the plane near the model's far end.
+    GameObject* slider = GameObject::find("SectionPanel/SectionSlider");
+    ASSERT_TRUE(slider);
+    const engine::UiRect track = slider->getComponent<engine::RectTransform>()->screenRect();
+    tapAt({track.min.x + track.size().x * 0.9f, track.center().y});
+    const float share = (plane(1).offset - extent->x) / (extent->y - extent->x);
+    EXPECT_GT(share, 0.75f);
+    EXPECT_LE(share, 1.0f);
+
+    // Next axis, flip; a second and a third plane, picked by their chips; at three the button adds none.
+    const bool flipped = plane(1).flipped;
+    ASSERT_TRUE(tapControl("SectionAxis"));
+    EXPECT_EQ(plane(1).axis, (axis + 1) % 3);
+    ASSERT_TRUE(tapControl("SectionFlip"));
+    EXPECT_NE(plane(1).flipped, flipped);
+    EXPECT_FALSE(shown("SectionPanel/SectionChip 2"));
+    ASSERT_TRUE(tapControl("SectionButton"));
+    ASSERT_TRUE(tapControl("SectionButton"));
+    ASSERT_EQ(tool().planes().size(), 3u);
+    EXPECT_EQ(panel().chosen(), 3u);
+    ASSERT_TRUE(tapControl("SectionButton"));
+    EXPECT_EQ(tool().planes().size(), 3u);
+    EXPECT_TRUE(log.contains("[SectionPanel] Three planes stand already: none added"));
+    EXPECT_EQ(engine::GameObject::find("Toast/Text")->getComponent<engine::Text>()->text, "Three planes at most: remove one first");
+    ASSERT_TRUE(tapControl("SectionPanel/SectionChip 1"));
+    EXPECT_EQ(panel().chosen(), 1u);
+    const float second = plane(2).offset;
+    ASSERT_TRUE(tapControl("SectionRemove"));
+    ASSERT_EQ(tool().planes().size(), 2u);
+    EXPECT_EQ(plane(1).offset, second) << "plane 1 removed, the others move up";
+    EXPECT_TRUE(log.contains("[SectionTool] Plane 1 removed"));
+
+    // Closing keeps the planes; Reset removes them and closes the panel.
+    ASSERT_TRUE(tapControl("SectionClose"));
+    EXPECT_FALSE(panel().isOpen());
+    EXPECT_EQ(tool().planes().size(), 2u);
+    ASSERT_TRUE(tapControl("SectionButton"));
+    EXPECT_TRUE(panel().isOpen());
+    rc().setXray(true);
+    ASSERT_TRUE(tapInside("CW-2310 Drive Motor"));
+    ASSERT_TRUE(tapControl("SelectBtn"));
+    ASSERT_TRUE(tapControl("Reset"));
+    t.frames(2);
+    EXPECT_TRUE(tool().planes().empty());
+    EXPECT_FALSE(rc().xray());
+    EXPECT_FALSE(panel().isOpen());
+    EXPECT_FALSE(shown("SectionHandle 1"));
+}
+
+TEST_F(SectionControls, DraggingAGripMovesItsPlaneAlongItsNormalAndDoesNotTurnTheModel) {
+    // A plane across x, whose normal lies across the view: the grip follows the finger sideways.
+    ASSERT_EQ(run("add x", {}), "");
+    t.frames(2);
+    ASSERT_TRUE(shown("SectionHandle 1"));
+    const auto at = tool().handle(1);
+    ASSERT_TRUE(at);
+    engine::Camera* camera = engine::Camera::main();
+    const glm::vec2 screen = engine::Camera::screenSize();
+    const glm::vec2 grip = rectCentre("SectionHandle 1");
+    EXPECT_LT(glm::distance(grip, glm::vec2(camera->worldToScreenPoint(at->centre, screen))), 2.0f)
+        << "the grip stands where the plane's centre shows";
+    const glm::vec2 perUnit = glm::vec2(camera->worldToScreenPoint(at->oneUnitOn, screen)) - grip;
+    ASSERT_GT(glm::length(perUnit), 1.0f);
+
+    const glm::vec3 cameraAt = camera->transform().position();
+    const glm::quat cameraTurn = camera->transform().rotation();
+    const float before = plane(1).offset;
+    const auto extent = tool().range(0);
+    ASSERT_TRUE(extent);
+    // A quarter of the way to the model's +x end.
+    const float want = before + (extent->y - before) * 0.25f;
+    dragFromTo(grip, grip + perUnit * (want - before));
+    EXPECT_NEAR(plane(1).offset, want, 0.02f * (extent->y - extent->x));
+    EXPECT_TRUE(log.contains("[SectionTool] Plane 1 moved: x at"));
+    EXPECT_LT(glm::distance(camera->transform().position(), cameraAt), 1e-4f) << "the camera did not orbit";
+    EXPECT_GT(std::abs(glm::dot(camera->transform().rotation(), cameraTurn)), 1.0f - 1e-6f);
+    EXPECT_LT(glm::distance(rectCentre("SectionHandle 1"), grip + perUnit * (want - before)), 4.0f)
+        << "the grip followed the finger";
+
+    // Dragged far beyond the model, the plane stops at its end; a drag beside the grip turns the model.
+    dragFromTo(rectCentre("SectionHandle 1"), rectCentre("SectionHandle 1") + perUnit * (extent->y - extent->x) * 4.0f);
+    EXPECT_NEAR(plane(1).offset, extent->y, 1e-4f);
+    const glm::vec2 beside = grip + glm::vec2(0.0f, screen.y * 0.3f);
+    dragFromTo(beside, beside + glm::vec2(screen.x * 0.2f, 0.0f));
+    t.frames(10);
+    EXPECT_GT(glm::distance(camera->transform().position(), cameraAt), 1e-3f) << "a drag off the grip orbits as before";
+}
+
+TEST_F(SectionControls, APlaneFacingTheCameraMovesAwayFromItWhenItsGripIsDraggedUp) {
+    ASSERT_TRUE(tapControl("SectionButton"));
+    ASSERT_TRUE(tapControl("SectionClose"));
+    t.frames(2);
+    ASSERT_TRUE(shown("SectionHandle 1"));
+    engine::Camera* camera = engine::Camera::main();
+    const auto before = tool().handle(1);
+    ASSERT_TRUE(before);
+    const float depth = glm::dot(before->centre - camera->transform().position(), camera->transform().forward());
+    const glm::vec2 grip = rectCentre("SectionHandle 1");
+    dragFromTo(grip, grip + glm::vec2(0.0f, 80.0f));  // up: the origin is at the bottom
+    const auto after = tool().handle(1);
+    ASSERT_TRUE(after);
+    EXPECT_GT(glm::dot(after->centre - camera->transform().position(), camera->transform().forward()), depth + 1e-3f);
 }

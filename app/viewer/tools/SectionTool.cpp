@@ -68,6 +68,22 @@ std::optional<glm::vec2> SectionTool::range(int axis) const {
     return glm::vec2(local.min[axis], local.max[axis]);
 }
 
+std::optional<SectionTool::Handle> SectionTool::handle(std::size_t number) const {
+    if (number < 1 || number > planes_.size()) return std::nullopt;
+    const auto toWorld = machineToWorld();
+    const GameObject* shown = GameObject::findWithTag("machine");
+    if (!toWorld || !shown) return std::nullopt;
+    const engine::Bounds world = shownBounds(*shown);
+    if (world.empty()) return std::nullopt;
+    const engine::Bounds local = world.transformed(glm::inverse(*toWorld));
+    const Plane& p = planes_[number - 1];
+    glm::vec3 centre = (local.min + local.max) * 0.5f;
+    centre[p.axis] = p.offset;
+    glm::vec3 on = centre;
+    on[p.axis] += 1.0f;
+    return Handle{glm::vec3(*toWorld * glm::vec4(centre, 1.0f)), glm::vec3(*toWorld * glm::vec4(on, 1.0f))};
+}
+
 std::optional<std::size_t> SectionTool::add(int axis, std::optional<float> offset) {
     if (planes_.size() >= kMaxPlanes || axis < 0 || axis > 2) return std::nullopt;
     if (offset && !std::isfinite(*offset)) return std::nullopt;
@@ -98,6 +114,10 @@ bool SectionTool::move(std::size_t number, float offset) {
     planes_[number - 1].offset = offset;
     publish();
     return true;
+}
+
+void SectionTool::settled(std::size_t number) const {
+    if (number >= 1 && number <= planes_.size()) log("moved", number);
 }
 
 bool SectionTool::flip(std::size_t number) {

@@ -34,6 +34,8 @@ public:
     std::optional<std::size_t> addFacingCamera();
     // Each takes a plane's number from 1; false for one that does not stand.
     bool move(std::size_t number, float offset);
+    // A move by hand has come to rest (a handle let go): says where the plane stands now.
+    void settled(std::size_t number) const;
     bool flip(std::size_t number);
     bool turn(std::size_t number);  // to the next axis, through the shown model's centre
     bool remove(std::size_t number);
@@ -45,6 +47,15 @@ public:
     // The planes in world space for the view on screen, as the renderer gets them: each keeps
     // dot(xyz, p) + w >= 0, xyz of unit length. None while no model is shown.
     std::vector<glm::vec4> worldPlanes() const;
+    // Where a plane's handle stands: the shown model's centre moved onto the plane, and the
+    // point one machine unit further along the plane's axis (+axis), both in world space, so
+    // a drag on screen can be read as a move along the normal. None for a plane that does not
+    // stand or while no model is shown.
+    struct Handle {
+        glm::vec3 centre{0.0f};
+        glm::vec3 oneUnitOn{0.0f};
+    };
+    std::optional<Handle> handle(std::size_t number) const;
 
     void update() override;
     void onDestroy() override;

@@ -7,6 +7,8 @@
 #include "app/viewer/RuntimeController.h"
 #include "app/viewer/tools/ExplodeTool.h"
 #include "app/viewer/tools/MeasureTool.h"
+#include "app/viewer/tools/SectionPanel.h"
+#include "app/viewer/tools/SectionTool.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Icon.h"
 #include "engine/ui/Image.h"
@@ -26,6 +28,7 @@ void ToolsTray::start() {
     measureButton_ = handleOf(GameObject::find("ToolsTray/MeasureButton"));
     explodeButton_ = handleOf(GameObject::find("ToolsTray/ExplodeButton"));
     xrayButton_ = handleOf(GameObject::find("ToolsTray/XrayButton"));
+    sectionButton_ = handleOf(GameObject::find("ToolsTray/SectionButton"));
     explodePanel_ = handleOf(GameObject::find("ExplodePanel"));
     if (GameObject* s = GameObject::find("ExplodeSlider"))
         if (auto* slider = s->getComponent<engine::Slider>()) {
@@ -53,6 +56,7 @@ void ToolsTray::toggleExplode() {
     if (!panel) return;
     const bool open = !panel->activeSelf();
     panel->setActive(open);
+    if (SectionPanel* section = SectionPanel::current(); section && open) section->close();  // they share the place
     if (ExplodeTool* explode = ExplodeTool::ofMainCamera(); explode && open && explode->target() <= 0.0f)
         explode->setAmount(kOpenAmount, true);
 }
@@ -74,6 +78,8 @@ void ToolsTray::update() {
     showOn(measureButton_.get(), measure && measure->measuring());
     showOn(explodeButton_.get(), explode && explode->target() > 0.0f);
     showOn(xrayButton_.get(), RuntimeController::RC && RuntimeController::RC->xray());
+    const SectionTool* section = SectionTool::ofMainCamera();
+    showOn(sectionButton_.get(), section && !section->planes().empty());
     if (!explode) return;
     // The slider follows the tool (a reset, a script), without telling it back.
     const float percent = std::round(explode->target() * 100.0f);

@@ -24,7 +24,7 @@ constexpr bool kDeviceHasGlesOnly = true;
 constexpr bool kDeviceHasGlesOnly = false;
 #endif
 
-std::optional<Key> editingKey(SDL_Keycode k) {
+std::optional<Key> editingKey(SDL_Keycode k, Uint16 mod) {
     switch (k) {
         case SDLK_BACKSPACE: return Key::Backspace;
         case SDLK_DELETE: return Key::Delete;
@@ -34,7 +34,8 @@ std::optional<Key> editingKey(SDL_Keycode k) {
         case SDLK_RIGHT: return Key::Right;
         case SDLK_HOME: return Key::Home;
         case SDLK_END: return Key::End;
-        case SDLK_TAB: return Key::Tab;
+        case SDLK_TAB: return (mod & KMOD_SHIFT) ? Key::BackTab : Key::Tab;
+        case SDLK_SPACE: return Key::Space;
         case SDLK_UP: return Key::Up;
         case SDLK_DOWN: return Key::Down;
         case SDLK_f: return Key::F;
@@ -250,7 +251,7 @@ void SdlPlatform::pollEvents(InputState& input) {
                 if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
                     if (!e.key.repeat) input.backDown = true;
                     input.backHeld = true;
-                } else if (auto key = editingKey(k)) {
+                } else if (auto key = editingKey(k, e.key.keysym.mod)) {
                     input.keys.push_back(*key);
                     input.events.push_back(GuiEvent::make(GuiEventType::KeyDown, input.pointer));
                 }
