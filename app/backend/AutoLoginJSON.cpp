@@ -9,9 +9,15 @@ void AutoLoginJSON::serialize(const std::vector<std::string>&) {
 }
 
 std::optional<std::string> AutoLoginJSON::deserialize(const std::string& json) const {
+    // Read for its shape alone (a reply that is no such object throws); the caller needs no field.
+    const nlohmann::json o = JSONRecordIO::parseObject(json);
     AutoLoginJSON reply;
-    JSONRecordIO::read(JSONRecordIO::parseObject(json), reply);
+    reply.token = JSONRecordIO::text(o, "token");
+    reply.password = JSONRecordIO::text(o, "password");
     return std::string("a");
 }
 
-std::string AutoLoginJSON::toJSONText() const { return JSONRecordIO::write(*this).dump(); }
+std::string AutoLoginJSON::toJSONText() const {
+    const nlohmann::ordered_json o = {{"token", JSONRecordIO::value(token)}, {"password", JSONRecordIO::value(password)}};
+    return o.dump();
+}

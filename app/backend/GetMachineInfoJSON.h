@@ -3,6 +3,8 @@
 #include "app/backend/GetMachineInfoFilesJSON.h"
 #include "app/backend/JSON.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <string_view>
 
 struct GetMachineInfoDataJSON;
@@ -22,4 +24,8 @@ public:
     // The machine-list reply as the collapsed machine list text for this device's platform.
     std::optional<std::string> deserialize(const std::string& json) const override;
     std::string toJSONText() const override;
+
+    // One entry of the reply's "data" (an object), and this machine written as one.
+    static GetMachineInfoJSON fromJSON(const nlohmann::json& entry);
+    nlohmann::ordered_json toJSON() const;
 };

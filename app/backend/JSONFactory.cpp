@@ -9,15 +9,15 @@
 
 #include "engine/core/Log.h"
 
-std::unique_ptr<JSON> JSONFactory::GetType(JSONFormatter::JSON_DOCS name) {
+std::unique_ptr<JSON> JSONFactory::GetType(JSONDocKind name) {
     switch (name) {
-        case JSONFormatter::JSON_DOCS::Login:
+        case JSONDocKind::Login:
             return std::make_unique<LoginJSON>();
-        case JSONFormatter::JSON_DOCS::AutoLogin:
+        case JSONDocKind::AutoLogin:
             return std::make_unique<AutoLoginJSON>();
-        case JSONFormatter::JSON_DOCS::Register:
+        case JSONDocKind::Register:
             return std::make_unique<RegisterJSON>();
-        case JSONFormatter::JSON_DOCS::GetMachineInfo:
+        case JSONDocKind::GetMachineInfo:
             return std::make_unique<GetMachineInfoJSON>();
     }
     return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/backend/JSON.h"
-#include "app/backend/JSONFormatter.h"
+#include "app/backend/JSONDocKind.h"
 
 #include <memory>
 #include <string>
@@ -14,8 +14,8 @@ struct GetMachineInfoDataJSON;
 // machine list text.
 class JSONFactory {
 public:
-    // A new, empty record of the kind; nullptr for a value outside JSON_DOCS.
-    static std::unique_ptr<JSON> GetType(JSONFormatter::JSON_DOCS name);
+    // A new, empty record of the kind; nullptr for a value outside JSONDocKind.
+    static std::unique_ptr<JSON> GetType(JSONDocKind name);
 
     // One machine in the collapsed text form: id "~" name "~" path "%". The machine record
     // (MachineList::Machine) reads this form back; the two must change together.

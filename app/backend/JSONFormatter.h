@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/backend/JSON.h"
+#include "app/backend/JSONDocKind.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,13 +13,7 @@
 // Reads and writes back-end documents by kind.
 class JSONFormatter {
 public:
-    // Same names and values as the first four back-end call kinds.
-    enum class JSON_DOCS : std::int32_t {
-        Login = 0,
-        AutoLogin = 1,
-        Register = 2,
-        GetMachineInfo = 3,
-    };
+    using JSON_DOCS = JSONDocKind;
 
     // One new record per kind, in ascending order. Nothing reads it afterwards.
     std::vector<std::pair<std::unique_ptr<JSON>, JSON_DOCS>> JSON_Docs;

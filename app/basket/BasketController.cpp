@@ -1,10 +1,8 @@
 #include "app/basket/BasketController.h"
 
-#include <algorithm>
 #include <string>
 
 #include "app/basket/Basket.h"
-#include "app/basket/BasketManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
 
@@ -29,18 +27,12 @@ void BasketController::decrement() {
 }
 
 void BasketController::remove() {
-    if (auto line = basketItem.lock(); line && BasketManager::BM) {
-        auto& items = BasketManager::BM->Items;
-        const auto at = std::find(items.begin(), items.end(), line);
-        const auto index = static_cast<std::size_t>(at - items.begin());
-        BasketManager::BM->RemoveItemFromBasket(line.get());
-        // Gone at once, as the buttons say; the toast can put it back for a few seconds.
-        if (Basket* scene = Basket::current()) scene->offerUndo(std::move(line), index);
-    }
+    std::shared_ptr<BasketItem> line = basketItem.lock();
+    // Gone at once, as the buttons say; the rows below close the gap.
     engine::GameObject::destroy(gameObject());
-    // The rows below close the gap; the empty-basket message shows once the last row is gone.
-    BasketManager::layoutRows();
-    if (BasketManager::BM) BasketManager::SetEmptyBasketMessageVisibility(BasketManager::BM->Items.empty());
+    const std::optional<std::size_t> index = takeOut ? takeOut(line) : std::nullopt;
+    // The toast can put it back for a few seconds.
+    if (Basket* scene = Basket::current(); scene && line && index) scene->offerUndo(std::move(line), *index);
 }
 
 void BasketController::showAmount(const BasketItem& line) {

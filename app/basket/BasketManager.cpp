@@ -168,7 +168,10 @@ std::string BasketManager::rowName(std::size_t index) {
 void BasketManager::drawRow(const std::shared_ptr<BasketItem>& line, GameObject& content) {
     GameObject& row = GameObject::instantiate(*basketItemTemplate);
     row.setName(rowName(content.childCount()));
-    if (auto* controller = row.getComponent<Basket::BasketController>()) controller->basketItem = line;
+    if (auto* controller = row.getComponent<Basket::BasketController>()) {
+        controller->basketItem = line;
+        controller->takeOut = &BasketManager::takeOutRow;
+    }
     setChildText(row, "part number", line->text());
     setChildText(row, "machineName", line->machineName());
     if (GameObject* amount = row.findChild("amount"))
@@ -216,6 +219,19 @@ void BasketManager::drawRow(const std::shared_ptr<BasketItem>& line, GameObject&
         preview.transform().setLocalPosition(spot + (spot - centre));
     }
     preview.setActive(true);
+}
+
+std::optional<std::size_t> BasketManager::takeOutRow(const std::shared_ptr<BasketItem>& line) {
+    std::optional<std::size_t> index;
+    if (line && BM) {
+        const auto at = std::find(BM->Items.begin(), BM->Items.end(), line);
+        if (at != BM->Items.end()) index = static_cast<std::size_t>(at - BM->Items.begin());
+        BM->RemoveItemFromBasket(line.get());
+    }
+    // The empty-basket message shows once the last row is gone.
+    layoutRows();
+    if (BM) SetEmptyBasketMessageVisibility(BM->Items.empty());
+    return index;
 }
 
 void BasketManager::layoutRows() {

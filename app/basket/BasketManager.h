@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     // Rows are named "BasketListItem", "BasketListItem (1)", ... in list order, so that a script
     // reaches any row's buttons ("BasketListItem (1)/Plus").
     static constexpr const char* kRowName = "BasketListItem";
+    // A row's line taken out as its row goes (see BasketController::takeOut).
+    static std::optional<std::size_t> takeOutRow(const std::shared_ptr<BasketItem>& line);
     static std::string rowName(std::size_t index);
 
 private:

@@ -7,25 +7,15 @@
 #include "engine/core/Platform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
 using engine::GameObject;
 
 namespace {
 
-// Offsets of the two panels (full-canvas rects whose rows sit at fixed heights below the top):
-// the gesture set's title sits at 216 below the top as laid out, the camera set's divider at 904.
-constexpr float kGesturesAtTop = 0.0f;
-constexpr float kCameraBelowGestures = -40.0f;  // under the disclosure that follows the gestures
-constexpr float kCameraAtTop = 756.0f;
-constexpr float kGesturesBelowCamera = -832.0f;
-constexpr float kDisclosureBelowGestures = -908.0f;
-constexpr float kDisclosureBelowCamera = -952.0f;
-
-void place(GameObject* panel, float y, bool shown) {
+// Folds a panel away or shows it; the page's layout gives a folded panel no room.
+void fold(GameObject* panel, bool shown) {
     if (!panel) return;
-    if (auto* rect = panel->getComponent<engine::RectTransform>()) rect->anchoredPosition.y = y;
     auto* group = panel->getComponent<engine::CanvasGroup>();
     if (!group) group = &panel->addComponent<engine::CanvasGroup>();
     group->alpha = shown ? 1.0f : 0.0f;
@@ -52,19 +42,21 @@ void SpeedSettingsLayout::toggleOtherSpeeds() {
 void SpeedSettingsLayout::apply() {
     GameObject* gestures = GameObject::find("Navigation");
     GameObject* camera = GameObject::find("CameraSettings");
-    if (touch_) {
-        place(gestures, kGesturesAtTop, true);
-        place(camera, kCameraBelowGestures, otherShown_);
-    } else {
-        place(camera, kCameraAtTop, true);
-        place(gestures, kGesturesBelowCamera, otherShown_);
+    GameObject* button = GameObject::find("OtherSpeeds");
+    // The page stacks its sections in order: this device's set first, then the disclosure, then
+    // the other set (when shown) and what follows.
+    GameObject* first = touch_ ? gestures : camera;
+    GameObject* second = touch_ ? camera : gestures;
+    if (first && button && second) {
+        first->setSiblingIndex(0);
+        button->setSiblingIndex(1);
+        second->setSiblingIndex(2);
     }
+    fold(first, true);
+    fold(second, otherShown_);
     // The line between the sets only when both show.
     if (GameObject* divider = GameObject::find("CameraSettings/PanelDivider")) divider->setActive(touch_);
-    GameObject* button = GameObject::find("OtherSpeeds");
     if (!button) return;
-    if (auto* rect = button->getComponent<engine::RectTransform>())
-        rect->anchoredPosition.y = touch_ ? kDisclosureBelowGestures : kDisclosureBelowCamera;
     const char* key = touch_ ? (otherShown_ ? "settings.hideMouseSpeeds" : "settings.showMouseSpeeds")
                              : (otherShown_ ? "settings.hideTouchSpeeds" : "settings.showTouchSpeeds");
     if (GameObject* label = button->findChild("Label"))

@@ -3,6 +3,7 @@
 #include "app/core/GlobalControl.h"
 #include "app/core/MenuController.h"
 #include "app/core/LanguageChoice.h"
+#include "app/core/TextSizeChoice.h"
 #include "app/core/MenuGreeting.h"
 #include "app/core/PrivacyStatementController.h"
 #include "app/core/SaveData.h"
@@ -33,6 +34,10 @@ void registerCoreComponents() {
         .op("open", &LanguageChoice::open)
         .op("close", &LanguageChoice::close)
         .op("choose", &LanguageChoice::choose);
+    ComponentRegistry::define<TextSizeChoice>("TextSizeChoice")
+        .op("openTextSize", &TextSizeChoice::open)
+        .op("closeTextSize", &TextSizeChoice::close)
+        .op("chooseTextSize", &TextSizeChoice::choose);
     ComponentRegistry::define<PrivacyStatementController>("PrivacyStatementController")
         .op("performPolicyCheck", &PrivacyStatementController::performPolicyCheck)
         .op("openStatement", &PrivacyStatementController::openStatement);

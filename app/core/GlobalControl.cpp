@@ -2,6 +2,7 @@
 
 #include "app/core/AppConfig.h"
 #include "app/core/Language.h"
+#include "app/core/TextSize.h"
 #include "app/core/SaveData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -68,6 +69,7 @@ void GlobalControl::awake() {
         GC = this;
         initViewControlSettings();
         Language::applyKept();
+        TextSize::applyKept();
     } else if (GC != this) {
         GameObject::destroy(gameObject());
     }

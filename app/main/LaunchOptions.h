@@ -27,7 +27,7 @@ struct LaunchOptions {
     bool desktopWindow = false;       // the simulated screen is a desktop window (kept as given)
     bool gles = false;                // OpenGL ES 3.0 instead of desktop GL 3.3
     std::string language;             // --language: en, nl, de, fr (empty: Settings, else the locale)
-    float textScale = 1.0f;           // --text-scale: every text's size, 1 = 100%
+    std::optional<float> textScale;   // --text-scale: every text's size, 1 = 100%; none: not given
     AppConfig config = AppConfig::fromBuild();
 
     bool showHelp = false;

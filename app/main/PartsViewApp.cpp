@@ -7,6 +7,7 @@
 #include "BuildSettings.h"
 #include "app/core/AppConfig.h"
 #include "app/core/Language.h"
+#include "app/core/TextSize.h"
 #include "app/main/AppComponents.h"
 #include "app/main/LowMemoryResponder.h"
 #include "app/main/SessionKeeper.h"
@@ -21,7 +22,6 @@
 #include "engine/core/Resources.h"
 #include "engine/net/NetModule.h"
 #include "engine/physics/PhysicsModule.h"
-#include "engine/ui/Text.h"
 #include "engine/platform/headless/HeadlessPlatform.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/RenderModule.h"
@@ -68,7 +68,7 @@ bool PartsViewApp::setUp(std::string& error) {
     engine::Log::line("[PartsView] Scene content from " + assets.string());
     registerAppComponents();
     Language::startUp(options_.language);
-    engine::Text::setTextScale(options_.textScale);
+    TextSize::startUp(options_.textScale);
 
     engine::EngineOptions eo;
     eo.scenesFolder = assets / "scenes";

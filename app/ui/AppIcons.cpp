@@ -156,6 +156,13 @@ const IconRow kIcons[] = {
         p.line(0.5f, -0.85f, 0.5f, -0.55f);
         p.line(0.85f, -0.3f, 0.85f, 0.7f);
      }},
+    {"textSize", [](const IconPen& p) {
+        // A large and a small letter A: the size of the texts.
+        p.polyline({{-0.9f, 0.7f}, {-0.325f, -0.75f}, {0.25f, 0.7f}});
+        p.line(-0.7f, 0.2f, 0.05f, 0.2f);
+        p.polyline({{0.35f, 0.7f}, {0.625f, 0.0f}, {0.9f, 0.7f}});
+        p.line(0.47f, 0.4f, 0.78f, 0.4f);
+     }},
     {"xray", [](const IconPen& p) {
         // A box seen through: its front, its back and the edges between them.
         p.polyline({{-0.85f, -0.45f}, {0.45f, -0.45f}, {0.45f, 0.85f}, {-0.85f, 0.85f}}, true);

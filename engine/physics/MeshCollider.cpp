@@ -2,22 +2,22 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/physics/PhysicsModule.h"
+#include "engine/physics/ColliderRegistry.h"
 
 namespace engine {
 
 void MeshCollider::awake() {
-    module_ = PhysicsModule::current();
-    if (!module_) {
+    registry_ = ColliderRegistry::current();
+    if (!registry_) {
         Log::line("[MeshCollider] There is no physics module; " + gameObject().name() + " is not hit by ray casts.");
         return;
     }
-    colliderId_ = module_->add(*this);
+    colliderId_ = registry_->add(*this);
 }
 
 void MeshCollider::onDestroy() {
-    if (module_) module_->remove(*this);
-    module_ = nullptr;
+    if (registry_) registry_->remove(*this);
+    registry_ = nullptr;
 }
 
 }  // namespace engine

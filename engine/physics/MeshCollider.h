@@ -7,12 +7,13 @@
 
 namespace engine {
 
+class ColliderRegistry;
 class CollisionShape;
 class PhysicsModule;
 
 // Makes its object hit by ray casts, with the exact triangles of a mesh. Copies of a mesh share
 // one collision shape. A collider takes part while its object is active in the hierarchy, in the
-// PhysicsModule running when it was created.
+// registry (the PhysicsModule) running when it was created.
 class MeshCollider : public Component {
 public:
     MeshCollider() = default;
@@ -31,7 +32,7 @@ private:
     friend class PhysicsModule;
     std::shared_ptr<const CollisionShape> shape_;
     int colliderId_ = -1;
-    PhysicsModule* module_ = nullptr;  // the module it was registered with
+    ColliderRegistry* registry_ = nullptr;  // the registry it joined
 };
 
 }  // namespace engine

@@ -7,22 +7,10 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/physics/PhysicsHit.h"
 #include "engine/render/Ray.h"
 
 namespace engine {
-
-class GameObject;
-class MeshCollider;
-
-struct PhysicsHit {
-    GameObject* object = nullptr;
-    MeshCollider* collider = nullptr;
-    float distance = 0.0f;
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};
-    // Over the triangles of the collider's mesh, in index order (three indices a triangle).
-    std::uint32_t triangle = 0;
-};
 
 // Ray casts against the mesh colliders of the running scene, through the running PhysicsModule
 // (no module: nothing is hit). The colliders' placements and active states are brought up to date

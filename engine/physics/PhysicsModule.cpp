@@ -1,7 +1,6 @@
 #include "engine/physics/PhysicsModule.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -14,10 +13,7 @@ namespace {
 PhysicsModule* s_module = nullptr;
 }
 
-PhysicsModule::PhysicsModule() {
-    if (s_module != nullptr) throw std::logic_error("only one PhysicsModule may exist at a time");
-    s_module = this;
-}
+PhysicsModule::PhysicsModule() { s_module = this; }  // the registry's base refuses a second one
 
 PhysicsModule::~PhysicsModule() {
     // Colliders that outlive the module keep their shapes but are no longer tracked.
@@ -25,7 +21,7 @@ PhysicsModule::~PhysicsModule() {
         if (!t.collider.expired()) {
             t.raw->colliderId_ = -1;
             t.raw->shape_.reset();
-            t.raw->module_ = nullptr;
+            t.raw->registry_ = nullptr;
         }
     if (s_module == this) s_module = nullptr;
 }

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/EngineModule.h"
+#include "engine/render/Ray.h"
 #include "engine/physics/CollisionShapeCache.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/ColliderRegistry.h"
+#include "engine/physics/PhysicsHit.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -19,12 +22,13 @@ class MeshCollider;
 
 // Owns the physics of a run: the world of collider instances and the shape cache that lets the
 // copies of a mesh share one shape. The program creates one next to rendering, UI and network;
-// a test creates its own. One module exists at a time; Physics and MeshCollider reach it while it
-// does (colliders made without one log a line and are never hit). The colliders' placements and
-// active states are brought up to date when a ray is cast; after a change of many of them (a
-// model opened, placed or fitted) prepareAhead() brings them up to date across the next frames
-// instead, a slice at the end of each, so that neither one frame nor the next tap pays for all.
-class PhysicsModule : public EngineModule {
+// a test creates its own. One module exists at a time; Physics reaches it while it does, and
+// colliders register with it as the current ColliderRegistry (colliders made without one log a
+// line and are never hit). The colliders' placements and active states are brought up to date
+// when a ray is cast; after a change of many of them (a model opened, placed or fitted)
+// prepareAhead() brings them up to date across the next frames instead, a slice at the end of
+// each, so that neither one frame nor the next tap pays for all.
+class PhysicsModule : public EngineModule, public ColliderRegistry {
 public:
     PhysicsModule();
     ~PhysicsModule() override;
@@ -49,10 +53,8 @@ public:
     const CollisionShapeCache& shapes() const { return shapes_; }
 
 private:
-    friend class MeshCollider;
-    // Registers the collider (and its shape); -1 when it has no usable mesh.
-    int add(MeshCollider& collider);
-    void remove(MeshCollider& collider);
+    int add(MeshCollider& collider) override;
+    void remove(MeshCollider& collider) override;
     void sync();
 
     struct Tracked {

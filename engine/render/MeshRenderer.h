@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
         bool any() const { return outline || ghost; }
     };
     Highlight highlight;
+
+    // Where a renderer's batches last found this mesh's first submesh (their entry number): only a
+    // hint, checked against the entry before use, so a still frame finds its parts without a
+    // look-up each. A copy starts without one.
+    mutable std::uint32_t batchHint = kNoBatchHint;
+    static constexpr std::uint32_t kNoBatchHint = 0xFFFFFFFFu;
 
     const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials_; }
     void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials);

@@ -85,6 +85,7 @@ void StaticBatches::beginFrame(const CutPlanes& planes, ClosedMeshes* closed) {
         b.matched = nullptr;
     }
     parts_.clear();
+    frameGroups_.clear();
     ++frame_;
     claimed_ = 0;
     missed_ = 0;
@@ -97,35 +98,20 @@ bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, con
     const Key key{renderer.mesh.data(), submesh};
     // A flat colour is drawn from whatever batch holds the part; it is never baked itself.
     const bool flat = material.kind() == Material::Kind::UnlitColor;
-    if (!flat) parts_.push_back({key, &renderer, &material, model, group});
+    if (!flat) {
+        // Parts come group by group: a group is kept once for each run of its parts.
+        if (frameGroups_.empty() || frameGroups_.back().key != group.key) frameGroups_.push_back(group);
+        parts_.push_back({key, &renderer, &material, model, static_cast<std::uint32_t>(frameGroups_.size() - 1)});
+    }
     const glm::mat4 relative = group.key ? group.inverse * model : model;
+    // Where this part was found last frame, before the look-up: a still part is found there.
+    const std::uint32_t hint = submesh == 0 ? renderer.batchHint : MeshRenderer::kNoBatchHint;
+    if (hint < entries_.size() && entries_[hint].key == key &&
+        claimEntry(hint, renderer, relative, material, frustum, group, flat, ghost))
+        return true;
     for (auto [it, end] = index_.equal_range(key); it != end; ++it) {
-        const std::size_t id = it->second;
-        Entry& e = entries_[id];
-        if (e.meshAlive.expired() || !samePlace(e.relative, relative)) continue;
-        BakedGroup& g = groups_[e.group];
-        if (g.seenFrame == frame_ && !samePlace(g.world, group.world)) continue;  // its group stands elsewhere
-        Batch& b = batches_[e.batch];
-        if (!flat) {
-            if (b.matched != &material && !material.drawsLike(*b.look)) continue;
-            b.matched = &material;  // parts sharing it need no second look this frame
-        }
-        if (g.seenFrame != frame_) {
-            g.seenFrame = frame_;
-            g.world = group.world;
-        }
-        state_[id] = flat ? flatState(material.color) : 0u;
-        ++claimed_;
-        const Bounds box = group.key ? e.local.transformed(group.world) : e.local;
-        const CutPlanes::Side side = planes_.side(box);
-        if (side != CutPlanes::Side::Gone && frustum.mayContain(box)) {
-            b.queued[static_cast<int>(ghost ? Pass::Ghost : Pass::Solid)].push_back(id);
-            if (renderer.highlight.outline && !ghost) b.queued[static_cast<int>(Pass::Ring)].push_back(id);
-            if (side == CutPlanes::Side::Cut && !ghost && closed_) {
-                if (e.closed < 0) e.closed = closed_->closed(e.meshAlive.lock()) ? 1 : 0;
-                if (e.closed == 1) b.queued[static_cast<int>(Pass::Cap)].push_back(id);
-            }
-        }
+        if (it->second == hint || !claimEntry(it->second, renderer, relative, material, frustum, group, flat, ghost)) continue;
+        if (submesh == 0) renderer.batchHint = static_cast<std::uint32_t>(it->second);
         return true;
     }
     if (flat) return false;
@@ -142,6 +128,36 @@ bool StaticBatches::claim(const MeshRenderer& renderer, std::size_t submesh, con
         }
     missSignature_ = mix(missSignature_, h);
     return false;
+}
+
+bool StaticBatches::claimEntry(std::size_t id, const MeshRenderer& renderer, const glm::mat4& relative, const Material& material,
+                               const Frustum& frustum, const Group& group, bool flat, bool ghost) {
+    Entry& e = entries_[id];
+    if (e.meshAlive.expired() || !samePlace(e.relative, relative)) return false;
+    BakedGroup& g = groups_[e.group];
+    if (g.seenFrame == frame_ && !samePlace(g.world, group.world)) return false;  // its group stands elsewhere
+    Batch& b = batches_[e.batch];
+    if (!flat) {
+        if (b.matched != &material && !material.drawsLike(*b.look)) return false;
+        b.matched = &material;  // parts sharing it need no second look this frame
+    }
+    if (g.seenFrame != frame_) {
+        g.seenFrame = frame_;
+        g.world = group.world;
+    }
+    state_[id] = flat ? flatState(material.color) : 0u;
+    ++claimed_;
+    const Bounds box = group.key ? e.local.transformed(group.world) : e.local;
+    const CutPlanes::Side side = planes_.side(box);
+    if (side != CutPlanes::Side::Gone && frustum.mayContain(box)) {
+        b.queued[static_cast<int>(ghost ? Pass::Ghost : Pass::Solid)].push_back(id);
+        if (renderer.highlight.outline && !ghost) b.queued[static_cast<int>(Pass::Ring)].push_back(id);
+        if (side == CutPlanes::Side::Cut && !ghost && closed_) {
+            if (e.closed < 0) e.closed = closed_->closed(e.meshAlive.lock()) ? 1 : 0;
+            if (e.closed == 1) b.queued[static_cast<int>(Pass::Cap)].push_back(id);
+        }
+    }
+    return true;
 }
 
 void StaticBatches::prepare() {
@@ -326,11 +342,12 @@ void StaticBatches::bake() {
         for (std::size_t p : list) {
             const Part& part = parts_[p];
             const MeshData& data = *part.key.mesh;
-            auto [g, added] = groupOf.emplace(part.group.key, static_cast<std::uint32_t>(groups_.size()));
+            const Group& group = frameGroups_[part.group];
+            auto [g, added] = groupOf.emplace(group.key, static_cast<std::uint32_t>(groups_.size()));
             if (added) {
                 BakedGroup baked;
-                baked.inverseBaked = part.group.inverse;
-                baked.world = part.group.world;
+                baked.inverseBaked = group.inverse;
+                baked.world = group.world;
                 groups_.push_back(baked);
             }
             const auto id = static_cast<std::uint32_t>(entries_.size());
@@ -340,8 +357,8 @@ void StaticBatches::bake() {
             vertices.parts.resize(vertices.positions.size(), static_cast<std::uint16_t>(id - batch.firstPart));
             index_.emplace(part.key, id);
             bakedRenderers_.insert(part.renderer);
-            const glm::mat4 relative = part.group.key ? part.group.inverse * part.model : part.model;
-            entries_.push_back({part.renderer->mesh.shared(), relative, data.bounds.transformed(relative), batches_.size(), g->second, first,
+            const glm::mat4 relative = group.key ? group.inverse * part.model : part.model;
+            entries_.push_back({part.key, part.renderer->mesh.shared(), relative, data.bounds.transformed(relative), batches_.size(), g->second, first,
                                 static_cast<std::uint32_t>(vertices.indices.size()) - first});
             groupOfPart.push_back(g->second);
         }

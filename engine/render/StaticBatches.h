@@ -106,6 +106,7 @@ private:
         }
     };
     struct Entry {
+        Key key;
         std::weak_ptr<const MeshData> meshAlive;  // the address alone could be reused by new data
         glm::mat4 relative;                       // the part's matrix in its group's space, as baked
         Bounds local;                             // its box in the group's space
@@ -133,8 +134,11 @@ private:
         const MeshRenderer* renderer;
         const Material* material;
         glm::mat4 model;
-        Group group;
+        std::uint32_t group;  // in frameGroups_
     };
+    // Whether entry `id` draws this part this frame, and if so queues it.
+    bool claimEntry(std::size_t id, const MeshRenderer& renderer, const glm::mat4& relative, const Material& material,
+                    const Frustum& frustum, const Group& group, bool flat, bool ghost);
     void bake();
     void release();
     void uploadStates();
@@ -146,6 +150,7 @@ private:
     std::unordered_multimap<Key, std::size_t, KeyHash> index_;
     std::unordered_set<const MeshRenderer*> bakedRenderers_;  // to tell new parts from changed ones
     std::vector<Part> parts_;      // every part offered this frame
+    std::vector<Group> frameGroups_;  // the groups they were offered in, each once in a row
     std::size_t claimed_ = 0;      // parts drawn from a batch this frame
     std::size_t missed_ = 0;       // of those, the ones no batch held
     std::size_t unknown_ = 0;      // of those, the ones no batch has seen

@@ -43,6 +43,12 @@ public:
     static void setTextScale(float scale);
     static float textScale();
 
+    // The height (canvas units) its whole text took when last drawn: every line it wanted (up to
+    // maxLines) at the drawn size; 0 before it is first drawn. Layouts that grow with their texts
+    // read it (VerticalLayout); the painter writes it.
+    float measuredHeight() const { return measuredHeight_; }
+    void noteMeasuredHeight(float units) const { measuredHeight_ = units; }  // a note of the last drawing
+
     // Leading/trailing: in a right-to-left language the horizontal side flips.
     float horizontalFraction() const;  // 0 left, 0.5 centre, 1 right
     float verticalFraction() const;    // 0 top, 0.5 middle, 1 bottom
@@ -51,6 +57,7 @@ private:
     Message message_;
     std::string shown_;                // what show() or refresh() last wrote
     std::uint64_t generation_ = 0;     // the catalogue's generation it was written in
+    mutable float measuredHeight_ = 0.0f;
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/VerticalLayout.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Theme.h"
@@ -274,6 +275,8 @@ void registerUiComponents() {
             e.edge = v.asString() == "Top" ? EdgeStrip::Edge::Top : EdgeStrip::Edge::Bottom;
             return true;
         }));
+    ComponentRegistry::define<VerticalLayout>("VerticalLayout")
+        .field("paddingBottom", &VerticalLayout::paddingBottom);
     ComponentRegistry::define<ScrollRect>("ScrollRect")
         .field("content", &ScrollRect::content)
         .field("vertical", &ScrollRect::vertical)

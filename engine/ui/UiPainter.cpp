@@ -287,6 +287,7 @@ void UiPainter::drawText(const Text& text, const UiRect& r, float alpha, float s
     // A wrapped text never runs out of its box onto what lies below (a longer language, a bigger
     // text size): the last line that fits ends in an ellipsis, the tooltip shows the rest.
     const float lineHeight = px * 1.2f;
+    text.noteMeasuredHeight(lineHeight * static_cast<float>(std::max<std::size_t>(keep, 1)) / scale);
     if (text.wrap && !editing) {
         const float height = b.y - a.y;
         const auto room = static_cast<std::size_t>(std::max(1.0f, std::floor((height + 0.25f * lineHeight) / lineHeight)));

@@ -268,3 +268,24 @@ TEST(DataFolder, ASecondAppOnTheSameFolderStopsAndChangesNothing) {
     auto later = offlineRun(folder, "frames 2\n");
     EXPECT_EQ(later.exitCode, 0) << later.output;
 }
+
+// The text size chosen in Settings is kept in the data folder: the next start opens at it, and
+// --text-scale still wins for its own run.
+TEST(DataFolder, TheTextSizeChosenInSettingsHoldsAfterARestart) {
+    TempFolder folder;
+    fs::create_directories(folder.path() / "data");
+    auto choose = offlineRun(folder, "frames 3\ntap TextSizeButton\nframes 2\ntap TextSizeCanvas/Card/160\nframes 2\n"
+                                     "expect-log [TextSize] Texts at 160% (the size chosen in Settings).\n", "Settings");
+    ASSERT_EQ(choose.exitCode, 0) << choose.output;
+
+    auto again = offlineRun(folder, "frames 3\nexpect-log [TextSize] Texts at 160% (the size chosen in Settings).\n", "Menu");
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+
+    auto file = folder.path() / "script.txt";
+    std::ofstream(file) << "frames 3\nexpect-log [TextSize] Texts at 100% (--text-scale).\n";
+    auto launch = testing_support::runProcess({PARTSVIEW_BINARY, "--headless", "--offline", "--data-dir", (folder.path() / "data").string(),
+                                               "--scene", "Menu", "--text-scale", "100", "--script", file.string()},
+                                              std::chrono::seconds(30));
+    EXPECT_EQ(launch.exitCode, 0) << launch.output;
+    EXPECT_FALSE(says(launch, "the size chosen in Settings")) << launch.output;
+}

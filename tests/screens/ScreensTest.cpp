@@ -3,8 +3,10 @@
 // its first and at a resized size, offline (the strip shows). A person looks at the contact sheet;
 // the test reads the UI's own rectangles and the texts as drawn: every control and text lies on the
 // screen clear of the insets, no control on another, nothing under the offline strip, every
-// single-line text fits or ends in an ellipsis; phones turn per scene while tablets and windows keep
-// their size; on the wide screens every scene spans the width or stands in two columns.
+// single-line text fits or ends in an ellipsis, every control can be reached (on the screen, or in a
+// list that scrolls to it); phones turn per scene while tablets and windows keep their size; on the
+// wide screens every scene spans the width or stands in two columns. In English at 100% and 160%
+// text on every screen, at 130% on the small phone (contact sheets screens.png, screens-160.png, ...).
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -90,12 +92,14 @@ bool below(const engine::GameObject& o, const engine::GameObject& ancestor) {
     return false;
 }
 
-// Inside a list: its rows scroll under the list's edges by design.
-bool inList(const engine::GameObject& o) {
+// The list an element scrolls in: its rows scroll under the list's edges by design.
+engine::ScrollRect* listOf(const engine::GameObject& o) {
     for (const engine::GameObject* p = o.parent(); p; p = p->parent())
-        if (p->getComponent<engine::ScrollRect>()) return true;
-    return false;
+        if (auto* list = p->getComponent<engine::ScrollRect>()) return list;
+    return nullptr;
 }
+
+bool inList(const engine::GameObject& o) { return listOf(o) != nullptr; }
 
 std::string path(const engine::GameObject& o) {
     std::string s = o.name();
@@ -159,8 +163,24 @@ std::vector<std::string> layoutFaults(glm::vec2 screen, const engine::ScreenInse
             out << path(o) << "'s hit area is " << hit.size().x / pixelsPerDp << " x " << hit.size().y / pixelsPerDp << " dp, under 44 x 44";
             faults.push_back(out.str());
         }
-        if (inList(o)) continue;
-        // Wholly off the screen: the next page of a sliding form, not shown yet.
+        if (engine::ScrollRect* list = listOf(o)) {
+            // A row may lie outside the list's window, but scrolling must bring all of it in: it
+            // lies within the content, across the window's width, and is no taller than the window.
+            const auto* view = list->gameObject().getComponent<engine::RectTransform>();
+            const engine::RectTransform* content = list->contentRect();
+            if (!view || !content || offScreen(view->screenRect()) || !list->gameObject().activeInHierarchy()) continue;
+            const engine::UiRect v = view->screenRect(), c = content->screenRect();
+            const bool across = list->horizontal || (r.min.x >= v.min.x - slack && r.max.x <= v.max.x + slack);
+            const bool along = !list->vertical || (r.min.y >= c.min.y - slack && r.max.y <= c.max.y + slack && r.size().y <= v.size().y + slack);
+            if (!across || !along) faults.push_back(path(o) + " cannot be scrolled into its list's window");
+            continue;
+        }
+        // Wholly off the screen to one side: the next page of a sliding form, not shown yet. Above
+        // or below the screen nothing brings it back: there is no list to scroll it in.
+        if (offScreen(r) && r.max.x > 0.0f && r.min.x < screen.x) {
+            faults.push_back(path(o) + " lies off the screen where nothing scrolls to it");
+            continue;
+        }
         if (offScreen(r) || covered(o, r.center())) continue;
         placement(path(o), r);
         placed.push_back({&o, r, r});
@@ -385,15 +405,36 @@ std::vector<std::string> viewerPanelFaults(Rig& rig, glm::vec2 size, const engin
     return faults;
 }
 
-TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
+// A text size (1: as designed) on every screen, or on the first (the small phone) only.
+struct TextSizeRun {
+    float textScale;
+    bool everyScreen;
+};
+
+void PrintTo(const TextSizeRun& run, std::ostream* out) { *out << run.textScale * 100.0f << "%"; }
+
+std::string textSizeName(const testing::TestParamInfo<TextSizeRun>& info) {
+    return "text_at_" + std::to_string(static_cast<int>(info.param.textScale * 100.0f + 0.5f));
+}
+
+class ScreensAtTextSize : public testing::TestWithParam<TextSizeRun> {};
+
+TEST_P(ScreensAtTextSize, EverySceneIsLaidOutOnEveryScreen) {
+    const TextSizeRun run = GetParam();
     Rig rig;
     auto& platform = rig.platform;
     auto& eng = rig.eng;
     auto& render = rig.render();
     auto& ui = rig.ui();
+    engine::Text::setTextScale(run.textScale);
+    struct Reset {
+        ~Reset() { engine::Text::setTextScale(1.0f); }
+    } reset;
+    const std::string percent = std::to_string(static_cast<int>(run.textScale * 100.0f + 0.5f)) + "%";
 
     Sheet sheet;
     for (const Screen& screen : kScreens) {
+        if (!run.everyScreen && &screen != &kScreens[0]) break;
         rig.take(screen);
         Sheet::Row row;
         for (const char* scene : kSceneNames) {
@@ -413,14 +454,14 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
             const engine::ScreenInsets in = platform.safeAreaInsets();
             std::vector<Item> shown;
             for (const std::string& fault : layoutFaults(size, in, ui, eng, platform.dpiScale(), shown))
-                ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
+                ADD_FAILURE() << percent << ", " << screen.name << ", " << scene << ": " << fault;
             if (std::string(scene) == "RuntimeViewer")
                 for (const std::string& fault : viewerPanelFaults(rig, size, in))
-                    ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
+                    ADD_FAILURE() << percent << ", " << screen.name << ", " << scene << ": " << fault;
             // The scene with nothing but its top bar (no part of the app enters it) has no content to spread.
             if (screen.usesWidth && std::string(scene) != "RequestMachine")
                 if (std::string fault = widthFault(shown, in.left, size.x - in.right); !fault.empty())
-                    ADD_FAILURE() << screen.name << ", " << scene << ": " << fault;
+                    ADD_FAILURE() << percent << ", " << screen.name << ", " << scene << ": " << fault;
             std::vector<std::uint8_t> rgba;
             glm::ivec2 got;
             ASSERT_TRUE(render.readPixels(rgba, got)) << scene;
@@ -430,10 +471,15 @@ TEST(Screens, EverySceneIsLaidOutOnEveryScreen) {
         }
         sheet.rows.push_back(std::move(row));
     }
-    const auto file = std::filesystem::path(PV_BUILD_DIR) / "screens.png";
+    const auto file = std::filesystem::path(PV_BUILD_DIR) / (run.textScale == 1.0f ? std::string("screens.png") : "screens-" + percent.substr(0, percent.size() - 1) + ".png");
     EXPECT_TRUE(sheet.write(file)) << file;
     std::printf("contact sheet: %s\n", file.string().c_str());
 }
+
+// In English: as designed and at 160% on every screen, at 130% on the small phone.
+INSTANTIATE_TEST_SUITE_P(Screens, ScreensAtTextSize,
+                         testing::Values(TextSizeRun{1.0f, true}, TextSizeRun{1.6f, true}, TextSizeRun{1.3f, false}),
+                         textSizeName);
 
 }  // namespace
 

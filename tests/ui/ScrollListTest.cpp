@@ -2,7 +2,10 @@
 // scroll it within its ends, and a drag that starts on a row never clicks it.
 
 #include "UiWorld.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
 
 using engine::InputInjector;
 using uitest::UiWorld;
@@ -93,4 +96,71 @@ TEST_F(ScrollList, TheWheelScrollsOneControlHeightAStepTowardsTheUserMeaningDown
     InputInjector::scroll(-1.0f);
     w.frame();
     EXPECT_FLOAT_EQ(w.centre("Row0").y, 1200.0f);
+}
+
+namespace {
+
+// A page in a 600-unit list: a title (top 20, 60 high), a wrapped paragraph (gap 10, 100 high), a
+// button (gap 30, 120 high) whose label wraps, and a note (gap 20, 50 high) folded away by its group.
+std::string pageScene() {
+    return R"({"objects": [
+      {"name": "Log", "components": [{"type": "Recorder"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "List", "components": [
+          {"type": "RectTransform", "sizeDelta": [800, 600]}, {"type": "ScrollRect"}, {"type": "RectMask"}],
+         "children": [{"name": "Content", "components": [
+          {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 100]},
+          {"type": "VerticalLayout", "paddingBottom": 40}],
+          "children": [
+           {"name": "Title", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+             "anchoredPosition": [0, -20], "sizeDelta": [0, 60]}, {"type": "Text", "text": "Title", "wrap": false}]},
+           {"name": "Paragraph", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+             "anchoredPosition": [0, -90], "sizeDelta": [0, 100]}, {"type": "Text", "text": "Long words", "wrap": true}]},
+           {"name": "Button", "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 0.5],
+             "anchoredPosition": [0, -280], "sizeDelta": [400, 120]}, {"type": "Image"},
+             {"type": "Button", "onClick": [{"target": "Log", "op": "hit"}]}],
+            "children": [{"name": "Label", "components": [{"type": "RectTransform", "stretch": true, "sizeDelta": [0, -20]},
+             {"type": "Text", "text": "Press", "wrap": true}]}]},
+           {"name": "Note", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+             "anchoredPosition": [0, -360], "sizeDelta": [0, 50]}, {"type": "CanvasGroup", "alpha": 0},
+             {"type": "Text", "text": "Note", "wrap": true}]}]}]}]}]})";
+}
+
+}  // namespace
+
+// A page stacks its rows with the file's gaps and grows with its texts (as a bigger text size
+// measures them): the rows below move down, the list's content grows, and scrolling reaches the end.
+TEST(PageLayout, RowsGrowWithTheirTextsAndTheListScrollsToReachThem) {
+    UiWorld w{pageScene()};
+    auto top = [&](const char* name) { return w.object(name).getComponent<engine::RectTransform>()->canvasRect().max.y; };
+    auto height = [&](const char* name) { return w.object(name).getComponent<engine::RectTransform>()->canvasRect().size().y; };
+    w.frame();
+    const float listTop = top("Content");
+    // As designed: the note is folded away and takes no room.
+    EXPECT_FLOAT_EQ(listTop - top("Paragraph"), 90.0f);
+    EXPECT_FLOAT_EQ(listTop - top("Button"), 220.0f);
+    EXPECT_FLOAT_EQ(height("Content"), 220.0f + 120.0f + 40.0f);
+
+    // The texts measured taller: the paragraph needs 300, the button's label 180 (its box 20 less).
+    w.object("Paragraph").getComponent<engine::Text>()->noteMeasuredHeight(300.0f);
+    w.object("Button/Label").getComponent<engine::Text>()->noteMeasuredHeight(180.0f);
+    w.object("Title").getComponent<engine::Text>()->noteMeasuredHeight(500.0f);  // one line: no growth
+    w.object("Note").getComponent<engine::CanvasGroup>()->alpha = 1.0f;
+    w.frame();
+    EXPECT_FLOAT_EQ(height("Title"), 60.0f);
+    EXPECT_FLOAT_EQ(height("Paragraph"), 300.0f);
+    EXPECT_FLOAT_EQ(listTop - top("Button"), 90.0f + 300.0f + 30.0f);
+    EXPECT_FLOAT_EQ(height("Button"), 200.0f);
+    EXPECT_FLOAT_EQ(w.object("Button").getComponent<engine::RectTransform>()->canvasRect().size().x, 400.0f);  // its width stays
+    EXPECT_FLOAT_EQ(listTop - top("Note"), 420.0f + 200.0f + 20.0f);
+    EXPECT_FLOAT_EQ(height("Content"), 640.0f + 50.0f + 40.0f);
+
+    // The button now lies below the window; dragging the list up brings it in and it takes a tap.
+    auto* list = w.object("List").getComponent<engine::ScrollRect>();
+    list->setVerticalNormalizedPosition(0.0f);
+    w.frame();
+    const glm::vec2 button = w.centre("Button");
+    EXPECT_GT(button.y, 660.0f);
+    w.click(button);
+    EXPECT_EQ(w.calls(), std::vector<std::string>{"hit"});
 }

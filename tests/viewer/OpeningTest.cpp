@@ -99,7 +99,7 @@ TEST(BundleBuilder, ASliceAtATimeMakesTheSameObjectsAsOneGo) {
         ASSERT_TRUE(sliced);
         std::vector<std::string> a, b;
         describe(whole->mainObject(), whole->mainObject().name(), a);
-        describe(sliced->mainObject(), sliced->mainObject().name(), b);
+        describe(*sliced, sliced->name(), b);
         EXPECT_EQ(a, b);
     }
 }

@@ -5,7 +5,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
-#include "engine/assets/bundle/ModelBundle.h"
 #include "engine/assets/bundle/PreparedModel.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -134,11 +133,9 @@ float BundleBuilder::progress() const {
     return total == 0 ? 0.0f : static_cast<float>(std::min(total, next_ + nextRoot_)) / static_cast<float>(total);
 }
 
-std::unique_ptr<ModelBundle> BundleBuilder::take() {
+std::shared_ptr<GameObject> BundleBuilder::take() {
     if (!finished_) return nullptr;
-    auto bundle = std::make_unique<ModelBundle>();
-    bundle->main_ = std::move(main_);
-    return bundle;
+    return std::move(main_);
 }
 
 std::unique_ptr<PreparedModel> BundleBuilder::releasePrepared() { return finished_ ? std::move(prepared_) : nullptr; }

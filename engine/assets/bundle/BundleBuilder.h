@@ -8,7 +8,6 @@
 namespace engine {
 
 class GameObject;
-class ModelBundle;
 struct PreparedModel;
 
 // Makes the scene objects of a prepared model (ModelBundle::prepare) on the main thread, as
@@ -26,8 +25,9 @@ public:
     bool step(std::chrono::steady_clock::duration budget);
     // 0..1, by nodes made.
     float progress() const;
-    // The finished bundle (after step() returned true); the builder is spent.
-    std::unique_ptr<ModelBundle> take();
+    // The finished main object, detached (after step() returned true, else null): what a
+    // ModelBundle holds. The builder is spent.
+    std::shared_ptr<GameObject> take();
     // What the objects were made from, once taken (null before): the caller may free it where
     // it costs no frame (thousands of node records).
     std::unique_ptr<PreparedModel> releasePrepared();

@@ -184,7 +184,8 @@ Routine BundleOpener::run(std::shared_ptr<BundleOpener> opener, std::function<vo
     if (o.over()) co_return;
     o.bytes_.reset();
     o.enter(OpenStage::Place);
-    o.placeModel(*builder.take());
+    ModelBundle made(builder.take());
+    o.placeModel(made);
     // The records the objects were made from are many small blocks: freed on a worker, where it
     // costs no frame.
     BackgroundJob<bool> freeing([prepared = std::shared_ptr<PreparedModel>(builder.releasePrepared())](JobControl&) mutable {

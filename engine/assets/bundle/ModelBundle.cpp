@@ -168,7 +168,7 @@ std::unique_ptr<ModelBundle> ModelBundle::build(std::unique_ptr<PreparedModel> p
     BundleBuilder builder(std::move(prepared));
     while (!builder.step(std::chrono::hours(1))) {
     }
-    return builder.take();
+    return std::make_unique<ModelBundle>(builder.take());
 }
 
 GameObject& ModelBundle::placeInScene() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <span>
 #include <string>
 
@@ -71,8 +72,10 @@ public:
     void unload() { main_.reset(); }
     bool loaded() const { return main_ != nullptr; }
 
+    // Holds a main object made by a BundleBuilder (detached, never running).
+    explicit ModelBundle(std::shared_ptr<GameObject> main) : main_(std::move(main)) {}
+
 private:
-    friend class BundleBuilder;
     static std::unique_ptr<PreparedModel> prepareModel(assets::ModelLoadResult result, LoadError& error,
                                                        const std::string& modelName, const Progress& progress);
     static std::unique_ptr<ModelBundle> build(std::unique_ptr<PreparedModel> prepared);
