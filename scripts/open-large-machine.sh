@@ -2,8 +2,9 @@
 # Opens a large model through the program, as a person would: the reference back end serves it as
 # the demo machine, the app (offscreen, Mesa's software GL) taps "Try the demo", waits until the
 # model stands framed, closes the demo note, taps its centre, orbits it and takes screenshots. Reports the script's own figures
-# (tap to framed in wall time, the longest frame on the way) and the app's resident size, sampled
-# every 100 ms: before the tap, its peak, and steady once the model was orbited.
+# (tap to framed in wall time, the longest frame on the way; the first tap on the model, beside
+# the UI tap before it) and the app's resident size, sampled every 100 ms: before the tap, its
+# peak, and steady once the model was orbited.
 #
 #   bash scripts/open-large-machine.sh MODEL.glb WORKDIR [SCREEN]
 #
@@ -65,6 +66,13 @@ wait "$app" || status=$?
 app=""
 end=$(date +%s.%N)
 grep -E "\[ScriptRunner\]|script line|too large|GetAssetBundle|framed|kept on this device" "$work/app.out" || true
+# The figures: the longest frame from the tap to the model framed (the script's wait-log line),
+# and the first tap on the model beside the tap that closed the note (a UI tap: what two frames
+# cost with the model drawn, without a ray into it).
+framed=$(grep -o '"\[RuntimeController\] The model is framed." after .*' "$work/app.out" | head -n 1 || true)
+echo "opening: ${framed:-the model was not framed}"
+echo "first tap on the model: $(grep -o 'line 8: the tap at .*' "$work/app.out" | head -n 1 | sed 's/^line 8: //' || true)"
+echo "the note's close (a UI tap): $(grep -o 'line 6: the tap at .*' "$work/app.out" | head -n 1 | sed 's/^line 6: //' || true)"
 echo "exit status $status after $(python3 -c "print(round($end - $start, 1))") s"
 echo "resident: first sample $((before / 1024)) MiB, peak $((peak / 1024)) MiB, last (orbited) $((last / 1024)) MiB"
 exit "$status"

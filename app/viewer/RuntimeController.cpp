@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/Canvas.h"
@@ -131,6 +132,9 @@ void RuntimeController::start() {
     model_ = model.handle();
     modelPose_ = localPose(model);
     SaveMemento(model.transform(), true);
+    // Fitted, every part has moved: the picking world follows over the next frames, so that
+    // neither this frame nor the first tap moves every collider.
+    if (auto* physics = engine::PhysicsModule::current()) physics->prepareAhead();
     Log::line("[RuntimeController] The model is framed.");
 }
 

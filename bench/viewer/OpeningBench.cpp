@@ -2,7 +2,8 @@
 // framed (download from the reference back end over TLS on 127.0.0.1, reading, objects,
 // colliders, first snapshot), beside its anchor: a plain libcurl download of the same bytes
 // plus tinygltf's bare parse of them (and cgltf's unpacked parse, where its header is kept).
-// The opening also reports its longest frame, the one the user would see freeze. The app runs
+// The opening also reports its longest frame, the one the user would see freeze, and how long
+// after framing the picking world stands (tap_ready_ms), before its first tap. The app runs
 // on the headless platform (no drawing), so the figures are the loading's own, not Mesa's
 // software rasteriser's.
 #include <benchmark/benchmark.h>
@@ -43,6 +44,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UiModule.h"
 #include "bench/support/ProcessMemory.h"
@@ -178,6 +180,8 @@ void opening(benchmark::State& state, bool paced) {
     // resident size above the login scene's: its peak while opening, and once the model stands
     // (headless: no GPU buffers). The longest first tap, the largest sizes over the iterations.
     double firstTap = 0.0, peak = 0.0, steady = 0.0;
+    double catchUp = 0.0;  // from framed to the picking world up to date, the longest
+    int catchUpFrames = 0;
     for (auto _ : state) {
         engine::Log::clearHistory();
         const double before = ProcessMemory::statusBytes("VmRSS");
@@ -228,11 +232,26 @@ void opening(benchmark::State& state, bool paced) {
             state.SkipWithError("the opening did not pass every stage");
             return;
         }
+        // The picking world catches up over the frames after the fit (PhysicsModule::prepareAhead):
+        // the first tap is a person's, a moment after the model shows. Those frames count too.
+        state.PauseTiming();  // the opening ends at the frame that shows the model framed
+        const auto framedAt = Clock::now();
+        for (auto* physics = engine::PhysicsModule::current(); physics && physics->preparingAhead() &&
+                                                               Clock::now() < framedAt + std::chrono::seconds(60);) {
+            const auto start = Clock::now();
+            const double cpu = threadCpuMs();
+            w.t->frames(1);
+            longest = std::max(longest, ms(Clock::now() - start));
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+            ++catchUpFrames;
+        }
+        catchUp = std::max(catchUp, ms(Clock::now() - framedAt));
         if (engine::Camera* camera = engine::Camera::main()) {
             const auto tapStart = Clock::now();
             benchmark::DoNotOptimize(PartLocator::hitAt(*camera, engine::Camera::screenSize() * 0.5f));
             firstTap = std::max(firstTap, ms(Clock::now() - tapStart));
         }
+        state.ResumeTiming();
         peak = std::max(peak, ProcessMemory::statusBytes("VmHWM") - before);
         steady = std::max(steady, ProcessMemory::statusBytes("VmRSS") - before);
         toDownloaded += ms(*read - opened);
@@ -256,6 +275,8 @@ void opening(benchmark::State& state, bool paced) {
     state.counters["longest_frame_cpu_ms"] = longestCpu;
     state.counters["frames"] = frames;
     state.counters["first_tap_ms"] = firstTap;
+    state.counters["tap_ready_ms"] = catchUp;
+    state.counters["tap_ready_frames"] = static_cast<double>(catchUpFrames) / n;
     state.counters["peak_MiB"] = peak / (1024.0 * 1024.0);
     state.counters["framed_MiB"] = steady / (1024.0 * 1024.0);
 }

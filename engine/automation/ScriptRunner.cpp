@@ -47,12 +47,25 @@ ScriptRunner::Outcome ScriptRunner::fail(const ScriptCommand& c, const std::stri
 ScriptRunner::Outcome ScriptRunner::step(const ScriptCommand& c) {
     using K = ScriptCommand::Kind;
     auto go = [&](int n) { return frames(n) ? Outcome::Ok : Outcome::Quit; };
+    // A tap is also a measure: its two frames (press, release) in wall time and the longer of
+    // them, e.g. the first tap on a large model, which builds what its ray reaches.
     auto tapAt = [&](glm::vec2 p) {
+        using Clock = std::chrono::steady_clock;
+        const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
         InputInjector::pointerMove(p);
         InputInjector::pointerDown(p, 0);
+        const auto start = Clock::now();
         if (!frames(1)) return Outcome::Quit;
+        const auto released = Clock::now();
         InputInjector::pointerUp(p, 0);
-        return go(1);
+        if (!frames(1)) return Outcome::Quit;
+        const auto end = Clock::now();
+        const float h = static_cast<float>(engine_.platform().screenSize().y);
+        char figures[160];
+        std::snprintf(figures, sizeof figures, ": the tap at (%.0f, %.0f) took %.1f ms, the longer frame %.1f ms", p.x,
+                      h - p.y, ms(end - start), std::max(ms(released - start), ms(end - released)));
+        Log::line("[ScriptRunner] line " + std::to_string(c.line) + figures);
+        return Outcome::Ok;
     };
     auto pointOf = [&](const std::string& name, std::optional<glm::vec2>& out) -> Outcome {
         GameObject* o = object(name, c);

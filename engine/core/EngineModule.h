@@ -5,8 +5,9 @@
 namespace engine {
 
 // A subsystem that takes part in the frame (network, rendering, UI, physics). Hooks run at the
-// points of the frame named in Engine.h, in the order the modules were added. Physics has no
-// hook: its colliders are brought up to date when a ray is cast.
+// points of the frame named in Engine.h, in the order the modules were added. Physics brings its
+// colliders up to date when a ray is cast, and at frames' ends only while it catches up after a
+// model was opened or fitted (PhysicsModule::prepareAhead).
 class EngineModule {
 public:
     virtual ~EngineModule() = default;

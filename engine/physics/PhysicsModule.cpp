@@ -74,32 +74,62 @@ void PhysicsModule::remove(MeshCollider& c) {
     c.shape_.reset();
 }
 
-void PhysicsModule::sync() {
-    for (auto it = colliders_.begin(); it != colliders_.end();) {
-        Tracked& t = it->second;
-        if (t.collider.expired()) {  // destroyed without its teardown (engine gone): forget it
-            world_.remove(it->first);
-            it = colliders_.erase(it);
-            continue;
-        }
-        const bool active = t.raw->isActiveAndEnabled();
-        if (active != t.active) {
-            world_.setActive(it->first, active);
-            t.active = active;
-        }
-        if (active) {
-            std::uint64_t v = t.raw->transform().worldVersion();
-            if (v != t.version) {
-                world_.setTransform(it->first, t.raw->transform().localToWorld());
-                t.version = v;
-            }
-        }
-        ++it;
+bool PhysicsModule::syncOne(int id, Tracked& t) {
+    if (t.collider.expired()) {  // destroyed without its teardown (engine gone): forget it
+        world_.remove(id);
+        return false;
     }
+    const bool active = t.raw->isActiveAndEnabled();
+    if (active != t.active) {
+        world_.setActive(id, active);
+        t.active = active;
+    }
+    if (active) {
+        std::uint64_t v = t.raw->transform().worldVersion();
+        if (v != t.version) {
+            world_.setTransform(id, t.raw->transform().localToWorld());
+            t.version = v;
+        }
+    }
+    return true;
+}
+
+void PhysicsModule::sync() {
+    for (auto it = colliders_.begin(); it != colliders_.end();)
+        it = syncOne(it->first, it->second) ? std::next(it) : colliders_.erase(it);
+}
+
+void PhysicsModule::prepareAhead() {
+    aheadIds_.clear();
+    aheadIds_.reserve(colliders_.size());
+    for (const auto& entry : colliders_) aheadIds_.push_back(entry.first);
+    aheadNext_ = 0;
+    ahead_ = Ahead::Placing;
+}
+
+void PhysicsModule::endFrame() {
+    if (ahead_ == Ahead::Idle) return;
+    const auto until = std::chrono::steady_clock::now() + kSlice;
+    if (ahead_ == Ahead::Placing) {
+        for (std::size_t n = 0; aheadNext_ < aheadIds_.size(); ++n) {
+            if (n % 64 == 63 && std::chrono::steady_clock::now() >= until) return;
+            const int id = aheadIds_[aheadNext_++];
+            if (auto found = colliders_.find(id); found != colliders_.end() && !syncOne(id, found->second))
+                colliders_.erase(found);
+        }
+        aheadIds_ = {};
+        ahead_ = Ahead::Gathering;
+        return;  // the boxes in the next frame's slice
+    }
+    if (world_.commitSlice(until)) ahead_ = Ahead::Idle;
 }
 
 std::optional<PhysicsHit> PhysicsModule::raycast(const Ray& ray, std::span<const glm::vec4> keep) {
     sync();
+    if (ahead_ == Ahead::Placing) {  // this ray brought every placement up to date
+        aheadIds_ = {};
+        ahead_ = Ahead::Gathering;
+    }
     auto hit = world_.raycast(ray.origin, ray.direction, keep);
     if (!hit) return std::nullopt;
     auto it = colliders_.find(hit->colliderId);
@@ -117,6 +147,8 @@ std::optional<PhysicsHit> PhysicsModule::raycast(const Ray& ray, std::span<const
 void PhysicsModule::prepare() {
     sync();
     world_.commit();
+    aheadIds_ = {};
+    ahead_ = Ahead::Idle;
 }
 
 }  // namespace engine

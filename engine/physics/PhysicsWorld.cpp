@@ -147,6 +147,7 @@ PhysicsWorld::PhysicsWorld() {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    settle();
     if (scene_ != nullptr) {
         rtcReleaseScene(scene_);  // colliders_ then releases the shapes
     }
@@ -176,7 +177,7 @@ int PhysicsWorld::addCollider(std::shared_ptr<const CollisionShape> shape, const
     collider.active = active;
     const int id = nextId_++;
     colliders_.emplace(id, std::move(collider));
-    dirty_ = true;
+    changed();
     return id;
 }
 
@@ -185,7 +186,7 @@ bool PhysicsWorld::remove(int colliderId) {
         return false;
     }
     colliders_.erase(colliderId);
-    dirty_ = true;
+    changed();
     return true;
 }
 
@@ -197,7 +198,7 @@ bool PhysicsWorld::setTransform(int colliderId, const glm::mat4& world) {
     // Only noted here: a turned model moves every collider each frame, and only the frame of a
     // tap needs the top level to know.
     collider->world = world;
-    dirty_ = true;
+    changed();
     return true;
 }
 
@@ -208,34 +209,103 @@ bool PhysicsWorld::setActive(int colliderId, bool active) {
     }
     if (collider->active != active) {
         collider->active = active;
-        dirty_ = true;
+        changed();
     }
     return true;
 }
 
+std::optional<PhysicsWorld::Part> PhysicsWorld::partOf(int id, const Collider& collider) {
+    if (!collider.active || !isInvertibleAffine(collider.world) || collider.shape->bounds().empty()) return std::nullopt;
+    // Affine: the last row is ignored, as documented.
+    const glm::mat3 inverse = glm::inverse(glm::mat3(collider.world));
+    glm::mat4 toShape(inverse);
+    toShape[3] = glm::vec4(-(inverse * glm::vec3(collider.world[3])), 1.0f);
+    Bounds box = collider.shape->bounds().transformed(collider.world);
+    // A box of no depth (a flat part facing an axis) must still be met by a ray.
+    const glm::vec3 slack = glm::max(glm::abs(box.min), glm::abs(box.max)) * 1e-6f + 1e-7f;
+    box.min -= slack;
+    box.max += slack;
+    return Part{id, &collider, toShape, box};
+}
+
+void PhysicsWorld::settle() const {
+    if (!build_) return;
+    if (!build_->claimed.exchange(true))
+        rtcCommitScene(scene_);  // not started yet: built here rather than after the pool's queue
+    else
+        building_.get();
+    build_.reset();
+    building_ = {};
+}
+
+// The top level over parts; built on a worker, which reads only the parts' boxes (boundsOf),
+// so the colliders may change meanwhile: a change marks the world dirty, and whatever reads the
+// top level next waits for this build first (settle).
+void PhysicsWorld::launch(std::vector<Part> parts) const {
+    settle();
+    partList_ = std::move(parts);
+    rtcSetGeometryUserPrimitiveCount(parts_, static_cast<unsigned>(partList_.size()));
+    rtcCommitGeometry(parts_);
+    build_ = std::make_shared<Build>();
+    building_ = build_->done.get_future();
+    WorkerPool::shared().submit([scene = scene_, build = build_] {
+        if (build->claimed.exchange(true)) return;  // the world built it itself meanwhile
+        rtcCommitScene(scene);
+        build->done.set_value();
+    });
+}
+
 void PhysicsWorld::commit() const {
     if (!dirty_ || scene_ == nullptr) {
+        settle();
         return;
     }
+    settle();
     partList_.clear();
     partList_.reserve(colliders_.size());
-    for (const auto& [id, collider] : colliders_) {
-        if (!collider.active || !isInvertibleAffine(collider.world) || collider.shape->bounds().empty()) continue;
-        // Affine: the last row is ignored, as documented.
-        const glm::mat3 inverse = glm::inverse(glm::mat3(collider.world));
-        glm::mat4 toShape(inverse);
-        toShape[3] = glm::vec4(-(inverse * glm::vec3(collider.world[3])), 1.0f);
-        Bounds box = collider.shape->bounds().transformed(collider.world);
-        // A box of no depth (a flat part facing an axis) must still be met by a ray.
-        const glm::vec3 slack = glm::max(glm::abs(box.min), glm::abs(box.max)) * 1e-6f + 1e-7f;
-        box.min -= slack;
-        box.max += slack;
-        partList_.push_back({id, &collider, toShape, box});
-    }
+    for (const auto& [id, collider] : colliders_)
+        if (auto part = partOf(id, collider)) partList_.push_back(*part);
     rtcSetGeometryUserPrimitiveCount(parts_, static_cast<unsigned>(partList_.size()));
     rtcCommitGeometry(parts_);
     rtcCommitScene(scene_);
     dirty_ = false;
+}
+
+bool PhysicsWorld::commitSlice(std::chrono::steady_clock::time_point until) {
+    using Clock = std::chrono::steady_clock;
+    Gathering& g = gathering_;
+    if (scene_ == nullptr) return true;
+    if (!dirty_ && !g.on) {  // up to date, once the worker's build is done
+        if (!build_) return true;
+        if (!build_->claimed.load() || building_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        settle();
+        return true;
+    }
+    if (!dirty_) {  // a ray cast applied everything meanwhile
+        g = {};
+        return true;
+    }
+    if (!g.on) {
+        g = {};
+        g.on = true;
+        g.changes = changes_;
+        g.ids.reserve(colliders_.size());
+        for (const auto& entry : colliders_) g.ids.push_back(entry.first);
+        g.parts.reserve(g.ids.size());
+    } else if (g.changes != changes_) {  // changed while gathered: what was gathered is stale
+        g = {};
+        return true;
+    }
+    for (std::size_t n = 0; g.next < g.ids.size(); ++n) {
+        if (n % 64 == 63 && Clock::now() >= until) return false;
+        const int id = g.ids[g.next++];
+        if (const auto found = colliders_.find(id); found != colliders_.end())
+            if (auto part = partOf(id, found->second)) g.parts.push_back(*part);
+    }
+    launch(std::move(g.parts));
+    g = {};
+    dirty_ = false;
+    return false;  // true once the build is done
 }
 
 std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction,

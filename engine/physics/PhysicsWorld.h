@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,6 +70,13 @@ public:
     // does not pay for the top level. The shapes' hierarchies are left to the rays that need them.
     void commit() const;
 
+    // The same a slice at a time: gathers the hittable colliders' boxes until `until`, and once
+    // every collider is in, hands the top level's build to a worker. True when nothing is left
+    // for a next call: the top level stands (its build done), or the colliders changed while
+    // they were gathered (the next ray cast, or the next call, then starts over). A ray cast
+    // meanwhile applies every change itself, waiting for a build under way.
+    bool commitSlice(std::chrono::steady_clock::time_point until);
+
     std::size_t colliderCount() const { return colliders_.size(); }
     bool contains(int colliderId) const { return colliders_.contains(colliderId); }
 
@@ -89,6 +99,12 @@ private:
     friend struct PhysicsWorldCallbacks;  // Embree's calls into the top level (PhysicsWorld.cpp)
 
     Collider* find(int colliderId, const char* operation);
+    // Part of the top level for a collider that can be hit; none otherwise.
+    static std::optional<Part> partOf(int id, const Collider& collider);
+    void changed() { dirty_ = true, ++changes_; }
+    // Waits for the top level's build on a worker, if one is under way.
+    void settle() const;
+    void launch(std::vector<Part> parts) const;
 
     RTCSceneTy* scene_ = nullptr;
     RTCGeometryTy* parts_ = nullptr;  // one user primitive per hittable collider, owned by scene_
@@ -96,6 +112,23 @@ private:
     mutable std::vector<Part> partList_;  // the top level's primitives
     int nextId_ = 1;
     mutable bool dirty_ = true;
+    std::uint64_t changes_ = 0;  // bumped by every change: a slice's gathering is stale when it moved
+    // commitSlice's gathering: the ids to visit (as they were at its start) and the parts so far.
+    struct Gathering {
+        std::vector<int> ids;
+        std::size_t next = 0;
+        std::vector<Part> parts;
+        std::uint64_t changes = 0;
+        bool on = false;
+    } gathering_;
+    // The top level's build handed to a worker. Whoever claims it first runs it: the worker, or
+    // a caller that needs the top level before the worker started (a busy pool is not waited for).
+    struct Build {
+        std::atomic<bool> claimed{false};
+        std::promise<void> done;
+    };
+    mutable std::shared_ptr<Build> build_;
+    mutable std::future<void> building_;
 };
 
 }  // namespace engine

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
@@ -86,4 +89,32 @@ TEST(MeshCollider, ThePhysicsModuleOwnsTheWorldAndTheShapes) {
     EXPECT_EQ(next.shapes().liveShapeCount(), 0u);
     EXPECT_EQ(hitName(), "none");  // the earlier module's colliders are not in this one
     t.frames(1);
+}
+
+// After a change of every part (a model fitted), the placements follow over the frames' ends
+// (the module's endFrame, a slice each) and a ray then finds the parts where they now stand;
+// a ray before that catches up itself.
+TEST(MeshCollider, PlacementsPreparedAheadAreFollowedByRaysBeforeAndAfter) {
+    testing_support::TestEngine t;
+    PhysicsModule physics;
+    GameObject& model = GameObject::create("model");
+    for (int i = 0; i < 2000; ++i) box("part" + std::to_string(i), {3.0f * static_cast<float>(i), 0, 0}, &model);
+    EXPECT_EQ(hitName({30, 0, -10}), "part10");
+    model.transform().setLocalScale(glm::vec3(2.0f));  // part 10 now at x = 60
+    physics.prepareAhead();
+    physics.endFrame();
+    EXPECT_TRUE(physics.preparingAhead());
+    EXPECT_EQ(hitName({60, 0, -10}), "part10") << "a ray while preparing";
+    model.transform().setLocalScale(glm::vec3(0.5f));  // part 10 at x = 15
+    physics.prepareAhead();
+    int frames = 0;
+    const auto most = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (; physics.preparingAhead() && std::chrono::steady_clock::now() < most; ++frames) {
+        physics.endFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // frames apart: the worker builds meanwhile
+    }
+    EXPECT_FALSE(physics.preparingAhead());
+    EXPECT_GT(frames, 1) << "more than one frame's end";
+    EXPECT_EQ(hitName({15, 0, -10}), "part10");
+    EXPECT_EQ(hitName({30, 0, -10}), "part20");
 }

@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -355,3 +356,52 @@ TEST_F(PhysicsWorldTest, CuttingPlanesLetTheRayMeetOnlyTheKeptSide) {
 }
 
 }  // namespace
+
+// The top level brought up to date a slice at a time and built on a worker: what a ray finds
+// afterwards is what a commit at once would give, whatever changed on the way.
+TEST(PhysicsWorldSlices, AGatheredTopLevelAnswersAsACommittedOneAndFollowsLaterChanges) {
+    engine::Log::setEcho(false);
+    physics_test::Cube cube;
+    const auto shape = CollisionShape::create(cube.positions, cube.indices);
+    ASSERT_NE(shape, nullptr);
+    PhysicsWorld world;
+    // A row of 1,000 cubes along x, 3 apart, at z = -5.
+    std::vector<int> ids;
+    for (int i = 0; i < 1000; ++i) ids.push_back(world.addCollider(shape, at(3.0f * static_cast<float>(i), 0, -5), 100u + static_cast<unsigned>(i)));
+    const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const auto userAt = [&](float x) {
+        const auto hit = world.raycast(Ray{{x, 0, 0}, {0, 0, -1}});
+        return hit ? std::optional<std::uint64_t>(hit->userId) : std::nullopt;
+    };
+
+    // Out of time at once: each call gathers a slice, so it takes several.
+    int calls = 1;
+    while (!world.commitSlice(past)) ++calls;
+    EXPECT_GT(calls, 1000 / 64) << "gathered in slices of 64, then the build awaited";
+    EXPECT_EQ(userAt(3.0f * 700), 800u);
+    EXPECT_EQ(userAt(1.5f), std::nullopt);  // between two cubes
+    EXPECT_TRUE(world.commitSlice(past)) << "nothing left to do";
+
+    // A change while gathering drops what was gathered; the next ray cast applies it.
+    world.setTransform(ids[10], at(1.5f, 0, -5));
+    EXPECT_FALSE(world.commitSlice(past));
+    world.setTransform(ids[20], at(-30, 0, -5));
+    EXPECT_TRUE(world.commitSlice(past));
+    EXPECT_EQ(userAt(1.5f), 110u);
+    EXPECT_EQ(userAt(-30), 120u);
+    EXPECT_EQ(userAt(60), std::nullopt);
+
+    // Changes while the worker builds, and a ray right after: it waits for the build and
+    // applies them.
+    world.setActive(ids[30], false);
+    while (!world.commitSlice(std::chrono::steady_clock::now() + std::chrono::seconds(5))) {}
+    world.remove(ids[40]);
+    world.setTransform(ids[50], at(-60, 0, -5));
+    EXPECT_EQ(userAt(90), std::nullopt);
+    EXPECT_EQ(userAt(120), std::nullopt);
+    EXPECT_EQ(userAt(-60), 150u);
+    EXPECT_EQ(userAt(3.0f * 999), 1099u);
+    // A world dropped while its build runs waits for it.
+    world.setTransform(ids[60], at(-90, 0, -5));
+    while (!world.commitSlice(std::chrono::steady_clock::now() + std::chrono::seconds(5))) {}
+}

@@ -205,8 +205,10 @@ Routine BundleOpener::run(std::shared_ptr<BundleOpener> opener, std::function<vo
         if (o.over()) co_return;
     }
     o.buildHierarchiesAhead();
-    // The top level of the ray-cast world, over the parts' boxes: a small step.
-    if (auto* physics = PhysicsModule::current()) physics->prepare();
+    // The colliders' placements and the top level over the parts' boxes, a slice at the end of
+    // each of the next frames and then on a worker: a walk over every part, too long for one
+    // frame of a large machine. A ray cast before it is done catches up itself.
+    if (auto* physics = PhysicsModule::current()) physics->prepareAhead();
     // The meshes go back to the renderers after the next frame is drawn (see placeModel), so
     // the owner can show the model before any frame draws it where it was placed.
     report();
