@@ -86,3 +86,11 @@ std::optional<glm::vec2> PartLocator::visiblePoint(GameObject& part) {
         if (shows(p)) return p;
     return std::nullopt;
 }
+
+engine::Bounds PartLocator::shownBounds(const engine::GameObject& o) {
+    engine::Bounds b;
+    if (!o.activeSelf()) return b;
+    if (const auto* r = o.getComponent<engine::MeshRenderer>()) b.encapsulate(r->bounds());
+    for (const auto& child : o.children()) b.encapsulate(shownBounds(*child));
+    return b;
+}

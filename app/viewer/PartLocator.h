@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Bounds.h"
 #include "engine/physics/Physics.h"
 
 namespace engine {
@@ -18,6 +19,8 @@ class PartLocator {
 public:
     // The displayed model, or nullptr.
     static engine::GameObject* displayedModel();
+    // The world box of the shown (active) meshes in the subtree.
+    static engine::Bounds shownBounds(const engine::GameObject& o);
     // The first active object of the displayed model (tree order) with exactly this name, or, for
     // a text with "/", at the end of that path of names: "/Root/A/B" starts at the model's root,
     // "A/B" at any of its objects. nullptr when there is none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/viewer/PartLocator.h"
 #include "engine/core/Bounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -13,15 +14,6 @@
 using engine::GameObject;
 
 namespace {
-
-// The world box of the shown meshes in the subtree.
-engine::Bounds shownBounds(const GameObject& o) {
-    engine::Bounds b;
-    if (!o.activeSelf()) return b;
-    if (const auto* r = o.getComponent<engine::MeshRenderer>()) b.encapsulate(r->bounds());
-    for (const auto& child : o.children()) b.encapsulate(shownBounds(*child));
-    return b;
-}
 
 }  // namespace
 
@@ -77,7 +69,7 @@ void ExplodeTool::collect() {
     // A wrapper root (one child) explodes what it wraps, as a tap selects one level down there.
     while (level && level->childCount() == 1 && level->child(0).childCount() > 0) level = &level->child(0);
     if (!level || level->childCount() < 2) return;
-    const engine::Bounds all = shownBounds(*level);
+    const engine::Bounds all = PartLocator::shownBounds(*level);
     if (all.empty()) return;
     const glm::mat4 toLevel = level->transform().worldToLocal();
     const glm::vec3 centre = glm::vec3(toLevel * glm::vec4(all.center(), 1.0f));
@@ -85,7 +77,7 @@ void ExplodeTool::collect() {
     const float diagonal = glm::length(local.max - local.min);
     level_ = level->handle();
     for (const auto& child : level->children()) {
-        const engine::Bounds b = shownBounds(*child);
+        const engine::Bounds b = PartLocator::shownBounds(*child);
         if (b.empty()) continue;
         glm::vec3 away = glm::vec3(toLevel * glm::vec4(b.center(), 1.0f)) - centre;
         const float length = glm::length(away);

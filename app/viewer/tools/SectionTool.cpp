@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/viewer/PartLocator.h"
 #include "engine/core/Log.h"
 #include "app/viewer/RuntimeController.h"
 #include "engine/core/Bounds.h"
@@ -17,15 +18,6 @@ using engine::GameObject;
 using engine::Log;
 
 namespace {
-
-// The world box of the shown meshes in the subtree.
-engine::Bounds shownBounds(const GameObject& o) {
-    engine::Bounds b;
-    if (!o.activeSelf()) return b;
-    if (const auto* r = o.getComponent<engine::MeshRenderer>()) b.encapsulate(r->bounds());
-    for (const auto& child : o.children()) b.encapsulate(shownBounds(*child));
-    return b;
-}
 
 std::string number(float v) {
     char text[32];
@@ -62,7 +54,7 @@ std::optional<glm::vec2> SectionTool::range(int axis) const {
     const auto toWorld = machineToWorld();
     const GameObject* shown = GameObject::findWithTag("machine");
     if (!toWorld || !shown || axis < 0 || axis > 2) return std::nullopt;
-    const engine::Bounds world = shownBounds(*shown);
+    const engine::Bounds world = PartLocator::shownBounds(*shown);
     if (world.empty()) return std::nullopt;
     const engine::Bounds local = world.transformed(glm::inverse(*toWorld));
     return glm::vec2(local.min[axis], local.max[axis]);
@@ -73,7 +65,7 @@ std::optional<SectionTool::Handle> SectionTool::handle(std::size_t number) const
     const auto toWorld = machineToWorld();
     const GameObject* shown = GameObject::findWithTag("machine");
     if (!toWorld || !shown) return std::nullopt;
-    const engine::Bounds world = shownBounds(*shown);
+    const engine::Bounds world = PartLocator::shownBounds(*shown);
     if (world.empty()) return std::nullopt;
     const engine::Bounds local = world.transformed(glm::inverse(*toWorld));
     const Plane& p = planes_[number - 1];
